@@ -1,0 +1,30 @@
+# The quick start's main job: takes a copy of the bundled sample model through
+# the mesh programs and shows their reports. The bundled file is never changed.
+#   cmake -DBIN=<programs> -DSAMPLE=<box.prm> -DWORK=<scratch folder> -P demo.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(COPY "${SAMPLE}" DESTINATION "${WORK}")
+get_filename_component(name "${SAMPLE}" NAME_WE)
+
+function(step)
+    string(JOIN " " shown ${ARGN})
+    message("\n$ ${shown}")
+    list(POP_FRONT ARGN program)
+    execute_process(COMMAND "${BIN}/${program}${CMAKE_EXECUTABLE_SUFFIX}" ${ARGN}
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${program} ended with status ${status}")
+    endif()
+endfunction()
+
+message("Working on a copy of ${SAMPLE} in ${WORK}")
+step(zocount ${name}.prm)
+step(zoexpand ${name}.prm)
+step(zocount ${name}.i-p)
+step(zocompact ${name}.i-p ${name}-again.prm)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${name}.prm" "${WORK}/${name}-again.prm"
+                RESULT_VARIABLE differs)
+if(differs)
+    message(FATAL_ERROR "the round trip changed the model")
+endif()
+message("\nThe round trip .prm -> .i-p -> .prm gave back the model byte for byte.")

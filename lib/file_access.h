@@ -1,0 +1,42 @@
+// File-name tests, the checked block read every reader uses, and the
+// library's reports. Every failing operation of the library prints its own
+// message through these and returns false; callers add nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Which of the two file forms of a mesh an operation uses.
+enum class MeshForm {
+    Prm = 0,           // the game's own .prm layout
+    Intermediate = 1,  // the suite's .i-p layout
+    Unspecified = 2,   // load: choose by extension; save: write both forms
+};
+
+// True when the text after the last '.' of `name` equals `extension`, ASCII
+// letter case ignored. Directory parts are not special: the last '.' may be in
+// a folder's name. A name without '.' has no extension.
+bool hasExtension(std::string_view name, std::string_view extension);
+
+// Prm for a name ending in "prm", Intermediate for "i-p", else Unspecified.
+MeshForm meshFormOf(std::string_view name);
+
+// `source` with the text after its last '.' replaced by `extension`; a name
+// without '.' comes back unchanged.
+std::string replaceExtension(std::string_view source, std::string_view extension);
+
+// Reads `itemCount` items of `itemSize` bytes from `stream` into `buffer`.
+// On a short read prints "File '<path>' is truncated or corrupt." or, on a
+// read error, the system's report for "Error while read '<path>'", and
+// returns false. A count of 0 always succeeds. The stream stays open.
+bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::FILE* stream,
+               const std::string& path);
+
+// The library's reports. A data problem goes to standard output; a failure of
+// the system goes through perror, naming the file, to standard error.
+void reportTruncated(const std::string& path);
+void reportSystemError(const std::string& text);
+// perror text of the form "<lead> '<path>'", e.g. ("Cant write file", path).
+void reportSystemError(std::string_view lead, const std::string& path);

@@ -1,0 +1,143 @@
+#include "instance_mesh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform.h"
+#include "safe_file.h"
+
+namespace {
+
+struct CountHeader {
+    std::uint16_t polygonCount;
+    std::uint16_t vertexCount;
+};
+static_assert(sizeof(CountHeader) == kCountHeaderSize);
+
+// The .i-p form interleaves two values with every polygon; it is read and
+// written through a staging buffer of this many polygons, so that neither
+// direction needs a second copy of the mesh.
+constexpr std::size_t kStagedPolygons = 1024;
+
+}  // namespace
+
+void InstanceMesh::allocate() {
+    release();
+    polygons = std::make_unique_for_overwrite<MeshPolygon[]>(polygonCount);
+    extraValue = std::make_unique_for_overwrite<std::uint32_t[]>(polygonCount);
+    surfaceType = std::make_unique_for_overwrite<std::int32_t[]>(polygonCount);
+    vertices = std::make_unique_for_overwrite<MeshVertex[]>(vertexCount);
+}
+
+void InstanceMesh::release() {
+    polygons.reset();
+    extraValue.reset();
+    surfaceType.reset();
+    vertices.reset();
+}
+
+bool InstanceMesh::isValid() const { return polygons && extraValue && surfaceType && vertices; }
+
+bool InstanceMesh::load(const std::string& path, MeshForm form) {
+    if (form == MeshForm::Unspecified) {
+        form = meshFormOf(path);
+        if (form == MeshForm::Unspecified) {
+            std::printf("Error: File '%s' is no instance. (Neither *.prm nor *.i-p)\n", path.c_str());
+            return false;
+        }
+    }
+    const platform::FileHandle stream = platform::openForReading(path);
+    if (!stream) {
+        reportSystemError("Cant read file");
+        return false;
+    }
+    if (form == MeshForm::Intermediate) {
+        unsigned char header[kIntermediateHeaderSize];
+        if (!readBlock(header, sizeof header, 1, stream.get(), path)) return false;
+        if (std::any_of(std::begin(header), std::end(header), [](unsigned char b) { return b != 0; })) {
+            std::printf("Warning: Intermediate file '%s' has improper header. May be a corrupt file.\n",
+                        path.c_str());
+        }
+    }
+    CountHeader counts{};
+    if (!readBlock(&counts, sizeof counts, 1, stream.get(), path)) return false;
+    polygonCount = counts.polygonCount;
+    vertexCount = counts.vertexCount;
+    try {
+        allocate();
+    } catch (const std::bad_alloc&) {
+        release();
+        std::printf("Error: Not enough memory to load '%s'.\n", path.c_str());
+        return false;
+    }
+    if (!loadPolygons(stream.get(), path, form) ||
+        !readBlock(vertices.get(), kVertexSize, vertexCount, stream.get(), path)) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+bool InstanceMesh::loadPolygons(std::FILE* stream, const std::string& path, MeshForm form) {
+    if (form == MeshForm::Prm) {
+        std::fill_n(extraValue.get(), polygonCount, 0u);
+        std::fill_n(surfaceType.get(), polygonCount, 0);
+        return readBlock(polygons.get(), kPolygonSize, polygonCount, stream, path);
+    }
+    std::vector<unsigned char> staged(kStagedPolygons * kIntermediatePolygonSize);
+    for (std::size_t first = 0; first < polygonCount; first += kStagedPolygons) {
+        const std::size_t n = std::min<std::size_t>(kStagedPolygons, polygonCount - first);
+        if (!readBlock(staged.data(), kIntermediatePolygonSize, n, stream, path)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char* record = staged.data() + i * kIntermediatePolygonSize;
+            std::memcpy(&polygons[first + i], record, kPolygonSize);
+            std::memcpy(&extraValue[first + i], record + kPolygonSize, 4);
+            std::memcpy(&surfaceType[first + i], record + kPolygonSize + 4, 4);
+        }
+    }
+    return true;
+}
+
+bool InstanceMesh::save(const std::string& path, MeshForm form) const {
+    if (form == MeshForm::Unspecified) {
+        if (!save(replaceExtension(path, "prm"), MeshForm::Prm)) return false;
+        return save(replaceExtension(path, "i-p"), MeshForm::Intermediate);
+    }
+    SafeFile file;
+    if (!file.open(path)) return false;
+    writeTo(file, form);
+    return file.commit();
+}
+
+void InstanceMesh::writeTo(SafeFile& file, MeshForm form) const {
+    if (form == MeshForm::Intermediate) {
+        const unsigned char header[kIntermediateHeaderSize] = {};
+        file.write(header, sizeof header);
+    }
+    const CountHeader counts{polygonCount, vertexCount};
+    file.write(&counts, sizeof counts);
+    if (form == MeshForm::Prm) {
+        file.write(polygons.get(), kPolygonSize * polygonCount);
+    } else {
+        std::vector<unsigned char> staged(kStagedPolygons * kIntermediatePolygonSize);
+        for (std::size_t first = 0; first < polygonCount; first += kStagedPolygons) {
+            const std::size_t n = std::min<std::size_t>(kStagedPolygons, polygonCount - first);
+            for (std::size_t i = 0; i < n; ++i) {
+                unsigned char* record = staged.data() + i * kIntermediatePolygonSize;
+                std::memcpy(record, &polygons[first + i], kPolygonSize);
+                std::memcpy(record + kPolygonSize, &extraValue[first + i], 4);
+                std::memcpy(record + kPolygonSize + 4, &surfaceType[first + i], 4);
+            }
+            file.write(staged.data(), n * kIntermediatePolygonSize);
+        }
+    }
+    file.write(vertices.get(), kVertexSize * vertexCount);
+}
+
+void InstanceMesh::forEachPolygon(PolygonVisitor visitor) {
+    for (std::size_t i = 0; i < polygonCount; ++i) {
+        visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
+    }
+}

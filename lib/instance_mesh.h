@@ -1,0 +1,98 @@
+// The game's mesh models ("instances") in memory, and their two file forms:
+// the game's .prm and the suite's intermediate .i-p, which adds a zero header
+// and two 32-bit values behind every polygon.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "file_access.h"
+
+struct TexCoord {
+    float u;  // across the sheet from its left edge, 0 to 1
+    float v;  // down the sheet from its top edge, 0 to 1
+};
+
+// One polygon, laid out exactly as in both files.
+struct MeshPolygon {
+    static constexpr std::uint16_t kQuad = 0x0001;  // four corners, else three
+    static constexpr std::uint16_t kDoubleSided = 0x0002;
+    static constexpr std::uint16_t kTransparent = 0x0004;
+    static constexpr std::uint16_t kEnvMappingOff = 0x0400;
+
+    static constexpr std::int16_t kTextureSolid = -1;      // solid colour, no sheet
+    static constexpr std::int16_t kTextureInvisible = -2;  // not drawn
+
+    std::uint16_t flags;
+    std::int16_t texture;  // sheet number from 0, or one of the values above
+    std::uint16_t vertexIndex[4];
+    std::uint32_t color[4];  // per corner: alpha 24-31, red 16-23, green 8-15, blue 0-7
+    TexCoord uv[4];
+
+    int cornerCount() const { return (flags & kQuad) ? 4 : 3; }
+};
+
+// One vertex; the suite carries its bytes unchanged and never looks inside.
+struct MeshVertex {
+    unsigned char bytes[24];
+};
+
+inline constexpr std::size_t kPolygonSize = 60;
+inline constexpr std::size_t kVertexSize = 24;
+inline constexpr std::size_t kCountHeaderSize = 4;
+inline constexpr std::size_t kIntermediateHeaderSize = 16;
+inline constexpr std::size_t kIntermediatePolygonSize = kPolygonSize + 8;
+static_assert(sizeof(TexCoord) == 8);
+static_assert(sizeof(MeshPolygon) == kPolygonSize);
+static_assert(sizeof(MeshVertex) == kVertexSize);
+static_assert(std::is_trivially_copyable_v<MeshPolygon> && std::is_trivially_copyable_v<MeshVertex>);
+
+// Called once per polygon by InstanceMesh::forEachPolygon with the polygon,
+// its extra value and its surface type (each changeable in place) and the
+// whole vertex array. The settings a visitor applies are program-wide values.
+using PolygonVisitor = void (*)(MeshPolygon& polygon, std::uint32_t& extraValue,
+                                std::int32_t& surfaceType, MeshVertex* vertices);
+
+class InstanceMesh {
+public:
+    InstanceMesh() = default;
+    InstanceMesh(const InstanceMesh&) = delete;
+    InstanceMesh& operator=(const InstanceMesh&) = delete;
+    ~InstanceMesh() { release(); }
+
+    // Replaces the arrays by new ones of the lengths the counts give; their
+    // contents are not set.
+    void allocate();
+    // Frees the arrays; the counts stay.
+    void release();
+    // True when all four arrays are present, as after a successful load.
+    bool isValid() const;
+
+    // Reads `path` in `form`; Unspecified chooses the form by the extension.
+    // On failure the message is printed, the arrays are released and false
+    // returned; the counts keep what was read.
+    bool load(const std::string& path, MeshForm form);
+
+    // Writes the mesh to `path` in `form`, through a transaction that leaves
+    // an existing file intact on failure. Unspecified writes the .prm and then
+    // the .i-p file next to `path` (the extension of `path` replaced). False,
+    // reported, on failure.
+    bool save(const std::string& path, MeshForm form) const;
+
+    // Calls `visitor` for every polygon in stored order.
+    void forEachPolygon(PolygonVisitor visitor);
+
+    std::uint16_t polygonCount = 0;
+    std::uint16_t vertexCount = 0;
+    std::unique_ptr<MeshPolygon[]> polygons;
+    std::unique_ptr<std::uint32_t[]> extraValue;   // stored only in .i-p; never interpreted
+    std::unique_ptr<std::int32_t[]> surfaceType;  // stored only in .i-p
+    std::unique_ptr<MeshVertex[]> vertices;
+
+private:
+    bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);
+    void writeTo(class SafeFile& file, MeshForm form) const;
+};

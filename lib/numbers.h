@@ -1,0 +1,17 @@
+// Reading numbers from command-line arguments by the leading-number rule of
+// formatted input: leading white space, an optional sign, then the number;
+// whatever follows is ignored. Every program reads its numbers here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The "%d" rule. Empty when the text does not begin with a number. Digits
+// beyond the 32-bit range saturate at -2147483648 or 2147483647.
+std::optional<std::int32_t> readLeadingInt(std::string_view text);
+
+// The "%f" rule (fraction, exponent, "inf" and "nan" as formatted input takes
+// them), rounded to a 32-bit float. Empty when the text does not begin with a
+// number.
+std::optional<float> readLeadingFloat(std::string_view text);

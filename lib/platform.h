@@ -1,0 +1,43 @@
+// Everything that differs between the operating systems the suite runs on.
+// Nothing else in the library or the programs may test for a platform.
+#pragma once
+
+#include <bit>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+static_assert(std::endian::native == std::endian::little,
+              "the game's files are little-endian and records are overlaid on them; "
+              "a big-endian host needs a byte-swapping reader first");
+
+namespace platform {
+
+struct FileCloser {
+    void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
+};
+// An open stdio stream that closes itself.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for binary reading; null on failure with errno set.
+FileHandle openForReading(const std::string& path);
+
+// Creates a new, empty file with a unique name in `directory`, opened for
+// binary writing. Stores its name in `createdPath`. Null on failure, errno set.
+FileHandle createUniqueFile(const std::string& directory, std::string& createdPath);
+
+// Gives the file at `path` the permission bits of `modelPath` when that file
+// exists, or those of a newly created file otherwise. Errno set on failure.
+bool copyPermissions(std::FILE* stream, const std::string& modelPath);
+
+// Fails with errno set when `path` exists but may not be replaced by the
+// current user (read-only, or a directory). A missing file is replaceable.
+bool isReplaceable(const std::string& path);
+
+// Moves `from` over `to`, replacing `to` if it exists. Errno set on failure.
+bool replaceFile(const std::string& from, const std::string& to);
+
+// Removes a file, ignoring failure.
+void removeFile(const std::string& path) noexcept;
+
+}  // namespace platform

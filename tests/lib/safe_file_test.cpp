@@ -1,0 +1,104 @@
+#include "safe_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scratch.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    // Runs a whole transaction writing `content` to `target`; returns the
+    // result and stores what went to standard error.
+    bool replace(const std::string& target, const std::string& content) {
+        testing::internal::CaptureStderr();
+        SafeFile file;
+        bool ok = file.open(target);
+        if (ok) {
+            file.write(content.data(), content.size());
+            ok = file.commit();
+        }
+        err_ = testing::internal::GetCapturedStderr();
+        return ok;
+    }
+    ScratchDir dir_;
+    std::string err_;
+};
+
+TEST_F(SafeFileTest, CreatesNewFileWithUsualPermissions) {
+    const std::string target = dir_.file("new.bin");
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(replace(target, "hello"));
+    ::umask(mask);
+    EXPECT_EQ(readBytes(target), "hello");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+    EXPECT_EQ(listFolder(dir_.path()), "new.bin\n");
+}
+
+TEST_F(SafeFileTest, ReplacesExistingFileKeepingItsPermissions) {
+    const std::string target = dir_.file("old.bin");
+    writeBytes(target, "a much longer old content");
+    fs::permissions(target, fs::perms(0640));
+    EXPECT_TRUE(replace(target, "new"));
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(listFolder(dir_.path()), "old.bin\n");
+}
+
+TEST_F(SafeFileTest, SymbolicLinkStaysAndItsFileIsReplaced) {
+    fs::create_directory(dir_.path() / "real");
+    writeBytes(dir_.path() / "real" / "model.prm", "old");
+    fs::create_symlink("real/model.prm", dir_.path() / "link.prm");
+    EXPECT_TRUE(replace(dir_.file("link.prm"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.prm"));
+    EXPECT_EQ(readBytes(dir_.path() / "real" / "model.prm"), "new");
+    EXPECT_EQ(listFolder(dir_.path() / "real"), "model.prm\n");
+}
+
+TEST_F(SafeFileTest, MissingFolderIsReportedAndNothingWritten) {
+    const std::string target = dir_.file("nowhere/out.bin");
+    EXPECT_FALSE(replace(target, "x"));
+    EXPECT_EQ(err_, "Cant write file '" + target + "': No such file or directory\n");
+    EXPECT_EQ(listFolder(dir_.path()), "");
+}
+
+TEST_F(SafeFileTest, FolderAsTargetIsRefusedAndKept) {
+    fs::create_directory(dir_.path() / "sub.prm");
+    const std::string target = dir_.file("sub.prm");
+    EXPECT_FALSE(replace(target, "x"));
+    EXPECT_EQ(err_, "Cant write file '" + target + "': Is a directory\n");
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(listFolder(dir_.path()), "sub.prm\n");
+}
+
+TEST_F(SafeFileTest, ReadOnlyTargetIsRefusedForOrdinaryUsers) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; the check needs an ordinary user";
+    const std::string target = dir_.file("ro.bin");
+    writeBytes(target, "keep");
+    fs::permissions(target, fs::perms(0444));
+    EXPECT_FALSE(replace(target, "x"));
+    EXPECT_EQ(err_, "Cant write file '" + target + "': Permission denied\n");
+    EXPECT_EQ(readBytes(target), "keep");
+}
+
+TEST_F(SafeFileTest, UncommittedTransactionLeavesTargetAndNoTemporary) {
+    const std::string target = dir_.file("keep.bin");
+    writeBytes(target, "original");
+    {
+        SafeFile file;
+        ASSERT_TRUE(file.open(target));
+        file.write("partial", 7);
+    }
+    EXPECT_EQ(readBytes(target), "original");
+    EXPECT_EQ(listFolder(dir_.path()), "keep.bin\n");
+}
+
+}  // namespace

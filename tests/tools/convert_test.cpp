@@ -1,0 +1,196 @@
+// Program-level tests of zoexpand and zocompact.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "mesh_bytes.h"
+#include "scratch.h"
+#include "tool_runner.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kExpandUsage[] =
+    "Usage: zoexpand   input.prm   output.i-p\n\n"
+    "  Converts the instance file 'input.prm'\n"
+    "    to the intermediate file 'output.i-p'\n\n"
+    "Output file name can be omitted, in which case it will be\n"
+    "derived from the input.\n";
+const char kCompactUsage[] =
+    "Usage: zocompact   input.i-p   output.prm\n\n"
+    "  Converts the instance file 'input.i-p'\n"
+    "    to the intermediate file 'output.prm'\n\n"
+    "Output file name can be omitted, in which case it will be\n"
+    "derived from the input.\n";
+
+std::vector<PolygonSpec> specs() {
+    PolygonSpec quad;
+    quad.flags = 0x0001 | 0x0004;
+    quad.texture = 2;
+    PolygonSpec triangle;
+    triangle.texture = -1;
+    triangle.color[3] = 0x12345678;
+    return {quad, triangle};
+}
+
+std::vector<PolygonSpec> specsWithExtras() {
+    auto s = specs();
+    s[0].extraValue = 77;
+    s[0].surfaceType = 5;
+    s[1].extraValue = 0xFFFFFFFF;
+    s[1].surfaceType = -2;
+    return s;
+}
+
+const std::string kPrm = prmBytes(specs(), 4);
+const std::string kIp = ipBytes(specs(), 4);  // zoexpand's output: zero extras
+const std::string kIpExtras = ipBytes(specsWithExtras(), 4);
+
+struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> before;  // files present before the run
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::pair<std::string, std::string>> after;  // every file present afterwards
+};
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ConvertTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConvertTable, Runs) {
+    const Case& c = GetParam();
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.before) {
+        fs::create_directories((dir.path() / name).parent_path());
+        writeBytes(dir.path() / name, bytes);
+    }
+    const RunResult r = runTool(c.program, c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::string expectedListing;
+    for (const auto& [name, bytes] : c.after) {
+        if (fs::is_directory(dir.path() / name)) continue;  // a folder is only listed
+        EXPECT_EQ(readBytes(dir.path() / name), bytes) << name;
+    }
+    for (const auto& [name, bytes] : c.after) {
+        if (name.find('/') == std::string::npos) expectedListing += name + "\n";
+    }
+    EXPECT_EQ(listFolder(dir.path()), expectedListing);
+}
+
+const Case kCases[] = {
+    {"ExpandDerivesOutputName", "zoexpand", {"car.prm"}, {{"car.prm", kPrm}}, 0,
+     "Intermediate file 'car.i-p' successfully created.\n", "", {{"car.i-p", kIp}, {"car.prm", kPrm}}},
+    {"ExpandUpperCaseDerivesLowerExtension", "zoexpand", {"CAR.PRM"}, {{"CAR.PRM", kPrm}}, 0,
+     "Intermediate file 'CAR.i-p' successfully created.\n", "", {{"CAR.PRM", kPrm}, {"CAR.i-p", kIp}}},
+    {"ExpandAcceptsUpperCaseOutput", "zoexpand", {"car.prm", "out.I-P"}, {{"car.prm", kPrm}}, 0,
+     "Intermediate file 'out.I-P' successfully created.\n", "", {{"car.prm", kPrm}, {"out.I-P", kIp}}},
+    {"ExpandReplacesExistingOutput", "zoexpand", {"car.prm", "o.i-p"}, {{"car.prm", kPrm}, {"o.i-p", "old"}},
+     0, "Intermediate file 'o.i-p' successfully created.\n", "", {{"car.prm", kPrm}, {"o.i-p", kIp}}},
+    {"ExpandDropsTrailingBytes", "zoexpand", {"car.prm"}, {{"car.prm", kPrm + "junk"}}, 0,
+     "Intermediate file 'car.i-p' successfully created.\n", "",
+     {{"car.i-p", kIp}, {"car.prm", kPrm + "junk"}}},
+    {"ExpandWrongOutput", "zoexpand", {"car.prm", "out.prm"}, {{"car.prm", kPrm}}, 1,
+     "Error: Output file must be a .i-p file\n", "", {{"car.prm", kPrm}}},
+    {"ExpandWrongInput", "zoexpand", {"car.i-p"}, {{"car.i-p", kIp}}, 1,
+     "Error: Input file must be a .prm file\n", "", {{"car.i-p", kIp}}},
+    {"ExpandInputCheckedBeforeOutput", "zoexpand", {"car.txt", "out.prm"}, {}, 1,
+     "Error: Input file must be a .prm file\n", "", {}},
+    {"ExpandNoArguments", "zoexpand", {}, {}, 1, kExpandUsage, "", {}},
+    {"ExpandThreeArguments", "zoexpand", {"a.prm", "b.i-p", "c"}, {}, 1, kExpandUsage, "", {}},
+    {"ExpandMissingInput", "zoexpand", {"none.prm"}, {}, 1, "",
+     "Cant read file: No such file or directory\n", {}},
+    {"ExpandTruncatedInput", "zoexpand", {"car.prm", "out.i-p"},
+     {{"car.prm", kPrm.substr(0, kPrm.size() - 1)}, {"out.i-p", "keep"}}, 1,
+     "File 'car.prm' is truncated or corrupt.\n", "",
+     {{"car.prm", kPrm.substr(0, kPrm.size() - 1)}, {"out.i-p", "keep"}}},
+    {"ExpandOutputFolderMissing", "zoexpand", {"car.prm", "no/out.i-p"}, {{"car.prm", kPrm}}, 1, "",
+     "Cant write file 'no/out.i-p': No such file or directory\n", {{"car.prm", kPrm}}},
+    {"CompactDerivesOutputName", "zocompact", {"car.i-p"}, {{"car.i-p", kIpExtras}}, 0,
+     "Instance file 'car.prm' successfully created.\n", "", {{"car.i-p", kIpExtras}, {"car.prm", kPrm}}},
+    {"CompactDerivesInsideDottedFolder", "zocompact", {"track.d/car.i-p"}, {{"track.d/car.i-p", kIp}}, 0,
+     "Instance file 'track.d/car.prm' successfully created.\n", "",
+     {{"track.d", ""}, {"track.d/car.i-p", kIp}, {"track.d/car.prm", kPrm}}},
+    {"CompactWrongInput", "zocompact", {"car.prm"}, {{"car.prm", kPrm}}, 1,
+     "Error: Input file must be a .i-p file\n", "", {{"car.prm", kPrm}}},
+    {"CompactWrongOutput", "zocompact", {"car.i-p", "x.i-p"}, {{"car.i-p", kIp}}, 1,
+     "Error: Output file must be a .prm file\n", "", {{"car.i-p", kIp}}},
+    {"CompactNoArguments", "zocompact", {}, {}, 1, kCompactUsage, "", {}},
+    {"CompactShortHeader", "zocompact", {"car.i-p"}, {{"car.i-p", std::string(15, '\0')}}, 1,
+     "File 'car.i-p' is truncated or corrupt.\n", "", {{"car.i-p", std::string(15, '\0')}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Converters, ConvertTable, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Converters, ImproperHeaderWarnsAndConverts) {
+    ScratchDir dir;
+    std::string ip = kIp;
+    ip[0] = 'X';
+    writeBytes(dir.path() / "w.i-p", ip);
+    const RunResult r = runTool("zocompact", {"w.i-p"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Warning: Intermediate file 'w.i-p' has improper header. May be a corrupt file.\n"
+              "Instance file 'w.prm' successfully created.\n");
+    EXPECT_EQ(readBytes(dir.path() / "w.prm"), kPrm);
+}
+
+TEST(Converters, RoundTripGivesBackThePrm) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "car.prm", kPrm);
+    ASSERT_EQ(runTool("zoexpand", {"car.prm", "mid.i-p"}, dir.path()).status, 0);
+    ASSERT_EQ(runTool("zocompact", {"mid.i-p", "back.prm"}, dir.path()).status, 0);
+    EXPECT_EQ(readBytes(dir.path() / "back.prm"), kPrm);
+}
+
+TEST(Converters, NamesWithPercentAndSpacesArePrintedLiterally) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "100% a s.prm", kPrm);
+    const RunResult r = runTool("zoexpand", {"100% a s.prm"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Intermediate file '100% a s.i-p' successfully created.\n");
+}
+
+// The output goes to a filesystem with too little room: the save must fail
+// cleanly, leaving the old output whole and no temporary file.
+TEST(Converters, FullDiskLeavesExistingOutputIntact) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "needs a Linux tmpfs; not under a command prefix";
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ScratchDir dir;
+    const fs::path mountPoint = dir.path() / "small";
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{mountPoint};
+
+    std::vector<PolygonSpec> many(2000);  // about 136 kB as .i-p
+    writeBytes(dir.path() / "big.prm", prmBytes(many, 10));
+    const std::string old = "old output";
+    writeBytes(mountPoint / "out.i-p", old);
+
+    const std::string target = (mountPoint / "out.i-p").string();
+    const RunResult r = runTool("zoexpand", {(dir.path() / "big.prm").string(), target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cant write file '" + target + "': No space left on device\n");
+    EXPECT_EQ(readBytes(target), old);
+    EXPECT_EQ(listFolder(mountPoint), "out.i-p\n");
+}
+
+}  // namespace
