@@ -64,4 +64,16 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
+std::int64_t remainingBytes(std::FILE* stream) {
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const off_t position = ::ftello(stream);
+    if (position < 0) return -1;
+    return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+void seedRandom(unsigned int seed) { ::srandom(seed); }
+
+long drawRandom() { return ::random(); }
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,5 +40,15 @@ bool replaceFile(const std::string& from, const std::string& to);
 
 // Removes a file, ignoring failure.
 void removeFile(const std::string& path) noexcept;
+
+// Bytes from the current position of `stream` to the end of its file, or -1
+// when that cannot be told (a pipe, say). Lets a reader refuse a count that
+// the file cannot hold before it allocates anything.
+std::int64_t remainingBytes(std::FILE* stream);
+
+// The system's pseudo-random generator: seeded once, then drawn from. A draw
+// is a non-negative number below 2^31.
+void seedRandom(unsigned int seed);
+long drawRandom();
 
 }  // namespace platform
