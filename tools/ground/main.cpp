@@ -1,0 +1,46 @@
+// zoground: gives every polygon of an intermediate mesh (.i-p) one surface type.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "instance_mesh.h"
+#include "numbers.h"
+
+namespace {
+
+// The surface type of the run, fixed before the visit. Any number is
+// accepted; an argument that does not begin with one leaves it at 0.
+std::int32_t surface = 0;
+
+void groundPolygon(MeshPolygon&, std::uint32_t&, std::int32_t& surfaceType, MeshVertex*) {
+    surfaceType = surface;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstanceMesh mesh;
+
+    if (argc != 3) {
+        std::printf("Usage: zoground  <filename>  <surface-type>\n\n");
+        std::printf("Sets the surface type for intermediate instance files\n\n");
+        return 1;
+    }
+
+    // Only the intermediate form stores surface types.
+    const std::string name = argv[1];
+    if (!hasExtension(name, "i-p")) {
+        std::printf("Error: File must be a .i-p file\n");
+        return 1;
+    }
+
+    if (!mesh.load(name, MeshForm::Unspecified)) return 1;
+    surface = readLeadingInt(argv[2]).value_or(0);
+
+    mesh.forEachPolygon(groundPolygon);
+
+    if (!mesh.save(name, MeshForm::Intermediate)) return 1;
+
+    std::printf("File '%s' modified.\n", name.c_str());
+    return 0;
+}

@@ -1,0 +1,49 @@
+// zoshow: paints fixed marker colours on the corners of every polygon of a mesh.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "instance_mesh.h"
+
+namespace {
+
+// Red, green and blue of the first three corners: reddish, greenish, bluish.
+// A four-cornered polygon's last corner becomes white.
+constexpr std::uint32_t kCornerMarker[3] = {0xFF4040, 0x40FF40, 0x4040FF};
+constexpr std::uint32_t kFourthCornerMarker = 0xFFFFFF;
+constexpr std::uint32_t kAlphaMask = 0xFF000000u;
+
+void markPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {
+    for (int k = 0; k < 3; ++k) {
+        polygon.color[k] = (polygon.color[k] & kAlphaMask) | kCornerMarker[k];
+    }
+    if (polygon.flags & MeshPolygon::kQuad) polygon.color[3] |= kFourthCornerMarker;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstanceMesh mesh;
+
+    if (argc != 2) {
+        std::printf("Usage: zoshow  <filename>\n\n");
+        std::printf("Makes the Polygons in an instance files visible\n");
+        return 1;
+    }
+
+    const std::string name = argv[1];
+    const MeshForm form = meshFormOf(name);
+    if (form == MeshForm::Unspecified) {
+        std::printf("Error: File must be an instance file\n");
+        return 1;
+    }
+
+    if (!mesh.load(name, form)) return 1;
+
+    mesh.forEachPolygon(markPolygon);
+
+    if (!mesh.save(name, form)) return 1;
+
+    std::printf("File '%s' modified.\n", name.c_str());
+    return 0;
+}
