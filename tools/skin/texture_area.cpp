@@ -129,14 +129,6 @@ void TextureArea::rotate() {
     rotated = true;
 }
 
-bool TextureArea::contains(std::int16_t polygonSheet, TexCoord uv) const {
-    if (sheet != kAnySheet && sheet != polygonSheet) return false;
-    const double u = uv.u, v = uv.v;
-    // Written so that a NaN, for which every comparison is false, is outside.
-    return u >= double{left} - kMatchTolerance && u <= double{right} + kMatchTolerance &&
-           v >= double{top} - kMatchTolerance && v <= double{bottom} + kMatchTolerance;
-}
-
 bool TextureArea::isLargeEnough() const {
     return double{right} - double{left} >= kMinAreaSize && double{bottom} - double{top} >= kMinAreaSize;
 }

@@ -50,7 +50,14 @@ struct TextureArea {
     // True when the area belongs to `polygonSheet` (or is kAnySheet) and `uv`
     // lies within the rectangle widened by kMatchTolerance on every side,
     // bounds included. A NaN coordinate is never inside.
-    bool contains(std::int16_t polygonSheet, TexCoord uv) const;
+    // Inline: the remap asks this for every corner of every polygon, once per pair.
+    bool contains(std::int16_t polygonSheet, TexCoord uv) const {
+        if (sheet != kAnySheet && sheet != polygonSheet) return false;
+        const double u = uv.u, v = uv.v;
+        // Written so that a NaN, for which every comparison is false, is outside.
+        return u >= double{left} - kMatchTolerance && u <= double{right} + kMatchTolerance &&
+               v >= double{top} - kMatchTolerance && v <= double{bottom} + kMatchTolerance;
+    }
 
     // True when width and height, taken in double from the stored edges, are
     // both at least kMinAreaSize.
