@@ -32,7 +32,9 @@ MeshPolygon polygon(std::int16_t texture, std::uint16_t flags, std::initializer_
     return p;
 }
 
-bool sameBytes(const MeshPolygon& a, const MeshPolygon& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBytes(const MeshPolygon& a, const MeshPolygon& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The polygon after the run's visitor has applied `specs`, in order.
 MeshPolygon remapped(const std::vector<std::string>& specs, MeshPolygon p) {
@@ -67,15 +69,16 @@ void expectMoved(const MeshPolygon& before, const MeshPolygon& after, std::int16
 
 TEST(Remap, WholeSheetMoveChangesOnlyTheSheet) {
     const MeshPolygon before = polygon(0, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
-    expectMoved(before, remapped({"a:*:*=b:*:*"}, before), 1, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+    expectMoved(before, remapped({"a:*:*=b:*:*"}, before), 1,
+                {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
 }
 
 TEST(Remap, ToleranceOfHalfAPixelThenClamp) {
     const float tol = 1.0f / 512;
     struct Case {
-        TexCoord corner;    // the third corner; the others lie well inside
+        TexCoord corner;  // the third corner; the others lie well inside
         bool moved;
-        TexCoord result;    // its coordinate afterwards, when moved
+        TexCoord result;  // its coordinate afterwards, when moved
     };
     const Case cases[] = {
         {{1.001f, 0.5f}, true, {1.0f, 0.5f}},
@@ -114,7 +117,8 @@ TEST(Remap, QuarterToQuarterOnTheSameSheet) {
 TEST(Remap, FourthPairOfATriangleIsNeverRead) {
     // A quad with an unusable fourth pair never matches; the same polygon as
     // a triangle moves and keeps that pair's bytes.
-    const MeshPolygon triangle = polygon(0, kTriangle, {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.5f}});
+    const MeshPolygon triangle =
+        polygon(0, kTriangle, {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.5f}});
     MeshPolygon quad = triangle;
     quad.flags |= kQuad;
     EXPECT_TRUE(sameBytes(remapped({"a:*:*=b:0,0:128x128"}, quad), quad));
@@ -127,7 +131,8 @@ TEST(Remap, RotatedTargets) {
     expectMoved(d, remapped({"d:*:*=e:*:*rot"}, d), 4, {{0.1f, 1.0f - 0.2f}, {0, 1}, {1, 0}});
 
     const MeshPolygon c = polygon(2, kTriangle, {{0.25f, 0.1f}, {0, 0}, {0.5f, 0.5f}});
-    expectMoved(c, remapped({"c:0,0:128x128=d:*:*rot"}, c), 3, {{0.1f, 0.25f}, {0, 0.5f}, {0.5f, 0}});
+    expectMoved(c, remapped({"c:0,0:128x128=d:*:*rot"}, c), 3,
+                {{0.1f, 0.25f}, {0, 0.5f}, {0.5f, 0}});
 }
 
 TEST(Remap, RotatedTargetReceivesThePictureTurnedLeft) {
@@ -137,7 +142,8 @@ TEST(Remap, RotatedTargetReceivesThePictureTurnedLeft) {
     const MeshPolygon quad = polygon(2, kQuad, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
     expectMoved(quad, remapped({"c:0,0:128x128=d:128,0:64x128rot"}, quad), 3,
                 {{0.5f, 0.5f}, {0.5f, 0}, {0.75f, 0}, {0.75f, 0.5f}});
-    const MeshPolygon inner = polygon(2, kTriangle, {{0.25f, 0.125f}, {0.125f, 0.25f}, {0.5f, 0.25f}});
+    const MeshPolygon inner =
+        polygon(2, kTriangle, {{0.25f, 0.125f}, {0.125f, 0.25f}, {0.5f, 0.25f}});
     expectMoved(inner, remapped({"c:0,0:128x128=d:128,0:64x128rot"}, inner), 3,
                 {{0.5625f, 0.25f}, {0.625f, 0.375f}, {0.625f, 0}});
 }
@@ -183,7 +189,8 @@ TEST(Remap, WhichPolygonsASheetReaches) {
         {"*:*:*=*:*:*", MeshPolygon::kTextureSolid, MeshPolygon::kTextureSolid},
     };
     for (const Case& c : cases) {
-        const MeshPolygon p = polygon(c.texture, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+        const MeshPolygon p =
+            polygon(c.texture, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
         EXPECT_EQ(remapped({c.spec}, p).texture, c.after) << c.spec << " on " << c.texture;
     }
     // Coordinates beyond the sheet keep even the '*' source away.
@@ -206,9 +213,9 @@ TEST(Remap, PairsChainInListOrder) {
 
     // Coordinates chain too: top-left quarter to bottom-right, then on to bottom-left.
     const MeshPolygon q = polygon(2, kTriangle, {{0.125f, 0.25f}, {0, 0}, {0.5f, 0.5f}});
-    expectMoved(q,
-                remapped({"c:0,0:128x128=c:128,128:128x128", "c:128,128:128x128=c:0,128:128x128"}, q), 2,
-                {{0.125f, 0.75f}, {0, 0.5f}, {0.5f, 1}});
+    expectMoved(
+        q, remapped({"c:0,0:128x128=c:128,128:128x128", "c:128,128:128x128=c:0,128:128x128"}, q), 2,
+        {{0.125f, 0.75f}, {0, 0.5f}, {0.5f, 1}});
 }
 
 TEST(Remap, PolygonIsMovedCompletelyOrNotAtAll) {

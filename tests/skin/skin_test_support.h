@@ -17,8 +17,8 @@ inline bool operator==(const TextureArea& a, const TextureArea& b) {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const TextureArea& a) {
-    return os << "{left " << a.left << ", right " << a.right << ", top " << a.top << ", bottom " << a.bottom
-              << ", sheet " << a.sheet << (a.rotated ? ", rotated}" : "}");
+    return os << "{left " << a.left << ", right " << a.right << ", top " << a.top << ", bottom "
+              << a.bottom << ", sheet " << a.sheet << (a.rotated ? ", rotated}" : "}");
 }
 
 namespace skintest {

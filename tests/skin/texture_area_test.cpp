@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "skin_test_support.h"
 
@@ -13,17 +14,23 @@ using skintest::printedBy;
 namespace {
 
 constexpr float px(int pixels) { return static_cast<float>(pixels) / 256.0f; }
-TextureArea whole(std::int16_t sheet, bool rotated = false) { return area(0, 1, 0, 1, sheet, rotated); }
+TextureArea whole(std::int16_t sheet, bool rotated = false) {
+    return area(0, 1, 0, 1, sheet, rotated);
+}
 
 struct SpecCase {
     const char* spec;
-    std::string out;     // everything addSpec prints
+    std::string out;  // everything addSpec prints
     bool accepted;
     TextureArea source;  // the pair appended, when accepted
     TextureArea target;
 };
 
 void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.spec; }
+
+SpecCase refused(const char* spec, std::string out) {
+    return {spec, std::move(out), false, {}, {}};
+}
 
 const SpecCase kSpecCases[] = {
     // Whole sheets, sheet letters in either case.
@@ -32,66 +39,76 @@ const SpecCase kSpecCases[] = {
     {"*:*:*=*:*:*", "", true, whole(kAnySheet), whole(kAnySheet)},
     // Explicit rectangles.
     {"c:0,0:128x128=c:128,128:128x128", "", true, area(0, 0.5, 0, 0.5, 2), area(0.5, 1, 0.5, 1, 2)},
-    {"a:0010,0:0016x0016=b:*:*", "", true, area(px(10), px(26), 0, px(16), 0), area(px(10), px(26), 0, px(16), 1)},
+    {"a:0010,0:0016x0016=b:*:*", "", true, area(px(10), px(26), 0, px(16), 0),
+     area(px(10), px(26), 0, px(16), 1)},
     // A target's '*' takes the source's corner or size; the sheet is never inherited.
     {"c:0,128:128x128=b:*:*", "", true, area(0, 0.5, 0.5, 1, 2), area(0, 0.5, 0.5, 1, 1)},
-    {"c:64,32:16x16=d:*:32x8", "", true, area(0.25, px(80), 0.125, px(48), 2), area(0.25, px(96), 0.125, px(40), 3)},
+    {"c:64,32:16x16=d:*:32x8", "", true, area(0.25, px(80), 0.125, px(48), 2),
+     area(0.25, px(96), 0.125, px(40), 3)},
     {"c:0,0:64x32=d:192,240:*", "", true, area(0, 0.25, 0, 0.125, 2), area(0.75, 1, px(240), 1, 3)},
-    {"c:16,16:32x32=*:*:*", "", true, area(px(16), px(48), px(16), px(48), 2), area(px(16), px(48), px(16), px(48), kAnySheet)},
+    {"c:16,16:32x32=*:*:*", "", true, area(px(16), px(48), px(16), px(48), 2),
+     area(px(16), px(48), px(16), px(48), kAnySheet)},
     // Clamps at the right and bottom edges.
-    {"a:200,0:100x10=b:*:*", "", true, area(px(200), 1, 0, px(10), 0), area(px(200), 1, 0, px(10), 1)},
+    {"a:200,0:100x10=b:*:*", "", true, area(px(200), 1, 0, px(10), 0),
+     area(px(200), 1, 0, px(10), 1)},
     {"a:128,128:*=b:*:*", "", true, area(0.5, 1, 0.5, 1, 0), area(0.5, 1, 0.5, 1, 1)},
     {"a:0,0:99999999999x1=b:*:*", "", true, area(0, 1, 0, px(1), 0), area(0, 1, 0, px(1), 1)},
     // Size limit: one pixel passes, nothing fails; the side is quoted as written.
-    {"a:255,255:*=b:*:*", "", true, area(px(255), 1, px(255), 1, 0), area(px(255), 1, px(255), 1, 1)},
-    {"a:256,0:*=b:*:*", "Error: 'a:256,0:*' has a too small size\n", false, {}, {}},
-    {"a:0,0:0x16=b:*:*", "Error: 'a:0,0:0x16' has a too small size\n", false, {}, {}},
-    {"a:0,0:16x0=b:*:*", "Error: 'a:0,0:16x0' has a too small size\n", false, {}, {}},
-    {"a:99999999999,0:*=b:*:*", "Error: 'a:99999999999,0:*' has a too small size\n", false, {}, {}},
-    {"a:*:*=b:256,0:*rot", "Error: 'b:256,0:*rot' has a too small size\n", false, {}, {}},
-    {"a:0,0:0x0rot=b:*:*", "Error: 'a:0,0:0x0rot' has a too small size\n", false, {}, {}},
+    {"a:255,255:*=b:*:*", "", true, area(px(255), 1, px(255), 1, 0),
+     area(px(255), 1, px(255), 1, 1)},
+    refused("a:256,0:*=b:*:*", "Error: 'a:256,0:*' has a too small size\n"),
+    refused("a:0,0:0x16=b:*:*", "Error: 'a:0,0:0x16' has a too small size\n"),
+    refused("a:0,0:16x0=b:*:*", "Error: 'a:0,0:16x0' has a too small size\n"),
+    refused("a:99999999999,0:*=b:*:*", "Error: 'a:99999999999,0:*' has a too small size\n"),
+    refused("a:*:*=b:256,0:*rot", "Error: 'b:256,0:*rot' has a too small size\n"),
+    refused("a:0,0:0x0rot=b:*:*", "Error: 'a:0,0:0x0rot' has a too small size\n"),
     // Rotation suffix: turned target; any case; not on the source; "rot" alone is no suffix.
     {"d:*:*=e:*:*rot", "", true, whole(3), whole(4, true)},
     {"c:0,0:128x128=d:*:*rot", "", true, area(0, 0.5, 0, 0.5, 2), area(0.5, 1, 0, 0.5, 3, true)},
-    {"c:0,0:128x64=d:0,0:64x128RoT", "", true, area(0, 0.5, 0, 0.25, 2), area(0.5, 1, 0, 0.25, 3, true)},
-    {"a:*:*rot=b:*:*", "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n", false, {}, {}},
-    {"a:*:*ROT=b:*:*", "Error: Spec 'a:*:*ROT=b:*:*' specifies 'rot' for the source, not the target\n", false, {}, {}},
-    {"ab:*:*rot=b:*:*",
-     "ignore tex-lett-trail!\nError: Spec 'ab:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n", false,
-     {}, {}},
-    {"a:*:*=rot", "no :\n", false, {}, {}},
+    {"c:0,0:128x64=d:0,0:64x128RoT", "", true, area(0, 0.5, 0, 0.25, 2),
+     area(0.5, 1, 0, 0.25, 3, true)},
+    refused("a:*:*rot=b:*:*",
+            "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n"),
+    refused("a:*:*ROT=b:*:*",
+            "Error: Spec 'a:*:*ROT=b:*:*' specifies 'rot' for the source, not the target\n"),
+    refused("ab:*:*rot=b:*:*",
+            "ignore tex-lett-trail!\nError: Spec 'ab:*:*rot=b:*:*' specifies 'rot' for the source, "
+            "not the target\n"),
+    refused("a:*:*=rot", "no :\n"),
     // Structure of a side.
-    {"a:*:*", "Error: Spec 'a:*:*' is malformatted, since it contains no '='\n", false, {}, {}},
-    {"=b:*:*", "no :\n", false, {}, {}},
-    {"a:*:*=", "no :\n", false, {}, {}},
-    {"a=b:*:*", "no :\n", false, {}, {}},
-    {"a:*=b:*:*", "no 2nd :\n", false, {}, {}},
-    {"a:*:*=b:*", "no 2nd :\n", false, {}, {}},
+    refused("a:*:*", "Error: Spec 'a:*:*' is malformatted, since it contains no '='\n"),
+    refused("=b:*:*", "no :\n"),
+    refused("a:*:*=", "no :\n"),
+    refused("a=b:*:*", "no :\n"),
+    refused("a:*=b:*:*", "no 2nd :\n"),
+    refused("a:*:*=b:*", "no 2nd :\n"),
     {"a:*:*=b:*:*=c", "ignore trail in 'texture size'\n", true, whole(0), whole(1)},
     // Sheet field.
-    {"k:*:*=b:*:*", "tex letter!\n", false, {}, {}},
-    {"::*=b:*:*", "tex letter!\n", false, {}, {}},
-    {"a:*:*=5:*:*", "tex letter!\n", false, {}, {}},
+    refused("k:*:*=b:*:*", "tex letter!\n"),
+    refused("::*=b:*:*", "tex letter!\n"),
+    refused("a:*:*=5:*:*", "tex letter!\n"),
     {"ab:*:*=b:*:*", "ignore tex-lett-trail!\n", true, whole(0), whole(1)},
-    {"*x:*:*=bcd:*:*", "ignore tex-lett-trail!\nignore tex-lett-trail!\n", true, whole(kAnySheet), whole(1)},
+    {"*x:*:*=bcd:*:*", "ignore tex-lett-trail!\nignore tex-lett-trail!\n", true, whole(kAnySheet),
+     whole(1)},
     // Groups and numbers.
     {"a:*,5:*=b:*:*", "ignore trail in 'top-left corner'\n", true, whole(0), whole(1)},
-    {"a:5,*:*=b:*:*", "Number '*' has non-digit\n", false, {}, {}},
-    {"a:,5:*=b:*:*", "Number is empty\n", false, {}, {}},
-    {"a:5,:*=b:*:*", "Number is empty\n", false, {}, {}},
-    {"a:x,:*=b:*:*", "Number 'x' has non-digit\n", false, {}, {}},
-    {"a:-1,0:*=b:*:*", "Number '-1' has non-digit\n", false, {}, {}},
-    {"a: 1,0:*=b:*:*", "Number ' 1' has non-digit\n", false, {}, {}},
-    {"a:5:*=b:*:*", "group has no sep 'top-left corner'!\n", false, {}, {}},
-    {"a::*=b:*:*", "group has no sep 'top-left corner'!\n", false, {}, {}},
-    {"a:0,0:128X128=b:*:*", "group has no sep 'texture size'!\n", false, {}, {}},
-    {"a:0,0:=b:*:*", "group has no sep 'texture size'!\n", false, {}, {}},
-    {"a:1,2,3:*=b:*:*", "Number '2,3' has non-digit\n", false, {}, {}},
-    {"a:0,0:1x2x3=b:*:*", "Number '2x3' has non-digit\n", false, {}, {}},
+    refused("a:5,*:*=b:*:*", "Number '*' has non-digit\n"),
+    refused("a:,5:*=b:*:*", "Number is empty\n"),
+    refused("a:5,:*=b:*:*", "Number is empty\n"),
+    refused("a:x,:*=b:*:*", "Number 'x' has non-digit\n"),
+    refused("a:-1,0:*=b:*:*", "Number '-1' has non-digit\n"),
+    refused("a: 1,0:*=b:*:*", "Number ' 1' has non-digit\n"),
+    refused("a:5:*=b:*:*", "group has no sep 'top-left corner'!\n"),
+    refused("a::*=b:*:*", "group has no sep 'top-left corner'!\n"),
+    refused("a:0,0:128X128=b:*:*", "group has no sep 'texture size'!\n"),
+    refused("a:0,0:=b:*:*", "group has no sep 'texture size'!\n"),
+    refused("a:1,2,3:*=b:*:*", "Number '2,3' has non-digit\n"),
+    refused("a:0,0:1x2x3=b:*:*", "Number '2x3' has non-digit\n"),
     // Warnings of the source come before a failure of the target.
-    {"ab:*,1:*=b:5:*", "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ngroup has no sep 'top-left corner'!\n",
-     false, {}, {}},
-    {"a:*:*=k:*:*", "tex letter!\n", false, {}, {}},
+    refused("ab:*,1:*=b:5:*",
+            "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ngroup has no sep 'top-left "
+            "corner'!\n"),
+    refused("a:*:*=k:*:*", "tex letter!\n"),
 };
 
 class SpecTable : public skintest::RemapListTest, public ::testing::WithParamInterface<SpecCase> {};
@@ -111,7 +128,9 @@ TEST_P(SpecTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(Specs, SpecTable, ::testing::ValuesIn(kSpecCases));
 
 // A side of "a:" + zeros + ",0:*" with `length` characters in all.
-std::string sideOfLength(std::size_t length) { return "a:" + std::string(length - 6, '0') + ",0:*"; }
+std::string sideOfLength(std::size_t length) {
+    return "a:" + std::string(length - 6, '0') + ",0:*";
+}
 
 using SpecLimits = skintest::RemapListTest;
 
@@ -184,7 +203,8 @@ TEST(NumberPair, ReadsSaturatingAndStars) {
     for (const Case& c : cases) {
         std::int32_t first = 5, second = 5;
         EXPECT_EQ(printedBy([&] {
-                      EXPECT_TRUE(TextureArea::parseNumberPair(c.group, c.separator, first, second, "group"));
+                      EXPECT_TRUE(TextureArea::parseNumberPair(c.group, c.separator, first, second,
+                                                               "group"));
                   }),
                   c.out)
             << c.group;
@@ -195,11 +215,17 @@ TEST(NumberPair, ReadsSaturatingAndStars) {
 
 TEST(NumberPair, FirstNumberIsCheckedBeforeTheSecond) {
     std::int32_t first = 0, second = 0;
-    EXPECT_EQ(printedBy([&] { EXPECT_FALSE(TextureArea::parseNumberPair(",y", ',', first, second, "g")); }),
+    EXPECT_EQ(printedBy([&] {
+                  EXPECT_FALSE(TextureArea::parseNumberPair(",y", ',', first, second, "g"));
+              }),
               "Number is empty\n");
-    EXPECT_EQ(printedBy([&] { EXPECT_FALSE(TextureArea::parseNumberPair("x,", ',', first, second, "g")); }),
+    EXPECT_EQ(printedBy([&] {
+                  EXPECT_FALSE(TextureArea::parseNumberPair("x,", ',', first, second, "g"));
+              }),
               "Number 'x' has non-digit\n");
-    EXPECT_EQ(printedBy([&] { EXPECT_FALSE(TextureArea::parseNumberPair("1,2", 'x', first, second, "g")); }),
+    EXPECT_EQ(printedBy([&] {
+                  EXPECT_FALSE(TextureArea::parseNumberPair("1,2", 'x', first, second, "g"));
+              }),
               "group has no sep 'g'!\n");
 }
 
@@ -254,7 +280,8 @@ TEST(TextureAreaShape, ContainsWithHalfAPixelToleranceBoundsIncluded) {
     }
     // The '*' sheet takes every sheet number, untextured ones included.
     const TextureArea any = whole(kAnySheet);
-    for (std::int16_t sheet : {0, 9, 25, -1, -2, -10}) EXPECT_TRUE(any.contains(sheet, {0, 1})) << sheet;
+    for (std::int16_t sheet : {0, 9, 25, -1, -2, -10})
+        EXPECT_TRUE(any.contains(sheet, {0, 1})) << sheet;
     EXPECT_FALSE(any.contains(0, {NAN, 0}));
 }
 

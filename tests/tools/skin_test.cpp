@@ -28,8 +28,8 @@ const char kUsage[] =
 const std::vector<std::string> kUsageSpecs = {"a:*:*=b:*:*", "c:0,0:128x128=c:128,128:128x128",
                                               "d:*:*=e:*:*rot"};
 
-PolygonSpec polygon(std::int16_t texture, std::uint16_t flags, std::vector<float> uv, std::uint32_t extra,
-                    std::int32_t surface) {
+PolygonSpec polygon(std::int16_t texture, std::uint16_t flags, std::vector<float> uv,
+                    std::uint32_t extra, std::int32_t surface) {
     PolygonSpec p;
     p.texture = texture;
     p.flags = flags;
@@ -86,7 +86,8 @@ TEST(Skin, UsageExampleOnAnIntermediateFileKeepsItsExtraValues) {
     EXPECT_EQ(r.out, "Instance file 'thing.i-p' successfully modified.\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readBytes(dir.path() / "thing.i-p"), ipBytes(meshAfterUsageExample(), 3));
-    EXPECT_EQ(listFolder(dir.path()), "thing.i-p\n") << "the file is changed in place, nothing else written";
+    EXPECT_EQ(listFolder(dir.path()), "thing.i-p\n")
+        << "the file is changed in place, nothing else written";
 }
 
 TEST(Skin, PrmFileStaysPrmWhateverTheCase) {
@@ -145,7 +146,8 @@ TEST_P(SkinRefused, LeavesTheFileUntouched) {
     const RefusedCase& c = GetParam();
     ScratchDir dir;
     const std::string good = prmBytes(meshBefore(), 3);
-    for (const char* name : {"thing.prm", "thing.txt", "thing", "thing.prm.bak"}) writeBytes(dir.path() / name, good);
+    for (const char* name : {"thing.prm", "thing.txt", "thing", "thing.prm.bak"})
+        writeBytes(dir.path() / name, good);
     const std::string shortFile = good.substr(0, 70);
     writeBytes(dir.path() / "short.prm", shortFile);
     const std::string listing = listFolder(dir.path());
@@ -170,34 +172,67 @@ std::vector<std::string> manySpecs(int count) {
 const std::string kLongSide = "a:" + std::string(42, '0') + ",0:*";  // 48 characters
 
 const RefusedCase kRefused[] = {
-    {"TextExtension", {"thing.txt", "a:*:*=b:*:*"}, "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n", ""},
-    {"NoExtension", {"thing", "a:*:*=b:*:*"}, "Error: Name of a .prm or .i-p file expected, not 'thing'\n", ""},
-    {"ExtensionAfterPrm", {"thing.prm.bak", "a:*:*=b:*:*"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing.prm.bak'\n", ""},
-    {"ExtensionBeforeSpecs", {"thing.txt", "nonsense"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n", ""},
-    {"SecondSpecMalformatted", {"thing.prm", "a:*:*=b:*:*", "c:0,0"},
-     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n", ""},
-    {"LaterSpecsNotLookedAt", {"thing.prm", "c:0,0", "ab:*:*=b:*:*"},
-     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n", ""},
-    {"WarningThenError", {"thing.prm", "ab:*:*=b:*:*", "a:*,1:*=k:*:*"},
-     "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ntex letter!\n", ""},
-    {"RotOnSource", {"thing.prm", "a:*:*rot=b:*:*"},
-     "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n", ""},
-    {"TooSmall", {"thing.prm", "a:*:*=b:0,256:*rot"}, "Error: 'b:0,256:*rot' has a too small size\n", ""},
+    {"TextExtension",
+     {"thing.txt", "a:*:*=b:*:*"},
+     "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n",
+     ""},
+    {"NoExtension",
+     {"thing", "a:*:*=b:*:*"},
+     "Error: Name of a .prm or .i-p file expected, not 'thing'\n",
+     ""},
+    {"ExtensionAfterPrm",
+     {"thing.prm.bak", "a:*:*=b:*:*"},
+     "Error: Name of a .prm or .i-p file expected, not 'thing.prm.bak'\n",
+     ""},
+    {"ExtensionBeforeSpecs",
+     {"thing.txt", "nonsense"},
+     "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n",
+     ""},
+    {"SecondSpecMalformatted",
+     {"thing.prm", "a:*:*=b:*:*", "c:0,0"},
+     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n",
+     ""},
+    {"LaterSpecsNotLookedAt",
+     {"thing.prm", "c:0,0", "ab:*:*=b:*:*"},
+     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n",
+     ""},
+    {"WarningThenError",
+     {"thing.prm", "ab:*:*=b:*:*", "a:*,1:*=k:*:*"},
+     "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ntex letter!\n",
+     ""},
+    {"RotOnSource",
+     {"thing.prm", "a:*:*rot=b:*:*"},
+     "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n",
+     ""},
+    {"TooSmall",
+     {"thing.prm", "a:*:*=b:0,256:*rot"},
+     "Error: 'b:0,256:*rot' has a too small size\n",
+     ""},
     {"NumberWithNonDigit", {"thing.prm", "a:1,2,3:*=b:*:*"}, "Number '2,3' has non-digit\n", ""},
-    {"SideTooLong", {"thing.prm", "a:*:*=" + kLongSide},
-     "Error: '" + kLongSide + "' is too long (at most 47 characters)\n", ""},
+    {"SideTooLong",
+     {"thing.prm", "a:*:*=" + kLongSide},
+     "Error: '" + kLongSide + "' is too long (at most 47 characters)\n",
+     ""},
     {"OneSpecificationTooMany", manySpecs(101),
      "Error: Spec 'a:*:*=b:*:*' is one too many (at most 100 specifications)\n", ""},
     // Specifications are all checked before the file is opened.
-    {"SpecErrorBeforeMissingFile", {"missing.prm", "a:*:*=b:*:*", "x"},
-     "Error: Spec 'x' is malformatted, since it contains no '='\n", ""},
-    {"MissingFile", {"missing.i-p", "a:*:*=b:*:*"}, "", "Cant read file: No such file or directory\n"},
-    {"TruncatedFile", {"short.prm", "a:*:*=b:*:*"}, "File 'short.prm' is truncated or corrupt.\n", ""},
+    {"SpecErrorBeforeMissingFile",
+     {"missing.prm", "a:*:*=b:*:*", "x"},
+     "Error: Spec 'x' is malformatted, since it contains no '='\n",
+     ""},
+    {"MissingFile",
+     {"missing.i-p", "a:*:*=b:*:*"},
+     "",
+     "Cant read file: No such file or directory\n"},
+    {"TruncatedFile",
+     {"short.prm", "a:*:*=b:*:*"},
+     "File 'short.prm' is truncated or corrupt.\n",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Skin, SkinRefused, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<RefusedCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace

@@ -1,5 +1,4 @@
-// zoskin: moves polygons' texture coordinates from one area of a texture sheet
-// to another, of the same or another sheet, optionally rotated, in place.
+// zoskin: moves polygons' texture coordinates between areas of texture sheets, optionally rotated.
 #include <cstdio>
 #include <string>
 

@@ -43,7 +43,8 @@ bool addSpec(std::string_view spec) {
     if (!source.parse(sourceSide, wholeSheetArea)) return false;
     // Checked after the whole source has parsed, so its own messages come first.
     if (source.rotated) {
-        std::printf("Error: Spec '%s' specifies 'rot' for the source, not the target\n", whole.c_str());
+        std::printf("Error: Spec '%s' specifies 'rot' for the source, not the target\n",
+                    whole.c_str());
         return false;
     }
     TextureArea target;

@@ -38,7 +38,9 @@ bool readNumber(std::string_view text, std::int32_t& value) {
 
 bool isStarGroup(std::string_view group) { return !group.empty() && group.front() == '*'; }
 
-float pixelsToCoordinate(std::int32_t pixels) { return static_cast<float>(pixels) * kCoordinatePerPixel; }
+float pixelsToCoordinate(std::int32_t pixels) {
+    return static_cast<float>(pixels) * kCoordinatePerPixel;
+}
 
 }  // namespace
 
@@ -130,5 +132,6 @@ void TextureArea::rotate() {
 }
 
 bool TextureArea::isLargeEnough() const {
-    return double{right} - double{left} >= kMinAreaSize && double{bottom} - double{top} >= kMinAreaSize;
+    return double{right} - double{left} >= kMinAreaSize &&
+           double{bottom} - double{top} >= kMinAreaSize;
 }
