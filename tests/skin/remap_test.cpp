@@ -1,0 +1,234 @@
+// Unit tests of applying remap pairs to polygons: matching, tolerance,
+// mapping, clamping, rotation, chaining, '*' sheets and untextured polygons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "skin_test_support.h"
+
+using skintest::printedBy;
+
+namespace {
+
+constexpr std::uint16_t kTriangle = 0;
+constexpr std::uint16_t kQuad = MeshPolygon::kQuad;
+
+// A polygon with recognisable fields outside `texture` and `uv`.
+MeshPolygon polygon(std::int16_t texture, std::uint16_t flags, std::initializer_list<TexCoord> uv) {
+    MeshPolygon p{};
+    p.flags = static_cast<std::uint16_t>(flags | 0x0404);
+    p.texture = texture;
+    for (int i = 0; i < 4; ++i) {
+        p.vertexIndex[i] = static_cast<std::uint16_t>(100 + i);
+        p.color[i] = 0x80112233u + static_cast<std::uint32_t>(i);
+    }
+    int i = 0;
+    for (const TexCoord& c : uv) p.uv[i++] = c;
+    for (; i < 4; ++i) p.uv[i] = TexCoord{NAN, 7.5f};  // never to be read
+    return p;
+}
+
+bool sameBytes(const MeshPolygon& a, const MeshPolygon& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The polygon after the run's visitor has applied `specs`, in order.
+MeshPolygon remapped(const std::vector<std::string>& specs, MeshPolygon p) {
+    remapList.release();
+    for (const auto& spec : specs) {
+        EXPECT_EQ(printedBy([&] { EXPECT_TRUE(addSpec(spec)) << spec; }), "") << spec;
+    }
+    std::uint32_t extraValue = 0xDEADBEEF;
+    std::int32_t surfaceType = -2;
+    remapVisitor(p, extraValue, surfaceType, nullptr);
+    EXPECT_EQ(extraValue, 0xDEADBEEF);
+    EXPECT_EQ(surfaceType, -2);
+    remapList.release();
+    return p;
+}
+
+// Expects a polygon that differs from `before` only in its sheet and its
+// first `corners` texture coordinates, which must equal `uv` exactly.
+void expectMoved(const MeshPolygon& before, const MeshPolygon& after, std::int16_t sheet,
+                 std::initializer_list<TexCoord> uv) {
+    EXPECT_EQ(after.texture, sheet);
+    MeshPolygon expected = before;
+    expected.texture = sheet;
+    int i = 0;
+    for (const TexCoord& c : uv) expected.uv[i++] = c;
+    for (int k = 0; k < i; ++k) {
+        EXPECT_EQ(after.uv[k].u, expected.uv[k].u) << "corner " << k;
+        EXPECT_EQ(after.uv[k].v, expected.uv[k].v) << "corner " << k;
+    }
+    EXPECT_TRUE(sameBytes(after, expected)) << "only the sheet and the used coordinates may change";
+}
+
+TEST(Remap, WholeSheetMoveChangesOnlyTheSheet) {
+    const MeshPolygon before = polygon(0, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+    expectMoved(before, remapped({"a:*:*=b:*:*"}, before), 1,
+                {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+}
+
+TEST(Remap, ToleranceOfHalfAPixelThenClamp) {
+    const float tol = 1.0f / 512;
+    struct Case {
+        TexCoord corner;  // the third corner; the others lie well inside
+        bool moved;
+        TexCoord result;  // its coordinate afterwards, when moved
+    };
+    const Case cases[] = {
+        {{1.001f, 0.5f}, true, {1.0f, 0.5f}},
+        {{1.002f, 0.5f}, false, {}},
+        {{1.0f + tol, 0.5f}, true, {1.0f, 0.5f}},
+        {{std::nextafter(1.0f + tol, 2.0f), 0.5f}, false, {}},
+        {{-tol, -tol}, true, {0.0f, 0.0f}},
+        {{0.5f, std::nextafter(-tol, -1.0f)}, false, {}},
+        {{NAN, 0.5f}, false, {}},
+        {{1.5f, 0.5f}, false, {}},  // a tiled texture reaching beyond the sheet
+    };
+    for (const Case& c : cases) {
+        const MeshPolygon before = polygon(0, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, c.corner});
+        const MeshPolygon after = remapped({"a:*:*=b:*:*"}, before);
+        if (c.moved) {
+            expectMoved(before, after, 1, {{0.1f, 0.2f}, {0.5f, 0.5f}, c.result});
+        } else {
+            EXPECT_TRUE(sameBytes(after, before)) << c.corner.u << " " << c.corner.v;
+        }
+    }
+}
+
+TEST(Remap, QuarterToQuarterOnTheSameSheet) {
+    const char* spec = "c:0,0:128x128=c:128,128:128x128";
+    const MeshPolygon quad = polygon(2, kQuad, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
+    expectMoved(quad, remapped({spec}, quad), 2, {{0.5f, 0.5f}, {1, 0.5f}, {1, 1}, {0.5f, 1}});
+
+    // One corner outside: nothing moves, not even the others.
+    const MeshPolygon outside = polygon(2, kQuad, {{0, 0}, {0.6f, 0.1f}, {0.5f, 0.5f}, {0, 0.5f}});
+    EXPECT_TRUE(sameBytes(remapped({spec}, outside), outside));
+    // Another sheet does not match.
+    const MeshPolygon other = polygon(1, kQuad, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
+    EXPECT_TRUE(sameBytes(remapped({spec}, other), other));
+}
+
+TEST(Remap, FourthPairOfATriangleIsNeverRead) {
+    // A quad with an unusable fourth pair never matches; the same polygon as
+    // a triangle moves and keeps that pair's bytes.
+    const MeshPolygon triangle =
+        polygon(0, kTriangle, {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.5f}});
+    MeshPolygon quad = triangle;
+    quad.flags |= kQuad;
+    EXPECT_TRUE(sameBytes(remapped({"a:*:*=b:0,0:128x128"}, quad), quad));
+    expectMoved(triangle, remapped({"a:*:*=b:0,0:128x128"}, triangle), 1,
+                {{0.125f, 0.125f}, {0.25f, 0.125f}, {0.25f, 0.25f}});
+}
+
+TEST(Remap, RotatedTargets) {
+    const MeshPolygon d = polygon(3, kTriangle, {{0.2f, 0.1f}, {0, 0}, {1, 1}});
+    expectMoved(d, remapped({"d:*:*=e:*:*rot"}, d), 4, {{0.1f, 1.0f - 0.2f}, {0, 1}, {1, 0}});
+
+    const MeshPolygon c = polygon(2, kTriangle, {{0.25f, 0.1f}, {0, 0}, {0.5f, 0.5f}});
+    expectMoved(c, remapped({"c:0,0:128x128=d:*:*rot"}, c), 3,
+                {{0.1f, 0.25f}, {0, 0.5f}, {0.5f, 0}});
+}
+
+TEST(Remap, RotatedTargetReceivesThePictureTurnedLeft) {
+    // Source: the top-left quarter of C. Target: u 0.5-0.75, v 0-0.5 of D.
+    // Top-left goes to bottom-left, top-right to top-left, bottom-right to
+    // top-right, bottom-left to bottom-right.
+    const MeshPolygon quad = polygon(2, kQuad, {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}});
+    expectMoved(quad, remapped({"c:0,0:128x128=d:128,0:64x128rot"}, quad), 3,
+                {{0.5f, 0.5f}, {0.5f, 0}, {0.75f, 0}, {0.75f, 0.5f}});
+    const MeshPolygon inner =
+        polygon(2, kTriangle, {{0.25f, 0.125f}, {0.125f, 0.25f}, {0.5f, 0.25f}});
+    expectMoved(inner, remapped({"c:0,0:128x128=d:128,0:64x128rot"}, inner), 3,
+                {{0.5625f, 0.25f}, {0.625f, 0.375f}, {0.625f, 0}});
+}
+
+TEST(Remap, RotationStartsFromClampedValues) {
+    // u 1.001 clamps to 1 before the turn, so the new v is exactly 0.
+    const MeshPolygon p = polygon(3, kTriangle, {{1.001f, 0.5f}, {0, 0}, {0.5f, -0.001f}});
+    expectMoved(p, remapped({"d:*:*=e:*:*rot"}, p), 4, {{0.5f, 0}, {0, 1}, {0, 0.5f}});
+}
+
+TEST(Remap, MappingIsComputedInDoubleAndStoredAsFloat) {
+    // Source u 0-3 pixels onto the whole sheet: u' = u * 256 / 3. In single
+    // precision the quotient and the product round twice.
+    const float u = 0.00390625f * 1.3f;
+    const float expectedU = static_cast<float>(double{u} * (1.0 / (3.0 / 256.0)));
+    const float singleU = u * (1.0f / (3.0f / 256.0f));
+    ASSERT_NE(expectedU, singleU) << "the case must tell the two apart";
+    const MeshPolygon p = polygon(0, kTriangle, {{u, 0}, {0, 0}, {0, 0}});
+    const MeshPolygon after = remapped({"a:0,0:3x256=a:*:256x256"}, p);
+    EXPECT_EQ(after.uv[0].u, expectedU);
+}
+
+TEST(Remap, AnySheetTargetKeepsTheSheet) {
+    const MeshPolygon p = polygon(0, kTriangle, {{0.5f, 1}, {1, 0}, {0, 0}});
+    expectMoved(p, remapped({"a:*:*=*:0,0:128x128"}, p), 0, {{0.25f, 0.5f}, {0.5f, 0}, {0, 0}});
+}
+
+TEST(Remap, WhichPolygonsASheetReaches) {
+    struct Case {
+        const char* spec;
+        std::int16_t texture;
+        std::int16_t after;  // the sheet afterwards
+    };
+    const Case cases[] = {
+        {"a:*:*=b:*:*", 0, 1},
+        {"a:*:*=b:*:*", 2, 2},
+        {"a:*:*=b:*:*", MeshPolygon::kTextureSolid, MeshPolygon::kTextureSolid},
+        {"a:*:*=b:*:*", kAnySheet, kAnySheet},
+        {"*:*:*=b:*:*", 7, 1},
+        {"*:*:*=b:*:*", MeshPolygon::kTextureSolid, 1},
+        {"*:*:*=b:*:*", MeshPolygon::kTextureInvisible, 1},
+        {"*:*:*=b:*:*", -300, 1},
+        {"*:*:*=*:*:*", MeshPolygon::kTextureSolid, MeshPolygon::kTextureSolid},
+    };
+    for (const Case& c : cases) {
+        const MeshPolygon p =
+            polygon(c.texture, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+        EXPECT_EQ(remapped({c.spec}, p).texture, c.after) << c.spec << " on " << c.texture;
+    }
+    // Coordinates beyond the sheet keep even the '*' source away.
+    const MeshPolygon tiled = polygon(-1, kTriangle, {{0.1f, 0.2f}, {0.5f, 2.0f}, {0.9f, 0.1f}});
+    EXPECT_TRUE(sameBytes(remapped({"*:*:*=b:*:*"}, tiled), tiled));
+}
+
+TEST(Remap, IdentityPairOnlyClamps) {
+    const MeshPolygon p = polygon(5, kTriangle, {{1.001f, 0.3f}, {0.2f, -0.0015f}, {0.7f, 0.9f}});
+    expectMoved(p, remapped({"*:*:*=*:*:*"}, p), 5, {{1, 0.3f}, {0.2f, 0}, {0.7f, 0.9f}});
+}
+
+TEST(Remap, PairsChainInListOrder) {
+    const MeshPolygon a = polygon(0, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+    const MeshPolygon b = polygon(1, kTriangle, {{0.1f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.1f}});
+    EXPECT_EQ(remapped({"a:*:*=b:*:*", "b:*:*=c:*:*"}, a).texture, 2);
+    EXPECT_EQ(remapped({"b:*:*=c:*:*", "a:*:*=b:*:*"}, a).texture, 1);
+    EXPECT_EQ(remapped({"a:*:*=b:*:*", "b:*:*=a:*:*"}, a).texture, 0);
+    EXPECT_EQ(remapped({"a:*:*=b:*:*", "b:*:*=a:*:*"}, b).texture, 0);
+
+    // Coordinates chain too: top-left quarter to bottom-right, then on to bottom-left.
+    const MeshPolygon q = polygon(2, kTriangle, {{0.125f, 0.25f}, {0, 0}, {0.5f, 0.5f}});
+    expectMoved(
+        q, remapped({"c:0,0:128x128=c:128,128:128x128", "c:128,128:128x128=c:0,128:128x128"}, q), 2,
+        {{0.125f, 0.75f}, {0, 0.5f}, {0.5f, 1}});
+}
+
+TEST(Remap, PolygonIsMovedCompletelyOrNotAtAll) {
+    // remapPolygon on its own, with a pair whose target lies elsewhere.
+    TextureArea source = skintest::area(0, 0.5f, 0, 0.5f, 2);
+    TextureArea target = skintest::area(0.5f, 1, 0.5f, 1, 6);
+    MeshPolygon p = polygon(2, kQuad, {{0, 0}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0.502f, 0}});
+    const MeshPolygon before = p;
+    remapPolygon(p, source, target);
+    EXPECT_TRUE(sameBytes(p, before));
+    p.uv[3] = TexCoord{0.5f, 0};
+    remapPolygon(p, source, target);
+    expectMoved(before, p, 6, {{0.5f, 0.5f}, {0.75f, 0.75f}, {1, 1}, {1, 0.5f}});
+}
+
+}  // namespace

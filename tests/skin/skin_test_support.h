@@ -1,0 +1,53 @@
+// Shared helpers of the remapper's unit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "remap.h"
+#include "texture_area.h"
+
+// Areas compare field by field, exactly, in the tests.
+inline bool operator==(const TextureArea& a, const TextureArea& b) {
+    return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom &&
+           a.sheet == b.sheet && a.rotated == b.rotated;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const TextureArea& a) {
+    return os << "{left " << a.left << ", right " << a.right << ", top " << a.top << ", bottom "
+              << a.bottom << ", sheet " << a.sheet << (a.rotated ? ", rotated}" : "}");
+}
+
+namespace skintest {
+
+// What `action` printed to standard output.
+inline std::string printedBy(const std::function<void()>& action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+// An area with the given edges, sheet and flag.
+inline TextureArea area(float left, float right, float top, float bottom, std::int16_t sheet,
+                        bool rotated = false) {
+    TextureArea a;
+    a.left = left;
+    a.right = right;
+    a.top = top;
+    a.bottom = bottom;
+    a.sheet = sheet;
+    a.rotated = rotated;
+    return a;
+}
+
+// Each test starts from an empty list.
+class RemapListTest : public ::testing::Test {
+protected:
+    void SetUp() override { remapList.release(); }
+    void TearDown() override { remapList.release(); }
+};
+
+}  // namespace skintest

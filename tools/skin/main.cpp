@@ -1,0 +1,57 @@
+// zoskin: moves polygons' texture coordinates between areas of texture sheets, optionally rotated.
+#include <cstdio>
+#include <string>
+
+#include "instance_mesh.h"
+#include "remap.h"
+
+namespace {
+
+const char* const kUsage[] = {
+    "Usage: zoskin  filename  [spec]  [spec]  ...\n\n",
+    "filename may be a .prm or .i-p file.\n\n",
+    "[spec] is a texture-mapping specification.\n",
+    "       It's format is described in ReadMe.txt\n\n",
+    "Example:\n",
+    "  zoskin thing.i-p a:*:*=b:*:* c:0,0:128x128=c:128,128:128x128 d:*:*=e:*:*rot\n\n",
+    "- modifies the intermediate file 'thing.i-p'\n",
+    "- remaps texture sheet A to B\n",
+    "- remaps the 128x128-pixel subtexture at the top-left corner of sheet C\n",
+    "  to the lower-right corner of the same sheet.\n",
+    "- remaps texture sheet D to E (rotated left)\n",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstanceMesh mesh;
+
+    if (argc < 3) {
+        for (const char* line : kUsage) std::printf("%s", line);
+        return 1;
+    }
+
+    const std::string name = argv[1];
+    MeshForm form;
+    if (hasExtension(name, "prm")) {
+        form = MeshForm::Prm;
+    } else if (hasExtension(name, "i-p")) {
+        form = MeshForm::Intermediate;
+    } else {
+        std::printf("Error: Name of a .prm or .i-p file expected, not '%s'\n", name.c_str());
+        return 1;
+    }
+
+    // Every specification is checked before the file is opened.
+    const RemapListRelease releaseList;
+    for (int i = 2; i < argc; ++i) {
+        if (!addSpec(argv[i])) return 1;
+    }
+
+    if (!mesh.load(name, form)) return 1;
+    mesh.forEachPolygon(remapVisitor);
+    if (!mesh.save(name, form)) return 1;
+
+    std::printf("Instance file '%s' successfully modified.\n", name.c_str());
+    return 0;
+}
