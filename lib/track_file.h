@@ -67,6 +67,7 @@ bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count
     std::size_t capacity = left >= 0 ? total : std::min(total, track_detail::kRecordsPerRead);
     auto array = track_detail::allocateRecords<Record>(capacity, path);
     if (!array) return false;
+    platform::adviseFilledWhole(array.get(), capacity * sizeof(Record));
     for (std::size_t done = 0; done < total;) {
         if (done == capacity) {
             capacity = std::min(total, std::max(capacity * 2, capacity + track_detail::kRecordsPerRead));
