@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,11 @@ void removeFile(const std::string& path) noexcept;
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
+
+// A hint that a large array is about to be filled whole (a track file read
+// into memory): where the system can, it backs the array with huge pages,
+// which spares a page fault for every 4 kB. Has no effect on the contents.
+void adviseFilledWhole(void* data, std::size_t size) noexcept;
 
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.

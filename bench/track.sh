@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The track programs on a placement file of 1,000,000 records (72 MB):
+# zostart's peak memory against a file of 10 records (it streams, so the two
+# must lie within 1 MB), zoshift against cp of the file in the same run (at
+# most 2.5 times cp's median), zostart's time, and the share of that time
+# spent formatting its lines.
+source "$(dirname "$0")/lib.sh"
+
+python3 "$BENCH_ROOT/bench/make_placements.py" 1000000 "$WORK/pristine.fin"
+python3 "$BENCH_ROOT/bench/make_placements.py" 10 "$WORK/small.fin"
+size=$(stat -c %s "$WORK/pristine.fin")
+echo "input: $WORK/pristine.fin, 1000000 records, $size bytes; $RUNS runs each"
+
+# zoshift rewrites its file in place: every timed run starts from a fresh copy
+# of the pristine file, and cp is timed with the same preparation.
+prepare="cp $WORK/pristine.fin $WORK/work.fin"
+cp_ms=$(bench_median_ms "$prepare" "cp $WORK/work.fin $WORK/copy.fin")
+cp_kb=$(bench_peak_kb "$prepare" "cp $WORK/work.fin $WORK/copy.fin")
+shift_ms=$(bench_median_ms "$prepare" "$BIN/zoshift $WORK/work.fin 1 2 3")
+shift_kb=$(bench_peak_kb "$prepare" "$BIN/zoshift $WORK/work.fin 1 2 3")
+start_ms=$(bench_median_ms true "$BIN/zostart $WORK/pristine.fin")
+start_kb=$(bench_peak_kb true "$BIN/zostart $WORK/pristine.fin")
+small_ms=$(bench_median_ms true "$BIN/zostart $WORK/small.fin")
+small_kb=$(bench_peak_kb true "$BIN/zostart $WORK/small.fin")
+
+bench_header
+bench_row cp pristine.fin "$cp_ms" "$cp_ms" "$cp_kb"
+bench_row zoshift "pristine.fin (in place) 1 2 3" "$shift_ms" "$cp_ms" "$shift_kb"
+bench_row zostart pristine.fin "$start_ms" "$cp_ms" "$start_kb"
+bench_row zostart small.fin "$small_ms" "$cp_ms" "$small_kb"
+
+verdict() { if python3 -c "import sys; sys.exit(0 if $1 else 1)"; then echo ok; else echo FAILED; fi; }
+echo "zostart peak memory, 1000000 records against 10: $((start_kb - small_kb)) kB more" \
+    "(limit 1024 kB): $(verdict "$start_kb - $small_kb <= 1024")"
+echo "zoshift against cp: $(python3 -c "print('%.2f' % ($shift_ms / $cp_ms))")x" \
+    "(limit 2.5x): $(verdict "$shift_ms <= 2.5 * $cp_ms")"
+
+# Where zostart's time goes: the share of its samples inside printf (which
+# includes the number conversions and the writes of the output buffer), and
+# within that the conversion of the floats alone.
+if command -v perf > /dev/null && perf record -q -o "$WORK/zostart.perf" --call-graph dwarf -F 2000 \
+        -- "$BIN/zostart" "$WORK/pristine.fin" > /dev/null 2> "$WORK/perf.err"; then
+    perf report -i "$WORK/zostart.perf" --children --sort symbol --stdio -g none 2> /dev/null |
+        python3 -c '
+import re, sys
+share = {}
+for line in sys.stdin:
+    m = re.match(r"\s*([\d.]+)%\s+[\d.]+%\s+\[\.\]\s+(\S+)", line)
+    if m:
+        share.setdefault(m.group(2), float(m.group(1)))
+def best(names):
+    return max((share.get(n, 0.0) for n in names), default=0.0)
+print("zostart time inside printf: %.1f%%, of it float conversion: %.1f%%, record reads: %.1f%% (perf, inclusive samples)" % (
+    best(["__printf", "printf", "__vfprintf_internal", "vfprintf"]),
+    best(["__GI___printf_fp_l", "__printf_fp_l", "__printf_fp"]),
+    best(["readBlock"])))'
+elif command -v valgrind > /dev/null; then
+    # Without perf: instruction counts on a tenth of the records.
+    python3 "$BENCH_ROOT/bench/make_placements.py" 100000 "$WORK/tenth.fin"
+    valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
+        "$BIN/zostart" "$WORK/tenth.fin" > /dev/null 2> /dev/null
+    callgrind_annotate --inclusive=yes "$WORK/callgrind.out" 2> /dev/null | grep -E "PROGRAM TOTALS|printf|readBlock" | head -n 6
+else
+    echo "neither perf nor valgrind: formatting share not measured"
+fi

@@ -1,0 +1,35 @@
+#include "placement_file.h"
+
+#include "file_access.h"
+#include "safe_file.h"
+#include "track_file.h"
+
+bool PlacementFile::load(const std::string& path) {
+    records.reset();
+    const platform::FileHandle stream =
+        openTrackFile(path, "fin", "Error: File '%s' is not instance file (.fin).\n");
+    if (!stream) return false;
+    if (!readBlock(&count, sizeof count, 1, stream.get(), path)) return false;
+    return readRecords(stream.get(), path, count, records);
+}
+
+bool PlacementFile::save(const std::string& path) const {
+    if (!records) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    SafeFile file;
+    if (!file.open(path)) return false;
+    file.write(&count, sizeof count);
+    file.write(records.get(), sizeof(PlacementRecord) * count);
+    return file.commit();
+}
+
+bool PlacementFile::translate(const Vec3& offset) {
+    if (!records) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) records[i].position.moveBy(offset);
+    return true;
+}

@@ -1,0 +1,49 @@
+// Unit tests of the start rotation that zostart derives from a direction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "placement_dump.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The heading computed another way: the two-argument arc tangent of x over z
+// as a fraction of a turn, taken modulo 1.
+double heading(float a, float b) {
+    const double turn = std::atan2(static_cast<double>(a), static_cast<double>(b)) / kTwoPi;
+    return turn < 0 ? turn + 1 : turn;
+}
+
+TEST(StartRotation, AgreesWithTheArcTangentAllRoundTheCircle) {
+    for (int step = 0; step < 3600; ++step) {
+        const double angle = step * kTwoPi / 3600;
+        for (float length : {0.1f, 1.0f, 250.0f}) {
+            const float a = static_cast<float>(std::sin(angle)) * length;
+            const float b = static_cast<float>(std::cos(angle)) * length;
+            if (std::sqrt(double{a} * a + double{b} * b) < 0.1) continue;  // rounded below the limit
+            const float r = startRotation(a, b);
+            ASSERT_GE(r, 0.0f) << a << ", " << b;
+            ASSERT_LT(r, 1.0f) << a << ", " << b;
+            // Near a whole turn either end of [0, 1) is the same heading.
+            const double difference = std::fabs(r - heading(a, b));
+            EXPECT_LT(std::fmin(difference, 1 - difference), 1e-5) << a << ", " << b;
+        }
+    }
+}
+
+TEST(StartRotation, ShortDirectionsAreUnknown) {
+    for (const auto& [a, b] : {std::pair{0.05f, 0.05f}, std::pair{0.0f, 0.09f}, std::pair{0.0f, 0.0f}, std::pair{-0.07f, 0.07f}}) {
+        EXPECT_EQ(startRotation(a, b), kRotationUnknown) << a << ", " << b;
+    }
+    EXPECT_NE(startRotation(0.0f, 0.1f), kRotationUnknown);  // the float nearest 0.1 lies above 0.1
+}
+
+TEST(StartRotation, ZeroOfEitherSignCountsAsNotNegative) {
+    EXPECT_FLOAT_EQ(startRotation(1.0f, 0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(startRotation(1.0f, -0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(startRotation(-1.0f, -0.0f), 0.75f);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// zomotto: prints one operating-system advocacy slogan, chosen at random, and
+// a closing line.
+#include <cstdio>
+#include <ctime>
+
+#include "platform.h"
+#include "slogans.h"
+
+int main() {
+    // Seeded with the time in whole seconds: runs within one second agree.
+    platform::seedRandom(static_cast<unsigned int>(std::time(nullptr)));
+    const long draw = platform::drawRandom();
+    std::printf("%s", slogans[static_cast<unsigned long>(draw) % kSloganCount]);
+    std::printf("%s", kClosingLine);
+    return 0;
+}

@@ -1,0 +1,73 @@
+// zoshift: moves everything in a track's placement, AI-node or pos-node file
+// by one offset and writes the file back in place.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ai_node_file.h"
+#include "file_access.h"
+#include "numbers.h"
+#include "placement_file.h"
+#include "pos_node_file.h"
+
+namespace {
+
+enum class TrackKind { Placement, AiNode, PosNode };
+
+std::optional<TrackKind> kindOf(const std::string& name) {
+    if (hasExtension(name, "fin")) return TrackKind::Placement;
+    if (hasExtension(name, "fan")) return TrackKind::AiNode;
+    if (hasExtension(name, "pan")) return TrackKind::PosNode;
+    return std::nullopt;
+}
+
+// Load, move, save back to the same path. The file object lives only here, so
+// it is released on every way out.
+template <class TrackFile>
+bool moveFile(const std::string& path, const Vec3& offset) {
+    TrackFile file;
+    if (!file.load(path)) return false;
+    file.translate(offset);
+    return file.save(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::printf("Usage: zoshift <filename> <dx> <dy> <dz>\n\n");
+        std::printf("Translates (moves) the contents of Instance/AI Node/Pos Node files.\n");
+        std::printf("<dx>,<dy>,<dz> are translation coordinates (floating point numbers).\n");
+        return 1;
+    }
+
+    const std::string name = argv[1];
+    const std::optional<TrackKind> kind = kindOf(name);
+    if (!kind) {
+        std::printf("Error: File must be a FIN / FAN / PAN file\n");
+        return 1;
+    }
+
+    const std::optional<float> dx = readLeadingFloat(argv[2]);
+    const std::optional<float> dy = dx ? readLeadingFloat(argv[3]) : std::nullopt;
+    const std::optional<float> dz = dy ? readLeadingFloat(argv[4]) : std::nullopt;
+    if (!dz) {
+        std::printf("Error: invalid translation vector.\n");
+        return 1;
+    }
+
+    // Users give the height last, counted upwards; in the track's space the
+    // height is Y, counted the other way, and the user's second number is Z.
+    const Vec3 offset{*dx, -*dz, *dy};
+
+    bool moved = false;
+    switch (*kind) {
+        case TrackKind::Placement: moved = moveFile<PlacementFile>(name, offset); break;
+        case TrackKind::AiNode: moved = moveFile<AiNodeFile>(name, offset); break;
+        case TrackKind::PosNode: moved = moveFile<PosNodeFile>(name, offset); break;
+    }
+    if (!moved) return 1;
+
+    std::printf("File '%s' modified.\n", name.c_str());
+    return 0;
+}

@@ -1,0 +1,33 @@
+// zostart: lists the instances of a track's placement file and prints the
+// track's start position and rotation, taken from its "startpos" instance.
+#include <cstdio>
+#include <string>
+
+#include "file_access.h"
+#include "placement_dump.h"
+#include "platform.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("Usage: zostart <filename>\n\n");
+        std::printf("Dumps out contents of .fin files.\n\n");
+        std::printf("Looks for usage of the startpos.prm instance, and prints the values\n");
+        std::printf("for a track's start position. (See readme.txt for details)\n");
+        return 1;
+    }
+
+    const std::string name = argv[1];
+    if (!hasExtension(name, "fin")) {
+        std::printf("Error: Argument must be a .fin file's name.\n");
+        return 1;
+    }
+
+    // Read as a stream of records, one in memory at a time, so a placement
+    // file of any length is listed in constant memory.
+    const platform::FileHandle stream = platform::openForReading(name);
+    if (!stream) {
+        std::perror("Cannot open fin file");
+        return 1;
+    }
+    return dumpPlacements(stream.get(), name) ? 0 : 1;
+}

@@ -1,0 +1,77 @@
+#include "placement_dump.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "file_access.h"
+#include "placement_file.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
+
+bool isStartName(const char* name) {
+    static const char kStart[] = "startpos";
+    for (std::size_t i = 0; i < sizeof kStart; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kStart[i]) return false;
+    }
+    return true;
+}
+
+void printRecord(const PlacementRecord& record) {
+    // A name that fills its whole field has no terminator there; it is shown
+    // as those characters and nothing beyond.
+    char name[kNameSize + 1];
+    std::memcpy(name, record.name, kNameSize);
+    name[kNameSize] = '\0';
+
+    const Vec3& p = record.position;
+    if (!isStartName(name)) {
+        std::printf("%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
+                    static_cast<double>(p.y), static_cast<double>(p.z));
+        return;
+    }
+    std::printf("-----------------\nStartpos instance:\n");
+    std::printf("STARTPOS        %g %g %g\n", static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(p.z));
+    // The third row of the rotation is the pointing direction; its first and
+    // third entries are its horizontal part.
+    const float rotation = startRotation(record.rotation[6], record.rotation[8]);
+    if (rotation < -1.0f) {
+        std::printf("(rotation unknown: Instance points up- or downwards!)\n");
+    } else {
+        std::printf("STARTROT        %4.2f\n", static_cast<double>(rotation));
+    }
+    std::printf("-----------------\n");
+}
+
+}  // namespace
+
+float startRotation(float a, float b) {
+    const double da = a;
+    const double db = b;
+    const float length = static_cast<float>(std::sqrt(da * da + db * db));
+    if (static_cast<double>(length) < 0.1) return kRotationUnknown;
+    // |a| never exceeds the length, which is rounded from a value not smaller
+    // than |a|, so the arc cosine is always defined.
+    const double ac = std::acos(da / static_cast<double>(length));
+    const float angle = static_cast<float>(b < 0.0f ? ac : kTwoPi - ac);
+    double whole;
+    return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));
+}
+
+bool dumpPlacements(std::FILE* stream, const std::string& path) {
+    std::uint32_t count = 0;
+    if (!readBlock(&count, sizeof count, 1, stream, path)) return false;
+    PlacementRecord record;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!readBlock(&record, sizeof record, 1, stream, path)) return false;
+        printRecord(record);
+    }
+    return true;
+}

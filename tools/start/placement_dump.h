@@ -1,0 +1,21 @@
+// The listing of a placement file, record by record, and the start rotation
+// derived from the start instance's direction.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Marks a direction too close to vertical to give a heading.
+inline constexpr float kRotationUnknown = -10.0f;
+
+// The heading of the horizontal direction (a, b) = (x, z) as a fraction of a
+// full turn in [0, 1), measured from +Z towards +X, or kRotationUnknown when
+// the direction is shorter than 0.1 (the instance points up or down).
+float startRotation(float a, float b);
+
+// Reads a placement file from `stream` (its name `path` serves for messages)
+// one record at a time and prints a line per instance, or the start block for
+// an instance of the model "startpos". True when the whole count of records
+// was listed; a file that ends early gets the truncation message after the
+// lines of its complete records.
+bool dumpPlacements(std::FILE* stream, const std::string& path);
