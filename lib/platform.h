@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -50,5 +51,23 @@ std::int64_t remainingBytes(std::FILE* stream);
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
 long drawRandom();
+
+// The generator drawRandom uses where the system's own has too small a range:
+// for every seed it draws the same sequence as random() after srandom() of
+// the GNU C library, so a program seeded with the same value makes the same
+// choice on every system.
+class PortableRandom {
+public:
+    explicit PortableRandom(unsigned int seed);
+    // A number from 0 to 2^31 - 1.
+    std::int32_t next();
+
+private:
+    static constexpr std::size_t kDegree = 31;     // words of state
+    static constexpr std::size_t kSeparation = 3;  // distance of the two taps
+    std::uint32_t state_[kDegree];
+    std::size_t front_;
+    std::size_t rear_;
+};
 
 }  // namespace platform
