@@ -2,6 +2,7 @@
 # names itself as its file does, and has the sections every page of the suite
 # has, in their order.
 #   cmake -DGROFF=<groff> -DPAGE=<docs/man/name.1> -P check_man_page.cmake
+cmake_minimum_required(VERSION 3.25)
 
 if(NOT GROFF)
     message("groff is not installed (Debian: groff-base); the page is not checked")

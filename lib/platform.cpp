@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 #ifdef _WIN32
@@ -101,6 +104,13 @@ std::uint64_t mix(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+struct HandleCloser {
+    void operator()(HANDLE handle) const noexcept {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using WindowsHandle = std::unique_ptr<void, HandleCloser>;
+
 PortableRandom& processRandom() {
     static PortableRandom generator(1);
     return generator;
@@ -108,13 +118,43 @@ PortableRandom& processRandom() {
 
 }  // namespace
 
+std::string resolveLinks(const std::string& path) {
+    // Opening the file follows every link and junction on the way; the open
+    // handle's name is then the file itself.
+    const WindowsHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return path;
+    std::string final(MAX_PATH, '\0');
+    DWORD length = GetFinalPathNameByHandleA(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length);
+        length = GetFinalPathNameByHandleA(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    }
+    if (length == 0 || length >= final.size()) return path;
+    final.resize(length);
+    return final;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();  // "C:name"
+    }
+    // The separator of a root (\name, C:\name) belongs to the folder.
+    const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+    return path.substr(0, root ? separator + 1 : separator);
+}
+
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // Names like those of the other systems' mkstemp: a short fixed prefix and
     // six random characters. _O_EXCL makes a name that exists fail instead of
     // being reused, and the next name is tried.
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::uint64_t state = (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
-    const std::string prefix = directory.empty() ? std::string(".zo") : directory + "/.zo";
+    // A backslash joins: a name of the form \\?\C:\... takes no '/'.
+    const bool joined = directory.empty() || directory.back() == '\\' || directory.back() == '/' ||
+                        directory.back() == ':';
+    const std::string prefix = directory + (joined ? ".zo" : "\\.zo");
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t bits = mix(state);
         std::string name = prefix;
@@ -187,6 +227,20 @@ void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
 long drawRandom() { return processRandom().next(); }
 
 #else
+
+std::string resolveLinks(const std::string& path) {
+    std::filesystem::path resolved(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, ec));
+         ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(resolved, ec);
+        if (ec) break;
+        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
+    }
+    return resolved.string();
+}
+
+std::string folderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // A short fixed name keeps the temporary file within the length limit of a

@@ -24,6 +24,15 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);
 
+// The file that `path` finally designates, every symbolic link on the way
+// followed; `path` itself when it names no file. A save replaces that file,
+// so the link stays a link.
+std::string resolveLinks(const std::string& path);
+
+// The folder part of `path`, empty for a name without one; where the
+// temporary file of a save goes, beside its target.
+std::string folderOf(const std::string& path);
+
 // Creates a new, empty file with a unique name in `directory`, opened for
 // binary writing. Stores its name in `createdPath`. Null on failure, errno set.
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath);
