@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -16,14 +15,15 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 #endif
 
 #ifdef _WIN32
 // The C runtime starts standard output and standard error in text mode, which
 // writes every "\n" as "\r\n". The programs' output must be the same bytes on
 // every system, so both streams are switched to binary mode before main runs.
-// add_tool makes the linker keep this object in every program, also in one
-// that calls nothing else of this file.
+// lib/CMakeLists.txt makes the linker keep this object in every program on
+// the library, also in one that calls nothing else of this file.
 extern "C" const int zoBinaryStandardStreams = [] {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
