@@ -26,11 +26,20 @@ bench_peak_kb() {
     /usr/bin/time -f %M $2 2>&1 > /dev/null | tail -n 1
 }
 
+# Run on its own, a script prints its table: bench_header, then its rows.
+# Run by bench/all.sh (BENCH_ALL set), its rows go to file descriptor
+# BENCH_ROW_FD, into the one table that all.sh heads, and whatever else it
+# prints becomes that script's notes below the table.
+
 # bench_row PROGRAM INPUT MEDIAN_MS BASELINE_MS PEAK_KB: one line of the table.
 bench_row() {
-    python3 -c 'import sys; p,i,m,b,k=sys.argv[1:]; print("%-10s %-34s %9.3f ms %6.2fx %8d kB" % (p,i,float(m),float(m)/float(b),int(k)))' "$@"
+    python3 -c 'import sys; p,i,m,b,k=sys.argv[1:]; print("%-10s %-34s %9.3f ms %6.2fx %8d kB" % (p,i,float(m),float(m)/float(b),int(k)))' "$@" >&"${BENCH_ROW_FD:-1}"
+}
+
+bench_table_header() {
+    printf '%-10s %-34s %12s %7s %11s\n' program input median ratio peak
 }
 
 bench_header() {
-    printf '%-10s %-34s %12s %7s %11s\n' program input median ratio peak
+    if [[ -z ${BENCH_ALL:-} ]]; then bench_table_header; fi
 }

@@ -2,19 +2,249 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+#endif
+
+#ifdef _WIN32
+// The C runtime starts standard output and standard error in text mode, which
+// writes every "\n" as "\r\n". The programs' output must be the same bytes on
+// every system, so both streams are switched to binary mode before main runs.
+// lib/CMakeLists.txt makes the linker keep this object in every program on
+// the library, also in one that calls nothing else of this file.
+extern "C" const int zoBinaryStandardStreams = [] {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return 1;
+}();
+#endif
 
 namespace platform {
 
 FileHandle openForReading(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "rb"));
 }
+
+// The additive feedback generator: 31 words of state seeded by the minimal
+// standard generator (16807 * x mod 2^31 - 1, in Schrage's form so that no
+// product overflows), then r[i] = r[i - 31] + r[i - 3] modulo 2^32 with the
+// lowest bit dropped from each output, after 310 draws are thrown away.
+PortableRandom::PortableRandom(unsigned int seed) {
+    std::int32_t word = seed == 0 ? 1 : static_cast<std::int32_t>(seed);
+    state_[0] = static_cast<std::uint32_t>(word);
+    for (std::size_t i = 1; i < kDegree; ++i) {
+        const std::int32_t high = word / 127773;
+        const std::int32_t low = word % 127773;
+        word = 16807 * low - 2836 * high;
+        if (word < 0) word += 2147483647;
+        state_[i] = static_cast<std::uint32_t>(word);
+    }
+    front_ = kSeparation;
+    rear_ = 0;
+    for (int i = 0; i < 10 * static_cast<int>(kDegree); ++i) next();
+}
+
+std::int32_t PortableRandom::next() {
+    state_[front_] += state_[rear_];
+    const std::uint32_t value = state_[front_];
+    front_ = (front_ + 1) % kDegree;
+    rear_ = (rear_ + 1) % kDegree;
+    return static_cast<std::int32_t>(value >> 1);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+int errnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
+    case ERROR_DIRECTORY:
+        return EISDIR;
+    default:
+        return EIO;
+    }
+}
+
+// A well-mixed 64-bit step (splitmix64) for the names of temporary files.
+std::uint64_t mix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const noexcept {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using WindowsHandle = std::unique_ptr<void, HandleCloser>;
+
+PortableRandom& processRandom() {
+    static PortableRandom generator(1);
+    return generator;
+}
+
+}  // namespace
+
+std::string resolveLinks(const std::string& path) {
+    // Opening the file follows every link and junction on the way; the open
+    // handle's name is then the file itself.
+    const WindowsHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return path;
+    std::string final(MAX_PATH, '\0');
+    DWORD length = GetFinalPathNameByHandleA(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length);
+        length = GetFinalPathNameByHandleA(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    }
+    if (length == 0 || length >= final.size()) return path;
+    final.resize(length);
+    return final;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();  // "C:name"
+    }
+    // The separator of a root (\name, C:\name) belongs to the folder.
+    const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+    return path.substr(0, root ? separator + 1 : separator);
+}
+
+FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
+    // Names like those of the other systems' mkstemp: a short fixed prefix and
+    // six random characters. _O_EXCL makes a name that exists fail instead of
+    // being reused, and the next name is tried.
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::uint64_t state = (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
+    // A backslash joins: a name of the form \\?\C:\... takes no '/'.
+    const bool joined = directory.empty() || directory.back() == '\\' || directory.back() == '/' ||
+                        directory.back() == ':';
+    const std::string prefix = directory + (joined ? ".zo" : "\\.zo");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t bits = mix(state);
+        std::string name = prefix;
+        for (int i = 0; i < 6; ++i, bits /= 36) name += kAlphabet[bits % 36];
+        const int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                             _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FileHandle stream(_fdopen(fd, "wb"));
+        if (!stream) {
+            const int saved = errno;
+            _close(fd);
+            _unlink(name.c_str());
+            errno = saved;
+            return nullptr;
+        }
+        createdPath = name;
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+bool copyPermissions(std::FILE*, const std::string&) {
+    // The one permission Windows keeps in a file's attributes is read-only,
+    // and a read-only target is refused by isReplaceable before anything is
+    // written; access lists come from the folder, as for the target itself.
+    return true;
+}
+
+bool isReplaceable(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    // rename() refuses an existing target on Windows.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    errno = errnoOf(GetLastError());
+    return false;
+}
+
+void removeFile(const std::string& path) noexcept { _unlink(path.c_str()); }
+
+std::int64_t remainingBytes(std::FILE* stream) {
+    struct _stat64 info {};
+    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    const __int64 position = _ftelli64(stream);
+    if (position < 0) return -1;
+    return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+// Huge pages need a privilege on this system; the hint is not worth asking for.
+void adviseFilledWhole(void*, std::size_t) noexcept {}
+
+// The C runtime's rand() yields only 15 bits; the portable generator gives the
+// full range, and the same draws for a seed as the other systems' random().
+void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
+
+long drawRandom() { return processRandom().next(); }
+
+#else
+
+std::string resolveLinks(const std::string& path) {
+    std::filesystem::path resolved(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, ec));
+         ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(resolved, ec);
+        if (ec) break;
+        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
+    }
+    return resolved.string();
+}
+
+std::string folderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // A short fixed name keeps the temporary file within the length limit of a
@@ -90,5 +320,7 @@ void adviseFilledWhole(void* data, std::size_t size) noexcept {
 void seedRandom(unsigned int seed) { ::srandom(seed); }
 
 long drawRandom() { return ::random(); }
+
+#endif
 
 }  // namespace platform

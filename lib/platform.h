@@ -24,6 +24,15 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);
 
+// The file that `path` finally designates, every symbolic link on the way
+// followed; `path` itself when it names no file. A save replaces that file,
+// so the link stays a link.
+std::string resolveLinks(const std::string& path);
+
+// The folder part of `path`, empty for a name without one; where the
+// temporary file of a save goes, beside its target.
+std::string folderOf(const std::string& path);
+
 // Creates a new, empty file with a unique name in `directory`, opened for
 // binary writing. Stores its name in `createdPath`. Null on failure, errno set.
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath);
@@ -56,5 +65,23 @@ void adviseFilledWhole(void* data, std::size_t size) noexcept;
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
 long drawRandom();
+
+// The generator drawRandom uses where the system's own has too small a range:
+// for every seed it draws the same sequence as random() after srandom() of
+// the GNU C library, so a program seeded with the same value makes the same
+// choice on every system.
+class PortableRandom {
+public:
+    explicit PortableRandom(unsigned int seed);
+    // A number from 0 to 2^31 - 1.
+    std::int32_t next();
+
+private:
+    static constexpr std::size_t kDegree = 31;     // words of state
+    static constexpr std::size_t kSeparation = 3;  // distance of the two taps
+    std::uint32_t state_[kDegree];
+    std::size_t front_;
+    std::size_t rear_;
+};
 
 }  // namespace platform

@@ -1,27 +1,10 @@
 #include "safe_file.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "file_access.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The file a target name finally designates, following symbolic links, so
-// that the link itself survives the rename.
-std::string resolveLinks(const std::string& target) {
-    fs::path path(target);
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
-        const fs::path link = fs::read_symlink(path, ec);
-        if (ec) break;
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return path.string();
-}
 
 constexpr std::size_t kWriteBufferSize = 1 << 16;
 
@@ -32,14 +15,14 @@ SafeFile::~SafeFile() { discard(); }
 bool SafeFile::open(const std::string& target) {
     discard();
     target_ = target;
-    finalPath_ = resolveLinks(target);
+    // The file the name finally designates, so that a link survives the rename.
+    finalPath_ = platform::resolveLinks(target);
     error_ = 0;
     if (!platform::isReplaceable(finalPath_)) {
         reportSystemError("Cant write file", target_);
         return false;
     }
-    const std::string directory = fs::path(finalPath_).parent_path().string();
-    stream_ = platform::createUniqueFile(directory, tempPath_);
+    stream_ = platform::createUniqueFile(platform::folderOf(finalPath_), tempPath_);
     if (!stream_) {
         tempPath_.clear();
         reportSystemError("Cant write file", target_);
