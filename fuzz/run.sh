@@ -87,10 +87,14 @@ for target in "${targets[@]}"; do
     log="$build/logs/$target.log"
     status="$(cat "$build/logs/$target.status" 2>/dev/null || echo 1)"
     # The plain mode ends with "Done N runs in S second(s)"; fork mode's last
-    # status line starts "#N:".
+    # status line starts "#N:" and ends with the time.
     runs="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | tail -1)"
     if [[ -z "$runs" ]]; then
         runs="$(sed -n 's/^#\([0-9]*\):.* time: \([0-9]*\)s.*/\1 \2/p' "$log" | tail -1)"
+    fi
+    # A run cut short by a failure has only its progress lines "#N ...".
+    if [[ -z "$runs" ]]; then
+        runs="$(sed -n 's/^#\([0-9][0-9]*\)[^0-9].*/\1 ?/p' "$log" | tail -1)"
     fi
     read -r executions took <<<"${runs:-? ?}"
     corpus="$(find "$build/corpus/$target" -type f | wc -l)"
