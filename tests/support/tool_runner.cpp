@@ -1,11 +1,16 @@
 #include "tool_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,20 +35,110 @@ std::vector<std::string> splitWords(const std::string& text) {
     return words;
 }
 
+bool memcheckRequested() { return setting("ZO_TOOL_MEMCHECK", "0") == "1"; }
+
+std::string commandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const auto& word : words) {
+        if (!line.empty()) line += ' ';
+        line += '\'' + word + '\'';
+    }
+    return line;
+}
+
+// Checks memcheck's report of one run: a failure of the running test on any
+// error it counted, or when it left no report at all (it did not run).
+// Returns whether the run was clean.
+bool checkMemcheckReport(const std::string& logPath, int status, const std::string& command) {
+    std::string log;
+    try {
+        log = readBytes(logPath);
+    } catch (const std::runtime_error&) {
+    }
+    static const std::regex kSummary("ERROR SUMMARY: ([0-9]+) errors");
+    std::smatch match;
+    const bool summarised = std::regex_search(log, match, kSummary);
+    const bool clean = summarised && match[1] == "0" && status != kMemcheckStatus;
+    if (!summarised) {
+        ADD_FAILURE() << "memcheck left no report for " << command << " (is valgrind installed?)\n" << log;
+    } else if (!clean) {
+        ADD_FAILURE() << "memcheck found errors in " << command << ":\n" << log;
+    }
+    return clean;
+}
+
+void recordMemcheckRun(bool clean, int status, const std::string& command) {
+    const std::string path = setting("ZO_TOOL_MEMCHECK_RUNS", "");
+    if (path.empty()) return;
+    const std::string line =
+        std::string(clean ? "clean" : "errors") + ' ' + std::to_string(status) + ' ' + command + '\n';
+    // One write of a short line to a file opened for appending: the lines of
+    // tests running side by side do not mix.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot append to " << path;
+        return;
+    }
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+    if (written != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "cannot append to " << path;
+}
+
 }  // namespace
 
 bool toolsRunUnderPrefix() { return !setting("ZO_TOOL_PREFIX", "").empty(); }
 
+std::optional<UserIds> unprivilegedUser() {
+    if (::geteuid() != 0) return UserIds{::geteuid(), ::getegid()};
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return std::nullopt;
+    return UserIds{nobody->pw_uid, nobody->pw_gid};
+}
+
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& cwd) {
-    const std::filesystem::path dir = setting("ZO_TOOL_DIR", ZO_DEFAULT_TOOL_DIR);
-    std::vector<std::string> command = splitWords(setting("ZO_TOOL_PREFIX", ""));
-    command.push_back((dir / (program + setting("ZO_TOOL_SUFFIX", ""))).string());
-    command.insert(command.end(), args.begin(), args.end());
+    RunOptions options;
+    options.cwd = cwd;
+    return runTool(program, args, options);
+}
 
+RunResult runTool(const std::string& program, const std::vector<std::string>& args,
+                  const RunOptions& options) {
+    const bool memcheck = options.memcheck.value_or(memcheckRequested());
+    if (memcheck && toolsRunUnderPrefix()) {
+        throw std::runtime_error("ZO_TOOL_MEMCHECK and ZO_TOOL_PREFIX cannot be combined");
+    }
     ScratchDir capture;
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
+    const std::string logPath = capture.file("memcheck.log");
+
+    const std::filesystem::path dir = setting("ZO_TOOL_DIR", ZO_DEFAULT_TOOL_DIR);
+    std::vector<std::string> command = splitWords(setting("ZO_TOOL_PREFIX", ""));
+    if (memcheck) {
+        command = {"valgrind",
+                   "--tool=memcheck",
+                   "--leak-check=full",
+                   "--errors-for-leak-kinds=definite,indirect",
+                   "--error-exitcode=" + std::to_string(kMemcheckStatus),
+                   "--log-file=" + logPath};
+    }
+    const std::size_t programAt = command.size();
+    command.push_back(program.find('/') != std::string::npos
+                          ? program
+                          : (dir / (program + setting("ZO_TOOL_SUFFIX", ""))).string());
+    command.insert(command.end(), args.begin(), args.end());
+
+    std::optional<UserIds> user;
+    if (options.unprivileged) {
+        user = unprivilegedUser();
+        if (!user) throw std::runtime_error("no unprivileged user to run as");
+        // memcheck, running as that user, writes its report here.
+        if (::chown(capture.path().c_str(), user->uid, user->gid) != 0) {
+            throw std::runtime_error("cannot hand the capture folder to the unprivileged user");
+        }
+    }
+    const bool dropPrivileges = user && ::geteuid() == 0;
 
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
@@ -59,7 +154,11 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        if (dropPrivileges &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)) {
+            ::_exit(126);
+        }
+        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -70,6 +169,12 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
+    if (memcheck) {
+        const std::string shown =
+            commandLine(std::vector<std::string>(command.begin() + programAt, command.end()));
+        const bool clean = checkMemcheckReport(logPath, result.status, shown);
+        if (!options.memcheck) recordMemcheckRun(clean, result.status, shown);
+    }
     return result;
 }
 

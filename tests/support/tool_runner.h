@@ -4,11 +4,21 @@
 // against another build: ZO_TOOL_DIR (the programs' folder; default: this
 // build's), ZO_TOOL_PREFIX (a command put before each program, e.g. "wine")
 // and ZO_TOOL_SUFFIX (appended to each name, e.g. ".exe").
+//
+// With ZO_TOOL_MEMCHECK=1 every program runs under valgrind's memcheck, its
+// report kept apart from the program's standard error; any memory error or
+// definite or indirect leak fails the running test, with the report in the
+// failure message. ZO_TOOL_MEMCHECK_RUNS names a file to which one line per
+// such run is appended ("clean" or "errors", the status, the command), so
+// that a whole pass can be counted.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -18,13 +28,36 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-// Runs `program` (e.g. "zocount") with `args`, in folder `cwd` when given,
-// with no standard input.
+struct RunOptions {
+    std::filesystem::path cwd;  // folder to run in; empty: the test's own
+    bool unprivileged = false;  // run as unprivilegedUser()
+    // Under memcheck or not; empty: as ZO_TOOL_MEMCHECK says. Runs whose
+    // choice is made here are not recorded in ZO_TOOL_MEMCHECK_RUNS.
+    std::optional<bool> memcheck;
+};
+
+// Runs `program` (e.g. "zocount"; a name holding '/' is taken as a path)
+// with `args`, with no standard input.
+RunResult runTool(const std::string& program, const std::vector<std::string>& args,
+                  const RunOptions& options);
+// The same, in folder `cwd` when given.
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& cwd = {});
 
 // True when the programs run under a command prefix such as wine, where
 // things only a Linux host offers (symbolic links, tmpfs) do not apply.
 bool toolsRunUnderPrefix();
+
+// The user an unprivileged run has: the current one when that is not root,
+// else "nobody"; empty when root and there is no such user. Files a test
+// prepares for such a run must belong to this user.
+struct UserIds {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<UserIds> unprivilegedUser();
+
+// The exit status memcheck gives a run in which it found errors.
+inline constexpr int kMemcheckStatus = 86;
 
 }  // namespace testsupport

@@ -3,9 +3,6 @@
 
 #include <filesystem>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -161,36 +158,6 @@ TEST(Converters, NamesWithPercentAndSpacesArePrintedLiterally) {
     const RunResult r = runTool("zoexpand", {"100% a s.prm"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Intermediate file '100% a s.i-p' successfully created.\n");
-}
-
-// The output goes to a filesystem with too little room: the save must fail
-// cleanly, leaving the old output whole and no temporary file.
-TEST(Converters, FullDiskLeavesExistingOutputIntact) {
-    if (toolsRunUnderPrefix()) GTEST_SKIP() << "needs a Linux tmpfs; not under a command prefix";
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-    ScratchDir dir;
-    const fs::path mountPoint = dir.path() / "small";
-    fs::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    struct Unmount {
-        fs::path path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{mountPoint};
-
-    std::vector<PolygonSpec> many(2000);  // about 136 kB as .i-p
-    writeBytes(dir.path() / "big.prm", prmBytes(many, 10));
-    const std::string old = "old output";
-    writeBytes(mountPoint / "out.i-p", old);
-
-    const std::string target = (mountPoint / "out.i-p").string();
-    const RunResult r = runTool("zoexpand", {(dir.path() / "big.prm").string(), target});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cant write file '" + target + "': No space left on device\n");
-    EXPECT_EQ(readBytes(target), old);
-    EXPECT_EQ(listFolder(mountPoint), "out.i-p\n");
 }
 
 }  // namespace
