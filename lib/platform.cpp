@@ -90,6 +90,8 @@ int errnoOf(DWORD error) {
         return EXDEV;
     case ERROR_INVALID_NAME:
         return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
     case ERROR_DIRECTORY:
         return EISDIR;
     default:
@@ -148,8 +150,12 @@ std::string folderOf(const std::string& path) {
 
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // Names like those of the other systems' mkstemp: a short fixed prefix and
-    // six random characters. _O_EXCL makes a name that exists fail instead of
-    // being reused, and the next name is tried.
+    // six random characters. CREATE_NEW makes a name that exists fail instead
+    // of being reused, and the next name is tried. The file is created with
+    // the same calls that later move it over the target or delete it: the C
+    // runtime's own open takes some paths (beyond MAX_PATH, say) that these
+    // refuse, and a temporary file made that way could be neither moved nor
+    // removed.
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::uint64_t state = (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
     // A backslash joins: a name of the form \\?\C:\... takes no '/'.
@@ -160,17 +166,28 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
         std::uint64_t bits = mix(state);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i, bits /= 36) name += kAlphabet[bits % 36];
-        const int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
-                             _S_IREAD | _S_IWRITE);
+        // Not inherited: no handle of default security is.
+        const HANDLE handle =
+            CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoOf(error);
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
+            const int saved = errno;
+            CloseHandle(handle);
+            DeleteFileA(name.c_str());
+            errno = saved;
             return nullptr;
         }
         FileHandle stream(_fdopen(fd, "wb"));
         if (!stream) {
             const int saved = errno;
             _close(fd);
-            _unlink(name.c_str());
+            DeleteFileA(name.c_str());
             errno = saved;
             return nullptr;
         }
@@ -211,7 +228,7 @@ bool replaceFile(const std::string& from, const std::string& to) {
     return false;
 }
 
-void removeFile(const std::string& path) noexcept { _unlink(path.c_str()); }
+void removeFile(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
 std::int64_t remainingBytes(std::FILE* stream) {
     struct _stat64 info {};
