@@ -1,13 +1,15 @@
 // Program-level tests of the programs that write a file, under the faults a
-// save can meet: a full disk, a target that is a symbolic link, a read-only
-// target or folder, a directory in the target's place, a missing folder.
-// Whatever happens the original stays whole, a failure is reported once with
-// status 1, and no temporary file (".zo" and six characters, beside the
-// target) is left behind.
+// save can meet: a full disk, a read-only filesystem, a target that is a
+// symbolic link, a read-only target or folder, a directory in the target's
+// place, a missing folder, a path longer than the system takes. Whatever
+// happens the original stays whole, a failure is reported once with status 1,
+// and no temporary file (".zo" and six characters, beside the target) is left
+// behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include <sys/mount.h>
@@ -17,11 +19,16 @@
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
+#include "track_bytes.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+// How a program that changes its file in place reports a file it cannot
+// read: the mesh reader names no file, the track readers do.
+enum class Reader { Mesh, Track };
 
 // One program that writes, with a run that succeeds when nothing goes wrong.
 // In `args`, "{in}" stands for the input's path and "{out}" for the target's.
@@ -34,8 +41,14 @@ struct Writer {
     // The file the run writes: the input's own name for a program that
     // changes its file in place.
     std::string targetName;
+    Reader reader = Reader::Mesh;
 
     bool inPlace() const { return targetName == inputName; }
+    // The reader's report on `path`, with the system's `reason`.
+    std::string readFailure(const std::string& path, const std::string& reason) const {
+        return reader == Reader::Mesh ? "Cant read file: " + reason + "\n"
+                                      : "Cant read file '" + path + "': " + reason + "\n";
+    }
 };
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
@@ -51,13 +64,33 @@ std::vector<PolygonSpec> twoPolygons() {
     return {quad, triangle};
 }
 
-// One row per program that writes a file.
+const std::string kPrm = prmBytes(twoPolygons(), 4);
+const std::string kIp = ipBytes(twoPolygons(), 4);
+const std::string kFin = finBytes({{"tree", {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"startpos", {-4, 0.5f, 8}}});
+const std::string kPan = nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({4, 5, 6}, 2);
+const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
+
+// One row per program that writes a file, and one per kind of track file.
 const Writer kWriters[] = {
-    {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", prmBytes(twoPolygons(), 4), "out.i-p"},
-    {"Compact", "zocompact", {"{in}", "{out}"}, "car.i-p", ipBytes(twoPolygons(), 4), "out.prm"},
+    {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", kPrm, "out.i-p"},
+    {"Compact", "zocompact", {"{in}", "{out}"}, "car.i-p", kIp, "out.prm"},
+    {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
+    {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},
+    {"Tint", "zotint", {"{in}", "y", "200", "100", "50"}, "m.prm", kPrm, "m.prm"},
+    {"Fade", "zofade", {"{in}", "128"}, "m.i-p", kIp, "m.i-p"},
+    {"Ground", "zoground", {"{in}", "7"}, "m.i-p", kIp, "m.i-p"},
+    {"Show", "zoshow", {"{in}"}, "m.prm", kPrm, "m.prm"},
+    {"ShiftPlacements", "zoshift", {"{in}", "1", "2", "3"}, "t.fin", kFin, "t.fin", Reader::Track},
+    {"ShiftPosNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.pan", kPan, "t.pan", Reader::Track},
+    {"ShiftAiNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.fan", kFan, "t.fan", Reader::Track},
 };
 
 const std::string kOldTarget = "the target's old content";
+
+// The system's word for a write to a read-only filesystem: Linux's own, or
+// the Windows error for a write-protected medium, which the C runtime words
+// as a refused permission.
+const std::string kReadOnlyMedium = toolsRunUnderPrefix() ? "Permission denied" : "Read-only file system";
 
 std::string listing(const std::set<std::string>& names) {
     std::string out;
@@ -87,6 +120,42 @@ void fillFilesystem(const fs::path& file) {
     struct statvfs info {};
     ASSERT_EQ(::statvfs(file.parent_path().c_str(), &info), 0);
     ASSERT_EQ(info.f_bavail, 0u) << "the filesystem is not full";
+}
+
+// A small tmpfs on `mountPoint` for the length of a test, detached however
+// the test ends.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const fs::path& mountPoint) : path_(mountPoint) {
+        fs::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, kOptions) == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    bool makeReadOnly() const {
+        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, kOptions) == 0;
+    }
+
+private:
+    static constexpr const char* kOptions = "size=64k";
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+// A relative folder name of at least `length` characters, through nested
+// folders of 200 characters each (within what one directory entry may hold).
+std::string nestedFolder(std::size_t length) {
+    std::string name;
+    for (char letter = 'a'; name.size() < length; ++letter) {
+        if (!name.empty()) name += '/';
+        name += std::string(200, letter);
+    }
+    return name;
 }
 
 class WriterFaults : public ::testing::TestWithParam<Writer> {
@@ -136,8 +205,10 @@ protected:
             top.insert(writer().inputName);
             EXPECT_EQ(readBytes(dir_.path() / writer().inputName), writer().input);
         }
-        if (fs::exists(dir_.path() / folder)) {
-            top.insert(folder);
+        // A folder whose path is too long for the system does not exist.
+        std::error_code tooLong;
+        if (fs::exists(dir_.path() / folder, tooLong)) {
+            top.insert(fs::path(folder).begin()->string());
             EXPECT_EQ(listFolder(dir_.path() / folder), listing(entries)) << "stray files beside the target";
         }
         EXPECT_EQ(listFolder(dir_.path()), listing(top));
@@ -146,24 +217,33 @@ protected:
     ScratchDir dir_;
 };
 
+// The Windows programs see the same mount through wine, and the system's
+// report of a full disk reaches them as the same error.
 TEST_P(WriterFaults, FullDiskKeepsTheOriginal) {
-    if (toolsRunUnderPrefix()) GTEST_SKIP() << "needs a Linux tmpfs; not under a command prefix";
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-    const fs::path mountPoint = dir_.path() / "out";
-    fs::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    struct Unmount {
-        fs::path path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const SmallFilesystem small(dir_.path() / "out");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     prepare(dir_.path(), "out");
-    fillFilesystem(mountPoint / "filler");
+    fillFilesystem(dir_.path() / "out" / "filler");
 
     const RunResult r = run(dir_.path(), "out");
     expectFailure(r, "Cant write file '" + target("out") + "': No space left on device\n", "out",
                   {"filler", writer().targetName});
+    EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
+}
+
+// Even the superuser, who may write any file elsewhere, may not change a
+// read-only filesystem.
+TEST_P(WriterFaults, ReadOnlyFilesystemKeepsTheOriginal) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const SmallFilesystem small(dir_.path() / "out");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    prepare(dir_.path(), "out");
+    ASSERT_TRUE(small.makeReadOnly());
+
+    const RunResult r = run(dir_.path(), "out");
+    expectFailure(r, "Cant write file '" + target("out") + "': " + kReadOnlyMedium + "\n", "out",
+                  {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
 
@@ -176,6 +256,7 @@ TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
     const RunResult expected = run(plain.path(), "out");
     ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
     const std::string expectedBytes = readBytes(plain.path() / target("out"));
+    ASSERT_NE(expectedBytes, original()) << "the run changes nothing to compare";
 
     fs::create_directories(dir_.path() / "out" / "data");
     prepare(dir_.path(), "out/data");
@@ -192,14 +273,21 @@ TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
 }
 
 TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
-    const auto user = unprivilegedUser();
-    if (!user) GTEST_SKIP() << "running as root with no user 'nobody' to run the program as";
+    // Under a prefix the Windows programs meet the file's read-only
+    // attribute, which refuses a write to every user; they run as the
+    // current user, to whom the prefix belongs. Elsewhere the program runs as
+    // a user the permission bits bind.
+    std::optional<UserIds> user;
+    if (!toolsRunUnderPrefix()) {
+        user = unprivilegedUser();
+        if (!user) GTEST_SKIP() << "running as root with no user 'nobody' to run the program as";
+    }
     fs::create_directory(dir_.path() / "out");
     prepare(dir_.path(), "out");
     fs::permissions(dir_.path() / target("out"), fs::perms(0444));
-    handOver(dir_.path(), *user);
+    if (user) handOver(dir_.path(), *user);
 
-    const RunResult r = run(dir_.path(), "out", true);
+    const RunResult r = run(dir_.path(), "out", user.has_value());
     expectFailure(r, "Cant write file '" + target("out") + "': Permission denied\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
@@ -207,6 +295,9 @@ TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
 }
 
 TEST_P(WriterFaults, ReadOnlyFolderKeepsTheTarget) {
+    if (toolsRunUnderPrefix()) {
+        GTEST_SKIP() << "a folder's permission bits do not bind Windows programs; not under a command prefix";
+    }
     const auto user = unprivilegedUser();
     if (!user) GTEST_SKIP() << "running as root with no user 'nobody' to run the program as";
     fs::create_directory(dir_.path() / "out");
@@ -226,9 +317,15 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
     if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
 
     const RunResult r = run(dir_.path(), "out");
-    // A program that changes its file in place meets the directory when it reads.
-    const std::string lead = writer().inPlace() ? "Error while read '" : "Cant write file '";
-    expectFailure(r, lead + target("out") + "': Is a directory\n", "out", {writer().targetName});
+    // A program that changes its file in place meets the directory when it
+    // reads: Linux opens it and refuses the read, Windows refuses to open a
+    // folder as a file.
+    std::string err = "Cant write file '" + target("out") + "': Is a directory\n";
+    if (writer().inPlace()) {
+        err = toolsRunUnderPrefix() ? writer().readFailure(target("out"), "Permission denied")
+                                    : "Error while read '" + target("out") + "': Is a directory\n";
+    }
+    expectFailure(r, err, "out", {writer().targetName});
     EXPECT_EQ(listFolder(dir_.path() / target("out")), "inside\n");
     EXPECT_EQ(readBytes(dir_.path() / target("out") / "inside"), "kept");
 }
@@ -236,15 +333,35 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
 TEST_P(WriterFaults, MissingFolderIsReported) {
     if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
     const RunResult r = run(dir_.path(), "missing");
-    if (writer().inPlace()) {
-        // The reader's own report; each reader words it its own way.
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(r.err.ends_with(": No such file or directory\n")) << r.err;
-        EXPECT_EQ(listFolder(dir_.path()), "");
+    const std::string err = writer().inPlace()
+                                ? writer().readFailure(target("missing"), "No such file or directory")
+                                : "Cant write file '" + target("missing") + "': No such file or directory\n";
+    expectFailure(r, err, "missing", {});
+}
+
+// Linux takes at most 4096 bytes in a path, Windows (without long paths) 260
+// characters. On Linux nothing of such a path can be made, so a program that
+// changes its file in place already fails to read it; under wine the file
+// can be made and read, and its save must fail as a whole.
+TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
+    const bool windows = toolsRunUnderPrefix();
+    const std::string folder = nestedFolder(windows ? 400 : 5000);
+    if (windows) {
+        fs::create_directories(dir_.path() / folder);
+        prepare(dir_.path(), folder);
+    } else if (!writer().inPlace()) {
+        writeBytes(dir_.path() / writer().inputName, writer().input);
+    }
+
+    const RunResult r = run(dir_.path(), folder);
+    const std::string err = writer().inPlace() && !windows
+                                ? writer().readFailure(target(folder), "File name too long")
+                                : "Cant write file '" + target(folder) + "': File name too long\n";
+    if (windows) {
+        expectFailure(r, err, folder, {writer().targetName});
+        EXPECT_EQ(readBytes(dir_.path() / target(folder)), original());
     } else {
-        expectFailure(r, "Cant write file '" + target("missing") + "': No such file or directory\n",
-                      "missing", {});
+        expectFailure(r, err, folder, {});
     }
 }
 

@@ -21,6 +21,9 @@ protected:
 #ifdef ZO_SANITIZED
         GTEST_SKIP() << "memcheck cannot run programs built with sanitizers";
 #endif
+        // The probe is a program of this build's own system, and memcheck
+        // cannot look inside a program that a prefix such as wine runs.
+        if (toolsRunUnderPrefix()) GTEST_SKIP() << "the memcheck probe is a Linux program; not under a command prefix";
         if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
     }
     RunResult probe(const std::string& what) {
