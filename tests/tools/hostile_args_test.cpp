@@ -1,16 +1,23 @@
-// Program-level tests of hostile command lines: empty names, names of
-// thousands of characters through nested folders and names beyond what the
-// system takes, names holding '%', blanks, quotes and bytes outside ASCII
-// (always printed literally), numbers far beyond 32 bits. One row per case;
-// every row checks status, both output streams and every file afterwards.
+// Program-level tests of hostile command lines, for every program: empty
+// names and arguments, names of thousands of characters through nested
+// folders and names beyond what the system takes, names holding '%', blanks,
+// quotes and bytes outside ASCII (always printed literally), numbers far
+// beyond 32 bits, and "nan" and "inf" wherever a number is read. One row per
+// case; every row checks status, both output streams and every file
+// afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 #include "mesh_bytes.h"
 #include "scratch.h"
+#include "slogans.h"
 #include "tool_runner.h"
+#include "track_bytes.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -42,6 +49,8 @@ const std::string kIp = ipBytes({PolygonSpec{}}, 3);
 const std::string kDeepPrm = deepName(4000, "car.prm");
 const std::string kDeepIp = deepName(4000, "car.i-p");
 const std::string kDeepOtherPrm = deepName(4000, "new.prm");  // beside kDeepIp
+const std::string kDeepFin = deepName(4000, "track.fin");
+const std::string kDeepFan = deepName(4000, "track.fan");
 // Beyond the length of a whole path the system accepts.
 const std::string kOverlongPrm = deepName(5000, "car.prm");
 const std::string kOverlongIp = deepName(5000, "car.i-p");
@@ -51,10 +60,104 @@ const std::string kWideIp = std::string(300, 'w') + ".i-p";
 // The longest name a directory entry may have.
 const std::string kLongestPrm = std::string(251, 'l') + ".prm";
 const std::string kLongestIp = std::string(251, 'l') + ".i-p";
-// Every character a format or a shell could take for its own.
-const std::string kOddPrm = "100%s %n%d 'q' \"dq\" \xC3\xA9\xFF\x01.prm";
+// Characters a format or a shell could take for its own, all of which a
+// file name may hold on every system.
+const std::string kOddPrm = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.prm";
 const std::string kOddIp = withExtension(kOddPrm, "i-p");
 const std::string kOddTxt = withExtension(kOddPrm, "txt");
+const std::string kOddFin = withExtension(kOddPrm, "fin");
+const std::string kOddPan = withExtension(kOddPrm, "pan");
+// Characters only some systems take in a name: a double quote, a control
+// character, a byte that is no UTF-8.
+const std::string kUnportablePrm = "100%s \"dq\" \xC3\xA9\xFF\x01.prm";
+const std::string kUnportableIp = withExtension(kUnportablePrm, "i-p");
+const std::string kUnportableTxt = withExtension(kUnportablePrm, "txt");
+
+// Why a row cannot hold for the Windows programs (run under a prefix).
+const char kPathLimit[] = "Windows takes at most 260 characters in a path";
+const char kTooLongReport[] =
+    "the Windows C runtime reports a name the system cannot take as a missing file, not as too long";
+const char kNotAWindowsName[] =
+    "a Windows name holds no '\"' and no control character, and the UTF-8 code page passes no byte that is "
+    "no UTF-8";
+
+const float kInf = std::numeric_limits<float>::infinity();
+
+// The mesh of the rows that change one: a textured quad on sheet F (5) and a
+// solid triangle.
+std::vector<PolygonSpec> meshPolygons() {
+    PolygonSpec quad;
+    quad.flags = 0x0001;
+    quad.texture = 5;
+    quad.surfaceType = 9;
+    PolygonSpec triangle;
+    triangle.texture = -1;
+    triangle.surfaceType = 9;
+    return {quad, triangle};
+}
+
+// The mesh's polygons after `change`.
+template <class Change>
+std::vector<PolygonSpec> changed(Change change) {
+    std::vector<PolygonSpec> polygons = meshPolygons();
+    change(polygons);
+    return polygons;
+}
+std::string prm(const std::vector<PolygonSpec>& polygons) { return prmBytes(polygons, 3); }
+std::string ip(const std::vector<PolygonSpec>& polygons) { return ipBytes(polygons, 3); }
+
+const std::string kMeshPrm = prm(meshPolygons());
+const std::string kMeshIp = ip(meshPolygons());
+// The quad moved to sheet B (1) by zoskin, or numbered sheet 0 by zopatch.
+const std::string kSkinnedPrm = prm(changed([](auto& p) { p[0].texture = 1; }));
+const std::string kPatchedPrm = prm(changed([](auto& p) { p[0].texture = 0; }));
+// The solid triangle's three corners given red, green and blue in `rgb`.
+std::string tintedPrm(std::uint32_t rgb) {
+    return prm(changed([rgb](auto& p) {
+        for (int k = 0; k < 3; ++k) p[1].color[k] = (p[1].color[k] & 0xFF000000u) | rgb;
+    }));
+}
+// Every polygon transparent at `level`.
+std::string fadedIp(std::uint32_t level) {
+    return ip(changed([level](auto& p) {
+        for (auto& polygon : p) {
+            polygon.flags |= 0x0004;
+            const int corners = (polygon.flags & 0x0001) ? 4 : 3;
+            for (int k = 0; k < corners; ++k) polygon.color[k] = (polygon.color[k] & 0x00FFFFFFu) | (level << 24);
+        }
+    }));
+}
+// Every polygon of surface type `surface`.
+std::string groundedIp(std::int32_t surface) {
+    return ip(changed([surface](auto& p) {
+        for (auto& polygon : p) polygon.surfaceType = surface;
+    }));
+}
+const std::string kShownPrm = prm(changed([](auto& p) {
+    const std::uint32_t markers[3] = {0xFF4040, 0x40FF40, 0x4040FF};
+    for (auto& polygon : p) {
+        for (int k = 0; k < 3; ++k) polygon.color[k] = (polygon.color[k] & 0xFF000000u) | markers[k];
+    }
+    p[0].color[3] |= 0xFFFFFF;
+}));
+
+// Track files, with the offsets of every point a move changes.
+const std::string kFin = finBytes({{"tree", {1, 2, 3}}, {"startpos", {-4, 0.5f, 8}, {0, 0, 0, 0, 0, 0, 1, 0, 0}}});
+const std::vector<std::size_t> kFinPoints = {kFinRecordsAt + 24, kFinRecordsAt + 72 + 24};
+const std::string kPan = nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({-4, 0, 8}, 2);
+const std::vector<std::size_t> kPanPoints = {kNodesAt, kNodesAt + 48};
+const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
+const std::vector<std::size_t> kFanPoints = {kNodesAt + 40, kNodesAt + 56};
+// A placement whose model name is all conversions.
+const std::string kPercentFin = finBytes({{"%n%s%d", {1, 2, 3}}});
+
+const std::string kListing =
+    "    tree.prm at X 1, Y 2, Z 3\n"
+    "-----------------\n"
+    "Startpos instance:\n"
+    "STARTPOS        -4 0.5 8\n"
+    "STARTROT        0.25\n"
+    "-----------------\n";
 
 const std::string kReport =
     "Number of polygons:         1\n"
@@ -73,6 +176,8 @@ std::string noInstance(const std::string& name) {
 }
 std::string expanded(const std::string& name) { return "Intermediate file '" + name + "' successfully created.\n"; }
 std::string compacted(const std::string& name) { return "Instance file '" + name + "' successfully created.\n"; }
+std::string modified(const std::string& name) { return "File '" + name + "' modified.\n"; }
+std::string skinned(const std::string& name) { return "Instance file '" + name + "' successfully modified.\n"; }
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
@@ -85,15 +190,21 @@ struct Case {
     std::string out;
     std::string err;
     Files after;  // every file there is afterwards
+    // Why the row cannot hold for the Windows programs, if it cannot.
+    const char* notOnWindows = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kMissing = "Cant read file: No such file or directory\n";
 const std::string kTooLong = "Cant read file: File name too long\n";
+const std::string kNoInstanceFile = "Error: File must be an instance file\n";
+const std::string kNoTrackFile = "Error: File must be a FIN / FAN / PAN file\n";
+const std::string kBadVector = "Error: invalid translation vector.\n";
+const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
 
 const Case kCases[] = {
-    // Empty names.
+    // zoexpand, zocompact, zocount: empty names.
     {"ExpandEmptyInput", "zoexpand", {""}, {}, 1, "Error: Input file must be a .prm file\n", "", {}},
     {"ExpandEmptyOutput", "zoexpand", {"car.prm", ""}, {{"car.prm", kPrm}}, 1,
      "Error: Output file must be a .i-p file\n", "", {{"car.prm", kPrm}}},
@@ -106,18 +217,19 @@ const Case kCases[] = {
 
     // Long names through nested folders.
     {"ExpandDeepNameDerivesOutput", "zoexpand", {kDeepPrm}, {{kDeepPrm, kPrm}}, 0,
-     expanded(withExtension(kDeepPrm, "i-p")), "", {{kDeepPrm, kPrm}, {withExtension(kDeepPrm, "i-p"), kIp}}},
+     expanded(withExtension(kDeepPrm, "i-p")), "", {{kDeepPrm, kPrm}, {withExtension(kDeepPrm, "i-p"), kIp}},
+     kPathLimit},
     {"CompactDeepNames", "zocompact", {kDeepIp, kDeepOtherPrm}, {{kDeepIp, kIp}}, 0, compacted(kDeepOtherPrm),
-     "", {{kDeepIp, kIp}, {kDeepOtherPrm, kPrm}}},
+     "", {{kDeepIp, kIp}, {kDeepOtherPrm, kPrm}}, kPathLimit},
     {"CountDeepName", "zocount", {kDeepPrm}, {{kDeepPrm, kPrm}}, 0, kReport, "", {{kDeepPrm, kPrm}}},
-    {"ExpandOverlongInput", "zoexpand", {kOverlongPrm}, {}, 1, "", kTooLong, {}},
-    {"CompactOverlongInput", "zocompact", {kOverlongIp}, {}, 1, "", kTooLong, {}},
-    {"CountOverlongName", "zocount", {kOverlongPrm}, {}, 1, "", kTooLong, {}},
+    {"ExpandOverlongInput", "zoexpand", {kOverlongPrm}, {}, 1, "", kTooLong, {}, kTooLongReport},
+    {"CompactOverlongInput", "zocompact", {kOverlongIp}, {}, 1, "", kTooLong, {}, kTooLongReport},
+    {"CountOverlongName", "zocount", {kOverlongPrm}, {}, 1, "", kTooLong, {}, kTooLongReport},
     {"ExpandOverlongOutput", "zoexpand", {"car.prm", kOverlongIp}, {{"car.prm", kPrm}}, 1, "",
      "Cant write file '" + kOverlongIp + "': File name too long\n", {{"car.prm", kPrm}}},
-    {"ExpandTooWideInput", "zoexpand", {kWidePrm}, {}, 1, "", kTooLong, {}},
+    {"ExpandTooWideInput", "zoexpand", {kWidePrm}, {}, 1, "", kTooLong, {}, kTooLongReport},
     {"ExpandTooWideOutput", "zoexpand", {"car.prm", kWideIp}, {{"car.prm", kPrm}}, 1, "",
-     "Cant write file '" + kWideIp + "': File name too long\n", {{"car.prm", kPrm}}},
+     "Cant write file '" + kWideIp + "': File name too long\n", {{"car.prm", kPrm}}, kTooLongReport},
     {"ExpandLongestEntryNameDerivesOutput", "zoexpand", {kLongestPrm}, {{kLongestPrm, kPrm}}, 0,
      expanded(kLongestIp), "", {{kLongestPrm, kPrm}, {kLongestIp, kIp}}},
 
@@ -132,6 +244,11 @@ const Case kCases[] = {
     {"ExpandOddNameMissing", "zoexpand", {kOddPrm}, {}, 1, "", kMissing, {}},
     {"ExpandOddWrongOutput", "zoexpand", {kOddPrm, kOddTxt}, {{kOddPrm, kPrm}}, 1,
      "Error: Output file must be a .i-p file\n", "", {{kOddPrm, kPrm}}},
+    {"ExpandUnportableName", "zoexpand", {kUnportablePrm}, {{kUnportablePrm, kPrm}}, 0, expanded(kUnportableIp),
+     "", {{kUnportablePrm, kPrm}, {kUnportableIp, kIp}}, kNotAWindowsName},
+    {"CountUnportableNameWithoutMeshExtension", "zocount", {kUnportableTxt}, {{kUnportableTxt, kPrm}}, 1,
+     noInstance(kUnportableTxt), "", {{kUnportableTxt, kPrm}}, kNotAWindowsName},
+    {"ExpandUnportableNameMissing", "zoexpand", {kUnportablePrm}, {}, 1, "", kMissing, {}, kNotAWindowsName},
 
     // Numbers far beyond 32 bits, where a name is expected.
     {"CountHugeNumber", "zocount", {"18446744073709551616"}, {}, 1, noInstance("18446744073709551616"), "", {}},
@@ -139,6 +256,138 @@ const Case kCases[] = {
      "Error: Input file must be a .prm file\n", "", {}},
     {"CompactHugeNumberNames", "zocompact", {"4294967296.i-p", "-4294967297.prm"}, {{"4294967296.i-p", kIp}}, 0,
      compacted("-4294967297.prm"), "", {{"4294967296.i-p", kIp}, {"-4294967297.prm", kPrm}}},
+
+    // zoskin. A specification is printed back as given, '%' and all.
+    {"SkinEmptyName", "zoskin", {"", "f:*:*=b:*:*"}, {}, 1, "Error: Name of a .prm or .i-p file expected, not ''\n",
+     "", {}},
+    {"SkinEmptySpecification", "zoskin", {"m.prm", ""}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: Spec '' is malformatted, since it contains no '='\n", "", {{"m.prm", kMeshPrm}}},
+    {"SkinSpecificationOfConversions", "zoskin", {"m.prm", "%s%n%d"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: Spec '%s%n%d' is malformatted, since it contains no '='\n", "", {{"m.prm", kMeshPrm}}},
+    {"SkinOddNameRefused", "zoskin", {kOddTxt, "f:*:*=b:*:*"}, {{kOddTxt, kMeshPrm}}, 1,
+     "Error: Name of a .prm or .i-p file expected, not '" + kOddTxt + "'\n", "", {{kOddTxt, kMeshPrm}}},
+    {"SkinOddName", "zoskin", {kOddPrm, "f:*:*=b:*:*"}, {{kOddPrm, kMeshPrm}}, 0, skinned(kOddPrm), "",
+     {{kOddPrm, kSkinnedPrm}}},
+    {"SkinDeepName", "zoskin", {kDeepPrm, "f:*:*=b:*:*"}, {{kDeepPrm, kMeshPrm}}, 0, skinned(kDeepPrm), "",
+     {{kDeepPrm, kSkinnedPrm}}, kPathLimit},
+    // A corner far off the sheet is cut back to its edge, which leaves no
+    // width; a size far beyond it is cut to the whole sheet. Neither wraps.
+    {"SkinCornerBeyond32Bits", "zoskin", {"m.prm", "f:99999999999,0:*=b:*:*"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: 'f:99999999999,0:*' has a too small size\n", "", {{"m.prm", kMeshPrm}}},
+    {"SkinSizeBeyond32Bits", "zoskin", {"m.prm", "f:0,0:4294967296x4294967296=b:*:*"}, {{"m.prm", kMeshPrm}}, 0,
+     skinned("m.prm"), "", {{"m.prm", kSkinnedPrm}}},
+
+    // zopatch.
+    {"PatchEmptyName", "zopatch", {"", "1", "2"}, {}, 1, kNoInstanceFile, "", {}},
+    {"PatchEmptyFirst", "zopatch", {"m.prm", "", "2"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: <first> must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    {"PatchInfinityIsNoNumber", "zopatch", {"m.prm", "inf", "2"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: <first> must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    {"PatchNanIsNoNumber", "zopatch", {"m.prm", "1", "nan"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: <last> must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    {"PatchLastBeyond32BitsIsCut", "zopatch", {"m.prm", "1", "99999999999999999999"}, {{"m.prm", kMeshPrm}}, 0,
+     modified("m.prm"), "", {{"m.prm", kPatchedPrm}}},
+    // 2^32 + 1 would be 1 if it wrapped.
+    {"PatchFirstBeyond32Bits", "zopatch", {"m.prm", "4294967297", "4294967297"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: 'm.prm' has only 2 polygons. How should I start with #2147483647?\n", "", {{"m.prm", kMeshPrm}}},
+    {"PatchLastFarBelowZero", "zopatch", {"m.prm", "1", "-99999999999"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: <last> must be at least 1\n", "", {{"m.prm", kMeshPrm}}},
+    {"PatchOddName", "zopatch", {kOddPrm, "1", "2"}, {{kOddPrm, kMeshPrm}}, 0, modified(kOddPrm), "",
+     {{kOddPrm, kPatchedPrm}}},
+    {"PatchOddNameInAMessageWithNumbers", "zopatch", {kOddPrm, "3", "4"}, {{kOddPrm, kMeshPrm}}, 1,
+     "Error: '" + kOddPrm + "' has only 2 polygons. How should I start with #3?\n", "", {{kOddPrm, kMeshPrm}}},
+    {"PatchDeepName", "zopatch", {kDeepPrm, "1", "2"}, {{kDeepPrm, kMeshPrm}}, 0, modified(kDeepPrm), "",
+     {{kDeepPrm, kPatchedPrm}}, kPathLimit},
+
+    // zotint.
+    {"TintEmptyName", "zotint", {"", "n", "1", "2", "3"}, {}, 1, kNoInstanceFile, "", {}},
+    {"TintEmptyShade", "zotint", {"m.prm", "", "1", "2", "3"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: second argument must be 'y' or 'n'.\n", "", {{"m.prm", kMeshPrm}}},
+    {"TintEmptyRed", "zotint", {"m.prm", "n", "", "2", "3"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: argument #3 (red must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    {"TintNanIsNoNumber", "zotint", {"m.prm", "n", "1", "nan", "3"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: argument #4 (green must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    {"TintInfinityIsNoNumber", "zotint", {"m.prm", "y", "1", "2", "inf"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: argument #5 (blue must be a number.\n", "", {{"m.prm", kMeshPrm}}},
+    // 2^32 would be 0 if it wrapped.
+    {"TintValuesBeyond32BitsAreFull", "zotint", {"m.prm", "n", "99999999999", "4294967296", "0"},
+     {{"m.prm", kMeshPrm}}, 0, modified("m.prm"), "", {{"m.prm", tintedPrm(0xFFFF00)}}},
+    {"TintValueFarBelowZero", "zotint", {"m.prm", "n", "-99999999999", "0", "0"}, {{"m.prm", kMeshPrm}}, 1,
+     "Error: Color values must be positive!\n", "", {{"m.prm", kMeshPrm}}},
+    {"TintOddName", "zotint", {kOddPrm, "N", "1", "2", "3"}, {{kOddPrm, kMeshPrm}}, 0, modified(kOddPrm), "",
+     {{kOddPrm, tintedPrm(0x010203)}}},
+    {"TintDeepName", "zotint", {kDeepPrm, "n", "1", "2", "3"}, {{kDeepPrm, kMeshPrm}}, 0, modified(kDeepPrm), "",
+     {{kDeepPrm, tintedPrm(0x010203)}}, kPathLimit},
+
+    // zofade: the file is read before the level.
+    {"FadeEmptyName", "zofade", {"", "50"}, {}, 1, kNoInstanceFile, "", {}},
+    {"FadeEmptyLevel", "zofade", {"m.i-p", ""}, {{"m.i-p", kMeshIp}}, 1, "Error: Transparency must be a number.\n",
+     "", {{"m.i-p", kMeshIp}}},
+    {"FadeInfinityIsNoNumber", "zofade", {"m.i-p", "inf"}, {{"m.i-p", kMeshIp}}, 1,
+     "Error: Transparency must be a number.\n", "", {{"m.i-p", kMeshIp}}},
+    // 2^32 and -(2^32 - 1) would be 0 and 1 if they wrapped.
+    {"FadeLevelBeyond32Bits", "zofade", {"m.i-p", "4294967296"}, {{"m.i-p", kMeshIp}}, 1,
+     "Error: Transparency must be between 0 and 255.\n", "", {{"m.i-p", kMeshIp}}},
+    {"FadeLevelFarBelowZero", "zofade", {"m.i-p", "-4294967295"}, {{"m.i-p", kMeshIp}}, 1,
+     "Error: Transparency must be between 0 and 255.\n", "", {{"m.i-p", kMeshIp}}},
+    {"FadeOddName", "zofade", {kOddIp, "128"}, {{kOddIp, kMeshIp}}, 0, modified(kOddIp), "",
+     {{kOddIp, fadedIp(128)}}},
+    {"FadeDeepName", "zofade", {kDeepIp, "128"}, {{kDeepIp, kMeshIp}}, 0, modified(kDeepIp), "",
+     {{kDeepIp, fadedIp(128)}}, kPathLimit},
+
+    // zoground: an argument that is no number is surface type 0.
+    {"GroundEmptyName", "zoground", {"", "4"}, {}, 1, "Error: File must be a .i-p file\n", "", {}},
+    {"GroundEmptySurfaceIsZero", "zoground", {"m.i-p", ""}, {{"m.i-p", kMeshIp}}, 0, modified("m.i-p"), "",
+     {{"m.i-p", groundedIp(0)}}},
+    {"GroundNanIsZero", "zoground", {"m.i-p", "nan"}, {{"m.i-p", kMeshIp}}, 0, modified("m.i-p"), "",
+     {{"m.i-p", groundedIp(0)}}},
+    // 2^32 + 2 would be 2 if it wrapped.
+    {"GroundSurfaceBeyond32Bits", "zoground", {"m.i-p", "4294967298"}, {{"m.i-p", kMeshIp}}, 0,
+     modified("m.i-p"), "", {{"m.i-p", groundedIp(std::numeric_limits<std::int32_t>::max())}}},
+    {"GroundSurfaceFarBelowZero", "zoground", {"m.i-p", "-99999999999"}, {{"m.i-p", kMeshIp}}, 0,
+     modified("m.i-p"), "", {{"m.i-p", groundedIp(std::numeric_limits<std::int32_t>::min())}}},
+    {"GroundOddName", "zoground", {kOddIp, "3"}, {{kOddIp, kMeshIp}}, 0, modified(kOddIp), "",
+     {{kOddIp, groundedIp(3)}}},
+    {"GroundDeepName", "zoground", {kDeepIp, "3"}, {{kDeepIp, kMeshIp}}, 0, modified(kDeepIp), "",
+     {{kDeepIp, groundedIp(3)}}, kPathLimit},
+
+    // zoshow.
+    {"ShowEmptyName", "zoshow", {""}, {}, 1, kNoInstanceFile, "", {}},
+    {"ShowOddName", "zoshow", {kOddPrm}, {{kOddPrm, kMeshPrm}}, 0, modified(kOddPrm), "", {{kOddPrm, kShownPrm}}},
+    {"ShowOddNameMissing", "zoshow", {kOddPrm}, {}, 1, "", kMissing, {}},
+    {"ShowDeepName", "zoshow", {kDeepPrm}, {{kDeepPrm, kMeshPrm}}, 0, modified(kDeepPrm), "",
+     {{kDeepPrm, kShownPrm}}, kPathLimit},
+
+    // zoshift: "%f" reads far more than 32 bits, and infinities, as floats.
+    {"ShiftEmptyName", "zoshift", {"", "1", "2", "3"}, {}, 1, kNoTrackFile, "", {}},
+    {"ShiftEmptyNumber", "zoshift", {"t.fin", "1", "", "3"}, {{"t.fin", kFin}}, 1, kBadVector, "",
+     {{"t.fin", kFin}}},
+    {"ShiftNumberBeyond32Bits", "zoshift", {"t.fin", "99999999999999999999", "0", "0"}, {{"t.fin", kFin}}, 0,
+     modified("t.fin"), "", {{"t.fin", movePoints(kFin, kFinPoints, {1e20f, 0, 0})}}},
+    {"ShiftNumberBeyondFloatIsInfinite", "zoshift", {"t.pan", "0", "0", "1e39"}, {{"t.pan", kPan}}, 0,
+     modified("t.pan"), "", {{"t.pan", movePoints(kPan, kPanPoints, {0, -kInf, 0})}}},
+    {"ShiftByInfinity", "zoshift", {"t.fan", "inf", "0", "0"}, {{"t.fan", kFan}}, 0, modified("t.fan"), "",
+     {{"t.fan", movePoints(kFan, kFanPoints, {kInf, 0, 0})}}},
+    {"ShiftByMinusInfinity", "zoshift", {"t.fin", "0", "-Infinity", "0"}, {{"t.fin", kFin}}, 0,
+     modified("t.fin"), "", {{"t.fin", movePoints(kFin, kFinPoints, {0, 0, -kInf})}}},
+    {"ShiftOddName", "zoshift", {kOddFin, "1", "2", "3"}, {{kOddFin, kFin}}, 0, modified(kOddFin), "",
+     {{kOddFin, movePoints(kFin, kFinPoints, {1, -3, 2})}}},
+    {"ShiftOddNameMissing", "zoshift", {kOddPan, "1", "2", "3"}, {}, 1, "",
+     "Cant read file '" + kOddPan + "': No such file or directory\n", {}},
+    {"ShiftOddNameOfNoTrackFile", "zoshift", {kOddTxt, "1", "2", "3"}, {{kOddTxt, kFin}}, 1, kNoTrackFile, "",
+     {{kOddTxt, kFin}}},
+    {"ShiftDeepName", "zoshift", {kDeepFan, "1", "2", "3"}, {{kDeepFan, kFan}}, 0, modified(kDeepFan), "",
+     {{kDeepFan, movePoints(kFan, kFanPoints, {1, -3, 2})}}, kPathLimit},
+
+    // zostart.
+    {"StartEmptyName", "zostart", {""}, {}, 1, kNoFinName, "", {}},
+    {"StartHugeNumber", "zostart", {"18446744073709551616"}, {}, 1, kNoFinName, "", {}},
+    {"StartOddName", "zostart", {kOddFin}, {{kOddFin, kFin}}, 0, kListing, "", {{kOddFin, kFin}}},
+    {"StartOddNameMissing", "zostart", {kOddFin}, {}, 1, "", "Cannot open fin file: No such file or directory\n",
+     {}},
+    {"StartModelNameOfConversions", "zostart", {"t.fin"}, {{"t.fin", kPercentFin}}, 0,
+     "  %n%s%d.prm at X 1, Y 2, Z 3\n", "", {{"t.fin", kPercentFin}}},
+    {"StartDeepName", "zostart", {kDeepFin}, {{kDeepFin, kFin}}, 0, kListing, "", {{kDeepFin, kFin}}},
 };
 
 // Every file below `folder`, by its path relative to it.
@@ -154,6 +403,7 @@ class HostileArguments : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostileArguments, Runs) {
     const Case& c = GetParam();
+    if (c.notOnWindows != nullptr && toolsRunUnderPrefix()) GTEST_SKIP() << c.notOnWindows;
     ScratchDir dir;
     for (const auto& [name, bytes] : c.before) {
         fs::create_directories((dir.path() / name).parent_path());
@@ -172,6 +422,68 @@ TEST_P(HostileArguments, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// zomotto takes no arguments and ignores any it is given: hostile ones change
+// nothing of what it prints, and it touches no file.
+TEST(IgnoredArguments, MottoPrintsOneSloganWhateverItIsGiven) {
+    ScratchDir dir;
+    const RunResult r =
+        runTool("zomotto", {"", kDeepPrm, "%s%n%d", kOddPrm, "99999999999999999999", "nan", "-inf"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::any_of(slogans, slogans + kSloganCount,
+                            [&](const char* slogan) { return r.out == std::string(slogan) + kClosingLine; }))
+        << r.out;
+    EXPECT_EQ(listFolder(dir.path()), "");
+}
+
+// "%f" reads "nan" as a number, so zoshift accepts it as an offset: the run
+// succeeds and every coordinate it moves along that axis becomes NaN, for
+// good (no later move brings it back). The other two coordinates and every
+// other byte stay as they were.
+struct NanCase {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::vector<std::size_t> points;
+    std::vector<std::string> offset;  // dx, dy, dz as given
+    int axis;                         // the coordinate that turns NaN: 0 X, 1 Y, 2 Z
+};
+
+void PrintTo(const NanCase& c, std::ostream* os) { *os << c.name; }
+
+class ShiftByNotANumber : public ::testing::TestWithParam<NanCase> {};
+
+TEST_P(ShiftByNotANumber, EveryMovedCoordinateBecomesNaN) {
+    const NanCase& c = GetParam();
+    ScratchDir dir;
+    writeBytes(dir.path() / c.file, c.bytes);
+    std::vector<std::string> args = {c.file};
+    args.insert(args.end(), c.offset.begin(), c.offset.end());
+    const RunResult r = runTool("zoshift", args, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, modified(c.file));
+    EXPECT_EQ(r.err, "");
+    std::string after = readBytes(dir.path() / c.file);
+    ASSERT_EQ(after.size(), c.bytes.size());
+    std::string before = c.bytes;
+    for (const std::size_t point : c.points) {
+        const std::size_t at = point + 4 * static_cast<std::size_t>(c.axis);
+        EXPECT_TRUE(std::isnan(getF32(after, at))) << "offset " << at;
+        // Blanked on both sides, so that the rest can be compared whole.
+        after.replace(at, 4, 4, '\0');
+        before.replace(at, 4, 4, '\0');
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(listFolder(dir.path()), c.file + "\n");
+}
+
+// dx moves X, dy moves Z, dz moves Y the other way.
+INSTANTIATE_TEST_SUITE_P(Shift, ShiftByNotANumber,
+                         ::testing::Values(NanCase{"PlacementsAlongX", "t.fin", kFin, kFinPoints, {"nan", "0", "0"}, 0},
+                                           NanCase{"PosNodesAlongY", "t.pan", kPan, kPanPoints, {"0", "0", "NaN"}, 1},
+                                           NanCase{"AiNodesAlongZ", "t.fan", kFan, kFanPoints, {"0", "-nan", "0"}, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
