@@ -74,7 +74,7 @@ class FadeLevels : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(FadeLevels, WritesTheLevel) {
     const LevelCase& c = GetParam();
     const FileRun run = runOnFile("zofade", c.file, prmBytes(mesh(), 2), {c.file, c.level});
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(run.result.out, "File '" + c.file + "' modified.\n");
     EXPECT_EQ(run.bytes, prmBytes(faded(c.written), 2));
 }

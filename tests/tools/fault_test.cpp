@@ -87,9 +87,8 @@ const Writer kWriters[] = {
 
 const std::string kOldTarget = "the target's old content";
 
-// The system's word for a write to a read-only filesystem: Linux's own, or
-// the Windows error for a write-protected medium, which the C runtime words
-// as a refused permission.
+// The system's word for a write to a read-only filesystem: Linux's own; the
+// Windows programs are refused the write as they are for a read-only file.
 const std::string kReadOnlyMedium = toolsRunUnderPrefix() ? "Permission denied" : "Read-only file system";
 
 std::string listing(const std::set<std::string>& names) {
