@@ -81,7 +81,6 @@ const char kNotAWindowsName[] =
     "a Windows name holds no '\"' and no control character, and the UTF-8 code page passes no byte that is "
     "no UTF-8";
 
-const float kInf = std::numeric_limits<float>::infinity();
 
 // The mesh of the rows that change one: a textured quad on sheet F (5) and a
 // solid triangle.
@@ -358,18 +357,25 @@ const Case kCases[] = {
     {"ShowDeepName", "zoshow", {kDeepPrm}, {{kDeepPrm, kMeshPrm}}, 0, modified(kDeepPrm), "",
      {{kDeepPrm, kShownPrm}}, kPathLimit},
 
-    // zoshift: "%f" reads far more than 32 bits, and infinities, as floats.
+    // zoshift: "%f" reads far more than 32 bits as floats; an offset that is
+    // not finite (nan, inf, beyond the float range) is refused, file untouched.
     {"ShiftEmptyName", "zoshift", {"", "1", "2", "3"}, {}, 1, kNoTrackFile, "", {}},
     {"ShiftEmptyNumber", "zoshift", {"t.fin", "1", "", "3"}, {{"t.fin", kFin}}, 1, kBadVector, "",
      {{"t.fin", kFin}}},
     {"ShiftNumberBeyond32Bits", "zoshift", {"t.fin", "99999999999999999999", "0", "0"}, {{"t.fin", kFin}}, 0,
      modified("t.fin"), "", {{"t.fin", movePoints(kFin, kFinPoints, {1e20f, 0, 0})}}},
-    {"ShiftNumberBeyondFloatIsInfinite", "zoshift", {"t.pan", "0", "0", "1e39"}, {{"t.pan", kPan}}, 0,
-     modified("t.pan"), "", {{"t.pan", movePoints(kPan, kPanPoints, {0, -kInf, 0})}}},
-    {"ShiftByInfinity", "zoshift", {"t.fan", "inf", "0", "0"}, {{"t.fan", kFan}}, 0, modified("t.fan"), "",
-     {{"t.fan", movePoints(kFan, kFanPoints, {kInf, 0, 0})}}},
-    {"ShiftByMinusInfinity", "zoshift", {"t.fin", "0", "-Infinity", "0"}, {{"t.fin", kFin}}, 0,
-     modified("t.fin"), "", {{"t.fin", movePoints(kFin, kFinPoints, {0, 0, -kInf})}}},
+    {"ShiftNumberBeyondFloatIsRefused", "zoshift", {"t.pan", "0", "0", "1e39"}, {{"t.pan", kPan}}, 1,
+     kBadVector, "", {{"t.pan", kPan}}},
+    {"ShiftByInfinityIsRefused", "zoshift", {"t.fan", "inf", "0", "0"}, {{"t.fan", kFan}}, 1, kBadVector, "",
+     {{"t.fan", kFan}}},
+    {"ShiftByMinusInfinityIsRefused", "zoshift", {"t.fin", "0", "-Infinity", "0"}, {{"t.fin", kFin}}, 1,
+     kBadVector, "", {{"t.fin", kFin}}},
+    {"ShiftByNanIsRefused", "zoshift", {"t.fin", "nan", "0", "0"}, {{"t.fin", kFin}}, 1, kBadVector, "",
+     {{"t.fin", kFin}}},
+    {"ShiftByNanInTheLastPlaceIsRefused", "zoshift", {"t.pan", "0", "0", "NaN"}, {{"t.pan", kPan}}, 1,
+     kBadVector, "", {{"t.pan", kPan}}},
+    {"ShiftByMinusNanIsRefused", "zoshift", {"t.fan", "0", "-nan", "0"}, {{"t.fan", kFan}}, 1, kBadVector, "",
+     {{"t.fan", kFan}}},
     {"ShiftOddName", "zoshift", {kOddFin, "1", "2", "3"}, {{kOddFin, kFin}}, 0, modified(kOddFin), "",
      {{kOddFin, movePoints(kFin, kFinPoints, {1, -3, 2})}}},
     {"ShiftOddNameMissing", "zoshift", {kOddPan, "1", "2", "3"}, {}, 1, "",
@@ -437,53 +443,5 @@ TEST(IgnoredArguments, MottoPrintsOneSloganWhateverItIsGiven) {
         << r.out;
     EXPECT_EQ(listFolder(dir.path()), "");
 }
-
-// "%f" reads "nan" as a number, so zoshift accepts it as an offset: the run
-// succeeds and every coordinate it moves along that axis becomes NaN, for
-// good (no later move brings it back). The other two coordinates and every
-// other byte stay as they were.
-struct NanCase {
-    const char* name;
-    std::string file;
-    std::string bytes;
-    std::vector<std::size_t> points;
-    std::vector<std::string> offset;  // dx, dy, dz as given
-    int axis;                         // the coordinate that turns NaN: 0 X, 1 Y, 2 Z
-};
-
-void PrintTo(const NanCase& c, std::ostream* os) { *os << c.name; }
-
-class ShiftByNotANumber : public ::testing::TestWithParam<NanCase> {};
-
-TEST_P(ShiftByNotANumber, EveryMovedCoordinateBecomesNaN) {
-    const NanCase& c = GetParam();
-    ScratchDir dir;
-    writeBytes(dir.path() / c.file, c.bytes);
-    std::vector<std::string> args = {c.file};
-    args.insert(args.end(), c.offset.begin(), c.offset.end());
-    const RunResult r = runTool("zoshift", args, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, modified(c.file));
-    EXPECT_EQ(r.err, "");
-    std::string after = readBytes(dir.path() / c.file);
-    ASSERT_EQ(after.size(), c.bytes.size());
-    std::string before = c.bytes;
-    for (const std::size_t point : c.points) {
-        const std::size_t at = point + 4 * static_cast<std::size_t>(c.axis);
-        EXPECT_TRUE(std::isnan(getF32(after, at))) << "offset " << at;
-        // Blanked on both sides, so that the rest can be compared whole.
-        after.replace(at, 4, 4, '\0');
-        before.replace(at, 4, 4, '\0');
-    }
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(listFolder(dir.path()), c.file + "\n");
-}
-
-// dx moves X, dy moves Z, dz moves Y the other way.
-INSTANTIATE_TEST_SUITE_P(Shift, ShiftByNotANumber,
-                         ::testing::Values(NanCase{"PlacementsAlongX", "t.fin", kFin, kFinPoints, {"nan", "0", "0"}, 0},
-                                           NanCase{"PosNodesAlongY", "t.pan", kPan, kPanPoints, {"0", "0", "NaN"}, 1},
-                                           NanCase{"AiNodesAlongZ", "t.fan", kFan, kFanPoints, {"0", "-nan", "0"}, 2}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // zoshift: moves everything in a track's placement, AI-node or pos-node file
 // by one offset and writes the file back in place.
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ bool moveFile(const std::string& path, const Vec3& offset) {
     return file.save(path);
 }
 
+// One offset coordinate. "%f" also reads "nan", "inf" and numbers beyond the
+// float range (as infinite); moving by those would leave positions that no
+// later move brings back, so they count as unreadable.
+std::optional<float> readOffset(const char* text) {
+    const std::optional<float> value = readLeadingFloat(text);
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,9 +58,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::optional<float> dx = readLeadingFloat(argv[2]);
-    const std::optional<float> dy = dx ? readLeadingFloat(argv[3]) : std::nullopt;
-    const std::optional<float> dz = dy ? readLeadingFloat(argv[4]) : std::nullopt;
+    const std::optional<float> dx = readOffset(argv[2]);
+    const std::optional<float> dy = dx ? readOffset(argv[3]) : std::nullopt;
+    const std::optional<float> dz = dy ? readOffset(argv[4]) : std::nullopt;
     if (!dz) {
         std::printf("Error: invalid translation vector.\n");
         return 1;
