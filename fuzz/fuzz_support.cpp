@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 namespace fuzzsupport {
@@ -48,6 +49,10 @@ Scratch& scratch() {
     static Scratch instance;
     return instance;
 }
+
+// Made before the first input, so that a target printing before it takes any
+// file name is silenced all the same.
+[[maybe_unused]] const Scratch& madeAtStart = scratch();
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -91,6 +96,36 @@ std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     FUZZ_CHECK(in.good());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// Where standard output went before a capture, and the capture's buffer.
+std::FILE* uncaptured = nullptr;
+char* captureBuffer = nullptr;
+std::size_t captureSize = 0;
+
+}  // namespace
+
+// The C library's stdout is a variable that may be pointed elsewhere; a
+// stream in memory costs no system call, which matters at every input.
+void beginCapture() {
+    FUZZ_CHECK(uncaptured == nullptr);
+    std::fflush(stdout);
+    uncaptured = stdout;
+    stdout = ::open_memstream(&captureBuffer, &captureSize);
+    FUZZ_CHECK(stdout != nullptr);
+}
+
+std::string endCapture() {
+    FUZZ_CHECK(uncaptured != nullptr);
+    std::fclose(stdout);
+    std::string text(captureBuffer, captureSize);
+    std::free(captureBuffer);
+    captureBuffer = nullptr;
+    stdout = uncaptured;
+    uncaptured = nullptr;
+    return text;
 }
 
 DecodedMesh decodeMesh(std::string_view bytes, MeshForm form) {

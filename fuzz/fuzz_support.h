@@ -29,6 +29,12 @@ std::string writeScratch(const std::string& name, const std::uint8_t* data, std:
 // The whole content of a file.
 std::string readWhole(const std::string& path);
 
+// Standard output goes to /dev/null but for the stretch between these two:
+// beginCapture() sends it to memory, endCapture() returns all that was
+// printed since and sends it to /dev/null again.
+void beginCapture();
+std::string endCapture();
+
 // A mesh as the file layouts describe it.
 struct DecodedMesh {
     bool complete = false;  // the bytes hold all that the counts ask for

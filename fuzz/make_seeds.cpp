@@ -1,12 +1,15 @@
 // fuzz_seeds: writes the starting corpus of every fuzz target, tiny files
 // built with the tests' own encoders, into <folder>/<target>/.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "mesh_bytes.h"
+#include "track_bytes.h"
 
 using namespace testsupport;
 
@@ -89,6 +92,164 @@ std::vector<Seed> saveSeeds() {
     return seeds;
 }
 
+// Placements: an ordinary instance, start instances of both kinds of
+// direction, a name that fills its field, bytes behind a name's terminator.
+std::vector<PlacementSpec> placements() {
+    return {
+        {"tree", {1.5f, -2.0f, 300.25f}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 'x'},
+        {"StartPos", {10, 0.5f, -20}, {0, 0, 0, 0, 0, 0, 3, 0, 4}},
+        {std::string(24, 'L'), {-7.0f, 8.0f, 1e6f}},
+        {"startpos", {0, 0, 0}, {0, 0, 0, 0, 0, 0, 0.05f, 1, 0.05f}},
+        {"startpos2", {1, 2, 3}, {0, 0, 0, 0, 0, 0, 1, 0, 0}},
+    };
+}
+
+// Beyond one staged read of records, so that a pipe's array has to grow.
+constexpr std::size_t kManyRecords = 4100;
+
+std::string trailingOffset() {
+    std::string out;
+    putPoint(out, {0.25f, -1e-3f, 4096.0f});
+    return out;
+}
+
+// The forms every track kind gets: empty, whole, cut, with an offset behind
+// the records, and with a count far beyond the bytes.
+std::vector<Seed> trackSeeds(const std::string& empty, const std::string& full, const std::string& lying,
+                             const std::string& many) {
+    return {
+        {"empty", empty},
+        {"records", full},
+        {"one-byte-short", full.substr(0, full.size() - 1)},
+        {"short-header", empty.substr(0, empty.size() - 1)},
+        {"offset-behind", full + trailingOffset()},
+        {"count-beyond-bytes", lying},
+        {"many-records", many},
+    };
+}
+
+std::vector<Seed> placementSeeds() {
+    std::string lying;
+    putU32(lying, 0xFFFFFFFFu);
+    lying += placementBytes(placements()[0]);
+    return trackSeeds(finBytes({}), finBytes(placements()), lying,
+                      finBytes(std::vector<PlacementSpec>(kManyRecords, placements()[0])));
+}
+
+std::vector<Seed> posNodeSeeds() {
+    const std::string rest = "\x01header\xFE\x7F";
+    std::string nodes;
+    for (int i = 0; i < 3; ++i) nodes += posNodeBytes({1.0f * i, -2.5f, 1e7f}, i);
+    std::string many;
+    for (std::size_t i = 0; i < kManyRecords; ++i) many += posNodeBytes({0.5f, 1, 2}, static_cast<int>(i));
+    return trackSeeds(nodeHeaderBytes(0, rest), nodeHeaderBytes(3, rest) + nodes,
+                      nodeHeaderBytes(0xFFFF, rest) + nodes,
+                      nodeHeaderBytes(static_cast<std::uint16_t>(kManyRecords), rest) + many);
+}
+
+std::vector<Seed> aiNodeSeeds() {
+    const std::string rest("AI\0\0\0\0\0\0\0\x80", 10);
+    std::string nodes;
+    for (int i = 0; i < 3; ++i) nodes += aiNodeBytes({1.0f * i, 2, 3}, {-4, 5.5f, -1e-7f}, i);
+    std::string many;
+    for (std::size_t i = 0; i < kManyRecords; ++i) many += aiNodeBytes({1, 2, 3}, {4, 5, 6}, static_cast<int>(i));
+    return trackSeeds(nodeHeaderBytes(0, rest), nodeHeaderBytes(3, rest) + nodes,
+                      nodeHeaderBytes(0xFFFF, rest) + nodes,
+                      nodeHeaderBytes(static_cast<std::uint16_t>(kManyRecords), rest) + many);
+}
+
+// zostart's listing reads records one at a time; no file needs to be large.
+std::vector<Seed> dumpSeeds() {
+    const std::string full = finBytes(placements());
+    return {
+        {"empty", finBytes({})},
+        {"records", full},
+        {"cut-in-a-record", full.substr(0, 4 + 72 + 30)},
+        {"short-count", std::string(2, '\x01')},
+        {"start-alone", finBytes({placements()[1]})},
+    };
+}
+
+// Two floats, the direction's x and z.
+std::string directionBytes(float a, float b) {
+    std::string out;
+    putF32(out, a);
+    putF32(out, b);
+    return out;
+}
+
+std::vector<Seed> rotationSeeds() {
+    const std::pair<float, float> directions[] = {
+        {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {3, 4}, {-3, -4}, {-0.01f, 1}, {0.05f, 0.05f}, {0, 0.1f}, {1, -0.0f},
+    };
+    std::vector<Seed> seeds;
+    for (const auto& [a, b] : directions) {
+        seeds.push_back({"direction-" + std::to_string(seeds.size()), directionBytes(a, b)});
+    }
+    return seeds;
+}
+
+// Specifications of every form, accepted and refused, one a zero byte apart.
+const char* const kSpecs[] = {
+    "a:*:*=b:*:*", "c:0,0:128x128=c:128,128:128x128", "d:*:*=e:*:*rot", "a:200,0:100x10=b:*:*",
+    "a:128,128:*=*:*:*", "a:256,0:*=b:*:*", "a:0,0:0x16=b:*:*", "A:*:*=J:*:*", "k:*:*=a:*:*", "ab:*:*=b:*:*",
+    "a:*,5:*=b:*:*", "a:5,*:*=b:*:*", "a:,5:*=b:*:*", "a:5:*=b:*:*", "a:0,0:128X128=b:*:*", "a:1,2,3:*=b:*:*",
+    "c:0,128:128x128=b:*:*", "c:0,0:128x128=d:*:*rot", "a:*:*rot=b:*:*", "a:*:*ROT=b:*:*", "a:*:*", "=b:*:*",
+    "a:*:*=b:*:*=c", "*:*:*=*:*:*", "a:99999999999,0:1x1=b:*:*", "a:0,0:255x255=b:255,255:*rot",
+};
+
+std::vector<Seed> specSeeds() {
+    std::vector<Seed> seeds;
+    std::string all;
+    for (const char* spec : kSpecs) {
+        seeds.push_back({"spec-" + std::to_string(seeds.size()), spec});
+        all += spec;
+        all += '\0';
+    }
+    seeds.push_back({"all-in-a-row", all});
+    // One more than a run accepts.
+    std::string tooMany;
+    for (int i = 0; i < 101; ++i) {
+        if (i > 0) tooMany += '\0';
+        tooMany += "a:*:*=b:*:*";
+    }
+    seeds.push_back({"one-too-many", tooMany});
+    return seeds;
+}
+
+// Polygons on several sheets, triangles and quads, with coordinates inside
+// the quarters of a sheet, across it, and off it.
+std::vector<PolygonSpec> sheetPolygons() {
+    std::vector<PolygonSpec> polygons(6);
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        polygons[i].texture = static_cast<std::int16_t>(i) - 1;
+        polygons[i].flags = static_cast<std::uint16_t>(i % 2);
+        polygons[i].extraValue = static_cast<std::uint32_t>(i * 1000 + 7);
+        polygons[i].surfaceType = static_cast<std::int32_t>(i) - 2;
+    }
+    const float quarter[8] = {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f};
+    const float off[8] = {0.1f, 0.2f, 1.002f, 0.5f, 0.9f, 0.1f, -7, 7};
+    std::copy(std::begin(quarter), std::end(quarter), polygons[2].uv);
+    std::copy(std::begin(quarter), std::end(quarter), polygons[3].uv);
+    std::copy(std::begin(off), std::end(off), polygons[4].uv);
+    return polygons;
+}
+
+// The form byte, the specifications a line each, a zero byte, the file.
+std::vector<Seed> skinSeeds() {
+    const std::string example = "a:*:*=b:*:*\nc:0,0:128x128=c:128,128:128x128\nd:*:*=e:*:*rot";
+    return {
+        {"prm-example", std::string(1, '\0') + example + '\0' + prmBytes(sheetPolygons(), 4)},
+        {"i-p-example", std::string(1, '\1') + example + '\0' + ipBytes(sheetPolygons(), 4)},
+        {"i-p-any-sheet", std::string(1, '\1') + "*:*:*=b:*:*\nb:0,0:128x128=*:*:*rot" + '\0' +
+                              ipBytes(sheetPolygons(), 2)},
+        {"prm-refused-spec", std::string(1, '\0') + "a:*:*=b:*:*\nc:0,0" + '\0' + prmBytes(sheetPolygons(), 4)},
+        {"prm-cut", std::string(1, '\0') + "c:0,0:128x128=d:*:*rot" + '\0' +
+                        prmBytes(sheetPolygons(), 4).substr(0, 100)},
+        {"i-p-many", std::string(1, '\1') + "*:*:*=a:64,64:64x64" + '\0' + ipBytes(manyPolygons(), 5)},
+    };
+}
+
 struct Corpus {
     const char* target;
     std::vector<Seed> (*seeds)();
@@ -99,6 +260,13 @@ const Corpus kCorpora[] = {
     {"mesh_load_prm", prmSeeds},
     {"mesh_load_ip", ipSeeds},
     {"mesh_save", saveSeeds},
+    {"placement_load", placementSeeds},
+    {"pos_node_load", posNodeSeeds},
+    {"ai_node_load", aiNodeSeeds},
+    {"start_dump", dumpSeeds},
+    {"start_rotation", rotationSeeds},
+    {"remap_spec", specSeeds},
+    {"skin_remap", skinSeeds},
 };
 
 }  // namespace

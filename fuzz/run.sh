@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a given
-# time, in parallel as far as there are cores. Exits non-zero when any target
+# time, all side by side, so that the whole run takes that long however many
+# targets there are (with fewer cores than processes they share the cores and
+# each makes fewer executions). Exits non-zero when any target
 # crashes, leaks, trips a sanitizer or fails one of its checks; the input that
 # showed it is kept under <build>/artifacts/<target>/.
 #
@@ -47,10 +49,6 @@ fi
 rm -rf "$build/seeds"
 "$build/bin/fuzz_seeds" "$build/seeds"
 
-cores="$(nproc)"
-slots=$(( cores / workers ))
-(( slots >= 1 )) || slots=1
-
 # One target's run. Its temporary files go to a folder of its own, removed
 # afterwards; libFuzzer writes new corpus entries and any failing input.
 run_target() {
@@ -75,7 +73,6 @@ for target in "${targets[@]}"; do
         exit 2
     fi
     rm -f "$build/logs/$target.status"
-    while (( $(jobs -rp | wc -l) >= slots )); do wait -n || true; done
     run_target "$target" &
 done
 wait

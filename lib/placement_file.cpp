@@ -9,7 +9,11 @@ bool PlacementFile::load(const std::string& path) {
     const platform::FileHandle stream =
         openTrackFile(path, "fin", "Error: File '%s' is not instance file (.fin).\n");
     if (!stream) return false;
-    if (!readBlock(&count, sizeof count, 1, stream.get(), path)) return false;
+    // Read apart: a file shorter than the count would leave part of its bytes
+    // in `count`.
+    std::uint32_t readCount = 0;
+    if (!readBlock(&readCount, sizeof readCount, 1, stream.get(), path)) return false;
+    count = readCount;
     return readRecords(stream.get(), path, count, records);
 }
 

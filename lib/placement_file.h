@@ -34,8 +34,8 @@ public:
     PlacementFile& operator=(const PlacementFile&) = delete;
 
     // Reads a file whose name has the extension "fin". On failure the message
-    // is printed, `records` is absent and false returned; `count` keeps what
-    // was read.
+    // is printed, `records` is absent and false returned; `count` holds the
+    // count read, or stays as it was when the file is too short for one.
     bool load(const std::string& path);
 
     // Writes the count and the records to `path`, replacing the file only when

@@ -114,6 +114,20 @@ TEST_F(PlacementFileTest, EveryTruncatedLengthFails) {
     }
 }
 
+// Kept from fuzzing: three bytes of a count once left their part of it in the
+// object after the failed load.
+TEST_F(PlacementFileTest, FileTooShortForItsCountLeavesTheCount) {
+    const std::string path = std::string(ZO_FIXTURES) + "/placement_load/three-bytes.fin";
+    PlacementFile file;
+    EXPECT_FALSE(load(file, path));
+    EXPECT_EQ(out_, truncated(path));
+    EXPECT_EQ(file.count, 0u);
+    ASSERT_TRUE(load(file, write("one.fin", finBytes({{"solo", {4, 5, 6}}}))));
+    EXPECT_FALSE(load(file, path));
+    EXPECT_EQ(file.count, 1u);
+    EXPECT_FALSE(file.records);
+}
+
 TEST_F(PlacementFileTest, CountBeyondTheFileFailsAtOnce) {
     std::string huge;
     putU32(huge, 0xFFFFFFFFu);  // would be 309 GB of records

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "placement_dump.h"
+#include "scratch.h"
 
 namespace {
 
@@ -38,6 +43,38 @@ TEST(StartRotation, ShortDirectionsAreUnknown) {
         EXPECT_EQ(startRotation(a, b), kRotationUnknown) << a << ", " << b;
     }
     EXPECT_NE(startRotation(0.0f, 0.1f), kRotationUnknown);  // the float nearest 0.1 lies above 0.1
+}
+
+// The two floats (x, z) of a direction kept as a fixture.
+std::pair<float, float> fixtureDirection(const std::string& name) {
+    const std::string bytes = testsupport::readBytes(std::string(ZO_FIXTURES) + "/start_rotation/" + name);
+    EXPECT_EQ(bytes.size(), 8u) << name;
+    float a = 0, b = 0;
+    if (bytes.size() == 8) {
+        std::memcpy(&a, bytes.data(), 4);
+        std::memcpy(&b, bytes.data() + 4, 4);
+    }
+    return {a, b};
+}
+
+TEST(StartRotation, DirectionWithoutAHeadingIsUnknown) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const auto [nanX, z] = fixtureDirection("nan-x.bin");
+    ASSERT_TRUE(std::isnan(nanX));
+    for (const auto& [a, b] : {std::pair{nanX, z}, std::pair{z, nanX}, std::pair{kInfinity, 1.0f},
+                               std::pair{1.0f, -kInfinity}, std::pair{-kInfinity, kInfinity}}) {
+        EXPECT_EQ(startRotation(a, b), kRotationUnknown) << a << ", " << b;
+    }
+}
+
+// Its length rounds to an infinite float; the heading must not suffer.
+TEST(StartRotation, DirectionLongerThanTheLargestFloat) {
+    const auto [a, b] = fixtureDirection("beyond-float-range.bin");
+    ASSERT_GT(std::sqrt(double{a} * a + double{b} * b), double{std::numeric_limits<float>::max()});
+    EXPECT_NEAR(startRotation(a, b), heading(a, b), 1e-5);
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_NEAR(startRotation(largest, largest), 0.125, 1e-5);
+    EXPECT_NEAR(startRotation(-largest, largest), 0.875, 1e-5);
 }
 
 TEST(StartRotation, ZeroOfEitherSignCountsAsNotNegative) {

@@ -146,6 +146,22 @@ TEST(Start, EveryTruncatedLengthListsCompleteRecordsThenFails) {
     }
 }
 
+// Directions kept from fuzzing: one with a NaN part, one too long for its
+// length to be a float. Neither may print a heading that is not one.
+TEST(Start, DirectionsBeyondOrdinaryFloats) {
+    const auto direction = [](const std::string& name) {
+        const std::string bytes = readBytes(std::string(ZO_FIXTURES) + "/start_rotation/" + name);
+        return std::pair{getF32(bytes, 0), getF32(bytes, 4)};
+    };
+    const auto [nanX, z] = direction("nan-x.bin");
+    const auto [longX, longZ] = direction("beyond-float-range.bin");
+    const RunResult r = startOn("far.fin", finBytes({placed("startpos", {1, 2, 3}, nanX, z),
+                                                     placed("startpos", {4, 5, 6}, longX, longZ)}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, startBlock("1 2 3", "") + startBlock("4 5 6", "0.66"));
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Start, CountBeyondTheFileListsWhatIsThere) {
     std::string bytes;
     putU32(bytes, 0xFFFFFFFFu);

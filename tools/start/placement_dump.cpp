@@ -53,13 +53,19 @@ void printRecord(const PlacementRecord& record) {
 }  // namespace
 
 float startRotation(float a, float b) {
+    // A direction with a NaN or an infinite part has no heading to give.
+    if (!std::isfinite(a) || !std::isfinite(b)) return kRotationUnknown;
     const double da = a;
     const double db = b;
-    const float length = static_cast<float>(std::sqrt(da * da + db * db));
+    const double wideLength = std::sqrt(da * da + db * db);
+    const float length = static_cast<float>(wideLength);
     if (static_cast<double>(length) < 0.1) return kRotationUnknown;
-    // |a| never exceeds the length, which is rounded from a value not smaller
-    // than |a|, so the arc cosine is always defined.
-    const double ac = std::acos(da / static_cast<double>(length));
+    // A direction longer than the largest float has an infinite rounded
+    // length, which would make every quotient 0; it is divided by the length
+    // in double instead. |a| never exceeds either length, each rounded from a
+    // value not smaller than |a|, so the arc cosine is always defined.
+    const double divisor = std::isinf(length) ? wideLength : static_cast<double>(length);
+    const double ac = std::acos(da / divisor);
     const float angle = static_cast<float>(b < 0.0f ? ac : kTwoPi - ac);
     double whole;
     return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));

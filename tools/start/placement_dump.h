@@ -10,7 +10,8 @@ inline constexpr float kRotationUnknown = -10.0f;
 
 // The heading of the horizontal direction (a, b) = (x, z) as a fraction of a
 // full turn in [0, 1), measured from +Z towards +X, or kRotationUnknown when
-// the direction is shorter than 0.1 (the instance points up or down).
+// the direction is shorter than 0.1 (the instance points up or down) or has
+// a part that is NaN or infinite.
 float startRotation(float a, float b);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
