@@ -5,6 +5,7 @@
 #include "ai_node_file.h"
 #include "pos_node_file.h"
 #include "scratch.h"
+#include "track_load_fixture.h"
 #include "track_bytes.h"
 
 using namespace testsupport;
@@ -52,7 +53,7 @@ const std::vector<std::size_t> AiKind::kPointsAt = {40, 56};
 const std::string kHeaderRest("\x01\x02\xFE\xFF\x00\x80rest", 10);
 
 template <class Kind>
-class NodeFileTest : public ::testing::Test {
+class NodeFileTest : public TrackLoadFixture {
 protected:
     using File = typename Kind::File;
 
@@ -68,24 +69,6 @@ protected:
         }
         return offsets;
     }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_.file(name);
-        writeBytes(path, bytes);
-        return path;
-    }
-    bool load(File& file, const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const bool ok = file.load(path);
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
-        return ok;
-    }
-    std::string truncated(const std::string& path) const { return "File '" + path + "' is truncated or corrupt.\n"; }
-
-    ScratchDir dir_;
-    std::string out_;
-    std::string err_;
 };
 
 using Kinds = ::testing::Types<PosKind, AiKind>;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "scratch.h"
+#include "track_load_fixture.h"
 #include "track_bytes.h"
 
 using namespace testsupport;
@@ -26,28 +27,7 @@ std::vector<std::size_t> positionOffsets(std::size_t records) {
     return offsets;
 }
 
-class PlacementFileTest : public ::testing::Test {
-protected:
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_.file(name);
-        writeBytes(path, bytes);
-        return path;
-    }
-    // Loads with both channels captured into out_ and err_.
-    bool load(PlacementFile& file, const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const bool ok = file.load(path);
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
-        return ok;
-    }
-    std::string truncated(const std::string& path) const { return "File '" + path + "' is truncated or corrupt.\n"; }
-
-    ScratchDir dir_;
-    std::string out_;
-    std::string err_;
-};
+class PlacementFileTest : public TrackLoadFixture {};
 
 TEST_F(PlacementFileTest, EmptyFileLoadsSavesAndTranslates) {
     const std::string path = write("empty.fin", std::string(4, '\0'));
