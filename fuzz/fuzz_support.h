@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 namespace fuzzsupport {
 

@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "placement_dump.h"
-#include "placement_file.h"
-#include "platform.h"
+#include "zo/placement_file.h"
+#include "zo/platform.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ai_node_file.h"
+#include "zo/ai_node_file.h"
 #include "fuzz_support.h"
-#include "placement_file.h"
-#include "pos_node_file.h"
+#include "zo/placement_file.h"
+#include "zo/pos_node_file.h"
 
 namespace tracksupport {
 

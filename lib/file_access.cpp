@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "zo/file_access.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform.h"
-#include "safe_file.h"
+#include "zo/platform.h"
+#include "zo/safe_file.h"
 
 namespace {
 

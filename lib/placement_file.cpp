@@ -1,8 +1,8 @@
-#include "placement_file.h"
+#include "zo/placement_file.h"
 
-#include "file_access.h"
-#include "safe_file.h"
-#include "track_file.h"
+#include "zo/file_access.h"
+#include "zo/safe_file.h"
+#include "zo/track_file.h"
 
 bool PlacementFile::load(const std::string& path) {
     records.reset();

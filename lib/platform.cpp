@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "zo/platform.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "safe_file.h"
+#include "zo/safe_file.h"
 
 #include <cerrno>
 
-#include "file_access.h"
+#include "zo/file_access.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "track_file.h"
+#include "zo/track_file.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "file_access.h"
+#include "zo/file_access.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "platform.h"
+#include "zo/platform.h"
 #include "scratch.h"
 
 using testsupport::ScratchDir;

@@ -1,4 +1,4 @@
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // here runs for both kinds.
 #include <gtest/gtest.h>
 
-#include "ai_node_file.h"
-#include "pos_node_file.h"
+#include "zo/ai_node_file.h"
+#include "zo/pos_node_file.h"
 #include "scratch.h"
 #include "track_load_fixture.h"
 #include "track_bytes.h"

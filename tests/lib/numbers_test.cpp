@@ -1,4 +1,4 @@
-#include "numbers.h"
+#include "zo/numbers.h"
 
 #include <gtest/gtest.h>
 

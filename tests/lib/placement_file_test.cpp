@@ -1,4 +1,4 @@
-#include "placement_file.h"
+#include "zo/placement_file.h"
 
 #include <gtest/gtest.h>
 

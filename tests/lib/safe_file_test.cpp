@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "zo/safe_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 int runConversion(int argc, char** argv, const Conversion& conversion) {
     InstanceMesh mesh;

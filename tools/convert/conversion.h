@@ -2,7 +2,7 @@
 // of extensions, forms and texts.
 #pragma once
 
-#include "file_access.h"
+#include "zo/file_access.h"
 
 struct Conversion {
     const char* inputExtension;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "instance_mesh.h"
-#include "numbers.h"
+#include "zo/instance_mesh.h"
+#include "zo/numbers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform.h"
+#include "zo/platform.h"
 #include "slogans.h"
 
 int main() {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "instance_mesh.h"
-#include "numbers.h"
+#include "zo/instance_mesh.h"
+#include "zo/numbers.h"
 
 namespace {
 

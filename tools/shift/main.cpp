@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "ai_node_file.h"
-#include "file_access.h"
-#include "numbers.h"
-#include "placement_file.h"
-#include "pos_node_file.h"
+#include "zo/ai_node_file.h"
+#include "zo/file_access.h"
+#include "zo/numbers.h"
+#include "zo/placement_file.h"
+#include "zo/pos_node_file.h"
 
 namespace {
 

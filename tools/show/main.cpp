@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 namespace {
 

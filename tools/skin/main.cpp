@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 #include "remap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 #include "texture_area.h"
 
 // Specifications one run accepts.

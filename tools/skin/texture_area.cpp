@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "numbers.h"
+#include "zo/numbers.h"
 
 const TextureArea wholeSheetArea{};
 

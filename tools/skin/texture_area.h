@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "instance_mesh.h"
+#include "zo/instance_mesh.h"
 
 // Pixel values in specifications refer to a sheet this many pixels wide and high.
 inline constexpr int kPixelsPerSheet = 256;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "file_access.h"
+#include "zo/file_access.h"
 #include "placement_dump.h"
-#include "platform.h"
+#include "zo/platform.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

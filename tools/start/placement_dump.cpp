@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file_access.h"
-#include "placement_file.h"
+#include "zo/file_access.h"
+#include "zo/placement_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "instance_mesh.h"
-#include "numbers.h"
+#include "zo/instance_mesh.h"
+#include "zo/numbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "node_file.h"
+#include "zo/node_file.h"
 
 struct PosNode {
     static constexpr const char* kExtension = "pan";

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "vec3.h"
+#include "zo/vec3.h"
 
 // One placed instance, laid out exactly as in the file.
 struct PlacementRecord {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform.h"
+#include "zo/platform.h"
 
 // Writes go to a temporary file beside the target; commit() flushes, closes
 // and renames it over the target. Until then the target is untouched, and a

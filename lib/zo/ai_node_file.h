@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "node_file.h"
+#include "zo/node_file.h"
 
 struct AiNode {
     static constexpr const char* kExtension = "fan";

@@ -11,10 +11,10 @@
 #include <string>
 #include <type_traits>
 
-#include "file_access.h"
-#include "safe_file.h"
-#include "track_file.h"
-#include "vec3.h"
+#include "zo/file_access.h"
+#include "zo/safe_file.h"
+#include "zo/track_file.h"
+#include "zo/vec3.h"
 
 inline constexpr std::size_t kNodeHeaderSize = 12;
 inline constexpr std::size_t kNodeHeaderRestSize = 10;

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "file_access.h"
+#include "zo/file_access.h"
 
 struct TexCoord {
     float u;  // across the sheet from its left edge, 0 to 1

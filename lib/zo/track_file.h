@@ -12,8 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "file_access.h"
-#include "platform.h"
+#include "zo/file_access.h"
+#include "zo/platform.h"
 
 // Opens `path` for a load. A name without `extension` gets `wrongKindFormat`
 // (which takes the path) and nothing is opened; a file that cannot be opened
