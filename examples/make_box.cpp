@@ -17,16 +17,31 @@ struct Face {
 
 // A 2 x 2 x 2 box around the origin, seen from outside; Y is up.
 const Face kFaces[] = {
-    {{0, 1, 0}, {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, 0, MeshPolygon::kQuad, 0xFFFFFFFF},
-    {{0, -1, 0}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}, 0, MeshPolygon::kQuad, 0xFFFFFFFF},
-    {{0, 0, 1}, {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, 1, MeshPolygon::kQuad, 0xFFFFFFFF},
+    {{0, 1, 0},
+     {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
+     0,
+     MeshPolygon::kQuad,
+     0xFFFFFFFF},
+    {{0, -1, 0},
+     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+     0,
+     MeshPolygon::kQuad,
+     0xFFFFFFFF},
+    {{0, 0, 1},
+     {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
+     1,
+     MeshPolygon::kQuad,
+     0xFFFFFFFF},
     {{0, 0, -1},
      {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
      1,
      MeshPolygon::kQuad | MeshPolygon::kEnvMappingOff,
      0xFFFFFFFF},
-    {{-1, 0, 0}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}}, MeshPolygon::kTextureSolid,
-     MeshPolygon::kQuad, 0xFF808080},
+    {{-1, 0, 0},
+     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+     MeshPolygon::kTextureSolid,
+     MeshPolygon::kQuad,
+     0xFF808080},
 };
 
 // The right face is two transparent, double-sided triangles.
@@ -67,7 +82,8 @@ int main(int argc, char** argv) {
     }
     const float rightNormal[3] = {1, 0, 0};
     const int rightFirst = vertex;
-    for (const auto& corner : kRightCorners) setVertex(mesh.vertices[vertex++], corner, rightNormal);
+    for (const auto& corner : kRightCorners)
+        setVertex(mesh.vertices[vertex++], corner, rightNormal);
     const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (const auto& triangle : triangles) {
         MeshPolygon& p = mesh.polygons[polygon++];

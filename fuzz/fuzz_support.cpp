@@ -23,7 +23,8 @@ public:
     Scratch() {
         std::freopen("/dev/null", "w", stdout);
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zofuzz-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zofuzz-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (::mkdtemp(name.data()) == nullptr) {
@@ -183,7 +184,8 @@ void checkHolds(const InstanceMesh& mesh, const DecodedMesh& expected) {
     FUZZ_CHECK(mesh.vertexCount == expected.vertexCount);
     FUZZ_CHECK(sameBytes(mesh.polygons.get(), expected.polygons.data(), expected.polygonCount));
     FUZZ_CHECK(sameBytes(mesh.extraValue.get(), expected.extraValue.data(), expected.polygonCount));
-    FUZZ_CHECK(sameBytes(mesh.surfaceType.get(), expected.surfaceType.data(), expected.polygonCount));
+    FUZZ_CHECK(
+        sameBytes(mesh.surfaceType.get(), expected.surfaceType.data(), expected.polygonCount));
     FUZZ_CHECK(sameBytes(mesh.vertices.get(), expected.vertices.data(), expected.vertexCount));
 }
 
@@ -192,7 +194,8 @@ void checkLoad(const InstanceMesh& mesh, bool loaded, std::string_view bytes, Me
     FUZZ_CHECK(loaded == expected.complete);
     // A failed load keeps the counts it read (a fresh mesh's zeros when the
     // file is too short for them).
-    FUZZ_CHECK(mesh.polygonCount == expected.polygonCount && mesh.vertexCount == expected.vertexCount);
+    FUZZ_CHECK(mesh.polygonCount == expected.polygonCount &&
+               mesh.vertexCount == expected.vertexCount);
     if (loaded) {
         checkHolds(mesh, expected);
     } else {

@@ -17,8 +17,9 @@ namespace fuzzsupport {
 
 // Ends the process with a report when a property of the library fails; the
 // fuzzer keeps the input that showed it.
-#define FUZZ_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::fuzzsupport::checkFailed(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition)           \
+    ((condition) ? static_cast<void>(0) \
+                 : ::fuzzsupport::checkFailed(#condition, __FILE__, __LINE__))
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);
 
 // The path of `name` in this process's temporary folder, which is made on

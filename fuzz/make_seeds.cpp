@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,12 +50,9 @@ std::vector<PolygonSpec> manyPolygons() {
 std::vector<Seed> prmSeeds() {
     const std::string full = prmBytes(twoPolygons(), 4);
     return {
-        {"empty", prmBytes({}, 0)},
-        {"two-polygons", full},
-        {"vertices-only", prmBytes({}, 3)},
-        {"one-byte-short", full.substr(0, full.size() - 1)},
-        {"trailing-bytes", full + "tail"},
-        {"many-polygons", prmBytes(manyPolygons(), 5)},
+        {"empty", prmBytes({}, 0)},         {"two-polygons", full},
+        {"vertices-only", prmBytes({}, 3)}, {"one-byte-short", full.substr(0, full.size() - 1)},
+        {"trailing-bytes", full + "tail"},  {"many-polygons", prmBytes(manyPolygons(), 5)},
     };
 }
 
@@ -115,8 +112,8 @@ std::string trailingOffset() {
 
 // The forms every track kind gets: empty, whole, cut, with an offset behind
 // the records, and with a count far beyond the bytes.
-std::vector<Seed> trackSeeds(const std::string& empty, const std::string& full, const std::string& lying,
-                             const std::string& many) {
+std::vector<Seed> trackSeeds(const std::string& empty, const std::string& full,
+                             const std::string& lying, const std::string& many) {
     return {
         {"empty", empty},
         {"records", full},
@@ -141,7 +138,8 @@ std::vector<Seed> posNodeSeeds() {
     std::string nodes;
     for (int i = 0; i < 3; ++i) nodes += posNodeBytes({1.0f * i, -2.5f, 1e7f}, i);
     std::string many;
-    for (std::size_t i = 0; i < kManyRecords; ++i) many += posNodeBytes({0.5f, 1, 2}, static_cast<int>(i));
+    for (std::size_t i = 0; i < kManyRecords; ++i)
+        many += posNodeBytes({0.5f, 1, 2}, static_cast<int>(i));
     return trackSeeds(nodeHeaderBytes(0, rest), nodeHeaderBytes(3, rest) + nodes,
                       nodeHeaderBytes(0xFFFF, rest) + nodes,
                       nodeHeaderBytes(static_cast<std::uint16_t>(kManyRecords), rest) + many);
@@ -152,7 +150,8 @@ std::vector<Seed> aiNodeSeeds() {
     std::string nodes;
     for (int i = 0; i < 3; ++i) nodes += aiNodeBytes({1.0f * i, 2, 3}, {-4, 5.5f, -1e-7f}, i);
     std::string many;
-    for (std::size_t i = 0; i < kManyRecords; ++i) many += aiNodeBytes({1, 2, 3}, {4, 5, 6}, static_cast<int>(i));
+    for (std::size_t i = 0; i < kManyRecords; ++i)
+        many += aiNodeBytes({1, 2, 3}, {4, 5, 6}, static_cast<int>(i));
     return trackSeeds(nodeHeaderBytes(0, rest), nodeHeaderBytes(3, rest) + nodes,
                       nodeHeaderBytes(0xFFFF, rest) + nodes,
                       nodeHeaderBytes(static_cast<std::uint16_t>(kManyRecords), rest) + many);
@@ -180,7 +179,8 @@ std::string directionBytes(float a, float b) {
 
 std::vector<Seed> rotationSeeds() {
     const std::pair<float, float> directions[] = {
-        {0, 1}, {1, 0}, {0, -1}, {-1, 0}, {3, 4}, {-3, -4}, {-0.01f, 1}, {0.05f, 0.05f}, {0, 0.1f}, {1, -0.0f},
+        {0, 1},   {1, 0},      {0, -1},        {-1, 0},   {3, 4},
+        {-3, -4}, {-0.01f, 1}, {0.05f, 0.05f}, {0, 0.1f}, {1, -0.0f},
     };
     std::vector<Seed> seeds;
     for (const auto& [a, b] : directions) {
@@ -191,11 +191,32 @@ std::vector<Seed> rotationSeeds() {
 
 // Specifications of every form, accepted and refused, one a zero byte apart.
 const char* const kSpecs[] = {
-    "a:*:*=b:*:*", "c:0,0:128x128=c:128,128:128x128", "d:*:*=e:*:*rot", "a:200,0:100x10=b:*:*",
-    "a:128,128:*=*:*:*", "a:256,0:*=b:*:*", "a:0,0:0x16=b:*:*", "A:*:*=J:*:*", "k:*:*=a:*:*", "ab:*:*=b:*:*",
-    "a:*,5:*=b:*:*", "a:5,*:*=b:*:*", "a:,5:*=b:*:*", "a:5:*=b:*:*", "a:0,0:128X128=b:*:*", "a:1,2,3:*=b:*:*",
-    "c:0,128:128x128=b:*:*", "c:0,0:128x128=d:*:*rot", "a:*:*rot=b:*:*", "a:*:*ROT=b:*:*", "a:*:*", "=b:*:*",
-    "a:*:*=b:*:*=c", "*:*:*=*:*:*", "a:99999999999,0:1x1=b:*:*", "a:0,0:255x255=b:255,255:*rot",
+    "a:*:*=b:*:*",
+    "c:0,0:128x128=c:128,128:128x128",
+    "d:*:*=e:*:*rot",
+    "a:200,0:100x10=b:*:*",
+    "a:128,128:*=*:*:*",
+    "a:256,0:*=b:*:*",
+    "a:0,0:0x16=b:*:*",
+    "A:*:*=J:*:*",
+    "k:*:*=a:*:*",
+    "ab:*:*=b:*:*",
+    "a:*,5:*=b:*:*",
+    "a:5,*:*=b:*:*",
+    "a:,5:*=b:*:*",
+    "a:5:*=b:*:*",
+    "a:0,0:128X128=b:*:*",
+    "a:1,2,3:*=b:*:*",
+    "c:0,128:128x128=b:*:*",
+    "c:0,0:128x128=d:*:*rot",
+    "a:*:*rot=b:*:*",
+    "a:*:*ROT=b:*:*",
+    "a:*:*",
+    "=b:*:*",
+    "a:*:*=b:*:*=c",
+    "*:*:*=*:*:*",
+    "a:99999999999,0:1x1=b:*:*",
+    "a:0,0:255x255=b:255,255:*rot",
 };
 
 std::vector<Seed> specSeeds() {
@@ -243,10 +264,12 @@ std::vector<Seed> skinSeeds() {
         {"i-p-example", std::string(1, '\1') + example + '\0' + ipBytes(sheetPolygons(), 4)},
         {"i-p-any-sheet", std::string(1, '\1') + "*:*:*=b:*:*\nb:0,0:128x128=*:*:*rot" + '\0' +
                               ipBytes(sheetPolygons(), 2)},
-        {"prm-refused-spec", std::string(1, '\0') + "a:*:*=b:*:*\nc:0,0" + '\0' + prmBytes(sheetPolygons(), 4)},
+        {"prm-refused-spec",
+         std::string(1, '\0') + "a:*:*=b:*:*\nc:0,0" + '\0' + prmBytes(sheetPolygons(), 4)},
         {"prm-cut", std::string(1, '\0') + "c:0,0:128x128=d:*:*rot" + '\0' +
                         prmBytes(sheetPolygons(), 4).substr(0, 100)},
-        {"i-p-many", std::string(1, '\1') + "*:*:*=a:64,64:64x64" + '\0' + ipBytes(manyPolygons(), 5)},
+        {"i-p-many",
+         std::string(1, '\1') + "*:*:*=a:64,64:64x64" + '\0' + ipBytes(manyPolygons(), 5)},
     };
 }
 
@@ -257,16 +280,11 @@ struct Corpus {
 
 // One row per fuzz target.
 const Corpus kCorpora[] = {
-    {"mesh_load_prm", prmSeeds},
-    {"mesh_load_ip", ipSeeds},
-    {"mesh_save", saveSeeds},
-    {"placement_load", placementSeeds},
-    {"pos_node_load", posNodeSeeds},
-    {"ai_node_load", aiNodeSeeds},
-    {"start_dump", dumpSeeds},
-    {"start_rotation", rotationSeeds},
-    {"remap_spec", specSeeds},
-    {"skin_remap", skinSeeds},
+    {"mesh_load_prm", prmSeeds},     {"mesh_load_ip", ipSeeds},
+    {"mesh_save", saveSeeds},        {"placement_load", placementSeeds},
+    {"pos_node_load", posNodeSeeds}, {"ai_node_load", aiNodeSeeds},
+    {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
+    {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
 };
 
 }  // namespace

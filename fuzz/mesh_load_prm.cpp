@@ -6,6 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzsupport::writeScratch("input.prm", data, size);
     InstanceMesh mesh;
     const bool loaded = mesh.load(path, MeshForm::Prm);
-    fuzzsupport::checkLoad(mesh, loaded, {reinterpret_cast<const char*>(data), size}, MeshForm::Prm);
+    fuzzsupport::checkLoad(mesh, loaded, {reinterpret_cast<const char*>(data), size},
+                           MeshForm::Prm);
     return 0;
 }

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MeshForm inputForm = (data[0] & 1) ? MeshForm::Intermediate : MeshForm::Prm;
     const MeshForm outputForm = static_cast<MeshForm>((data[0] >> 1) % 3);
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string input = fuzzsupport::writeScratch(std::string("input.") + extensionOf(inputForm),
-                                                        data + 1, size - 1);
+    const std::string input = fuzzsupport::writeScratch(
+        std::string("input.") + extensionOf(inputForm), data + 1, size - 1);
     InstanceMesh mesh;
     const bool loaded = mesh.load(input, inputForm);
     fuzzsupport::checkLoad(mesh, loaded, bytes, inputForm);
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Saved unchanged in its own form, a file is written back as read, with
     // a clean header and without what stood behind the vertices.
-    const std::string same = fuzzsupport::scratchPath(std::string("same.") + extensionOf(inputForm));
+    const std::string same =
+        fuzzsupport::scratchPath(std::string("same.") + extensionOf(inputForm));
     FUZZ_CHECK(mesh.save(same, inputForm));
     FUZZ_CHECK(fuzzsupport::readWhole(same) == fuzzsupport::encodeMesh(expected, inputForm));
 
@@ -84,12 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Both forms, beside each other, whatever the name's own extension.
         FUZZ_CHECK(mesh.save(fuzzsupport::scratchPath("both.x"), MeshForm::Unspecified));
         for (const MeshForm form : {MeshForm::Prm, MeshForm::Intermediate}) {
-            const std::string path = fuzzsupport::scratchPath(std::string("both.") + extensionOf(form));
-            FUZZ_CHECK(fuzzsupport::readWhole(path) == fuzzsupport::encodeMesh(asSavedIn(expected, form), form));
+            const std::string path =
+                fuzzsupport::scratchPath(std::string("both.") + extensionOf(form));
+            FUZZ_CHECK(fuzzsupport::readWhole(path) ==
+                       fuzzsupport::encodeMesh(asSavedIn(expected, form), form));
             checkReload(path, form, asSavedIn(expected, form));
         }
     } else {
-        const std::string path = fuzzsupport::scratchPath(std::string("out.") + extensionOf(outputForm));
+        const std::string path =
+            fuzzsupport::scratchPath(std::string("out.") + extensionOf(outputForm));
         FUZZ_CHECK(mesh.save(path, outputForm));
         FUZZ_CHECK(fuzzsupport::readWhole(path) ==
                    fuzzsupport::encodeMesh(asSavedIn(expected, outputForm), outputForm));

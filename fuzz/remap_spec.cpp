@@ -39,7 +39,8 @@ void checkArea(const TextureArea& area) {
 }
 
 bool sameArea(const TextureArea& a, const TextureArea& b) {
-    return std::memcmp(&a.left, &b.left, 4 * sizeof(float)) == 0 && a.sheet == b.sheet && a.rotated == b.rotated;
+    return std::memcmp(&a.left, &b.left, 4 * sizeof(float)) == 0 && a.sheet == b.sheet &&
+           a.rotated == b.rotated;
 }
 
 }  // namespace

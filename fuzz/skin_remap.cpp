@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t specsEnd = rest.find('\0');
     std::string_view specs = rest.substr(0, specsEnd);
-    const std::string_view file = specsEnd == std::string_view::npos ? std::string_view{} : rest.substr(specsEnd + 1);
+    const std::string_view file =
+        specsEnd == std::string_view::npos ? std::string_view{} : rest.substr(specsEnd + 1);
 
     const RemapListRelease releaseList;
     for (std::size_t n = 0; n < kMostSpecs && !specs.empty(); ++n) {
@@ -61,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (remapList.count() == 0) return 0;  // the program wants at least one
 
-    const std::string path = fuzzsupport::writeScratch(form == MeshForm::Prm ? "thing.prm" : "thing.i-p",
-                                                       reinterpret_cast<const std::uint8_t*>(file.data()),
-                                                       file.size());
+    const std::string path =
+        fuzzsupport::writeScratch(form == MeshForm::Prm ? "thing.prm" : "thing.i-p",
+                                  reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     InstanceMesh mesh;
     const bool loaded = mesh.load(path, form);
     fuzzsupport::checkLoad(mesh, loaded, file, form);

@@ -23,7 +23,8 @@ bool isStart(const std::string& name) {
     static const char kStart[] = "startpos";
     if (name.size() != sizeof kStart - 1) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        const char c =
+            name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
         if (c != kStart[i]) return false;
     }
     return true;
@@ -37,7 +38,8 @@ std::string listing(const char* record) {
     std::memcpy(&a, record + 60, 4);
     std::memcpy(&b, record + 68, 4);
     if (!isStart(name)) {
-        const std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
+        const std::string padded =
+            name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
         return padded + format(".prm at X %g, Y %g, Z %g\n", p[0], p[1], p[2]);
     }
     std::string out = "-----------------\nStartpos instance:\n";

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(length >= 0.1L * (1 - kLimitBand));
     FUZZ_CHECK(r >= 0.0f && r < 1.0f);
-    long double turn = std::atan2(static_cast<long double>(a), static_cast<long double>(b)) / kTwoPi;
+    long double turn =
+        std::atan2(static_cast<long double>(a), static_cast<long double>(b)) / kTwoPi;
     if (turn < 0) turn += 1;
     // Either end of [0, 1) is the same heading.
     const long double difference = std::fabs(static_cast<long double>(r) - turn);

@@ -49,7 +49,8 @@ Vec3 offsetFor(std::string_view bytes, const DecodedTrack& decoded, const TrackL
     return offset;
 }
 
-std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& layout, const Vec3& offset) {
+std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& layout,
+                              const Vec3& offset) {
     std::string out = decoded.records;
     for (std::size_t record = 0; record < decoded.count; ++record) {
         for (const std::size_t point : layout.points) {
@@ -62,7 +63,8 @@ std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& la
     return out;
 }
 
-PipeFile::PipeFile(const std::string& name, std::string_view bytes) : path_(fuzzsupport::scratchPath(name)) {
+PipeFile::PipeFile(const std::string& name, std::string_view bytes)
+    : path_(fuzzsupport::scratchPath(name)) {
     int ends[2];
     FUZZ_CHECK(::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0);
     ::fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);

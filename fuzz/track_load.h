@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zo/ai_node_file.h"
 #include "fuzz_support.h"
+#include "zo/ai_node_file.h"
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
@@ -23,7 +23,7 @@ namespace tracksupport {
 // A track file kind as its layout describes it.
 struct TrackLayout {
     const char* extension;
-    std::size_t headerSize;           // 4: a 32-bit count; 12: a 16-bit count and ten bytes
+    std::size_t headerSize;  // 4: a 32-bit count; 12: a 16-bit count and ten bytes
     std::size_t recordSize;
     std::vector<std::size_t> points;  // where in a record each translated point (x, y, z) lies
 };
@@ -45,7 +45,8 @@ DecodedTrack decodeTrack(std::string_view bytes, const TrackLayout& layout);
 Vec3 offsetFor(std::string_view bytes, const DecodedTrack& decoded, const TrackLayout& layout);
 
 // The records with `offset` added to every point, each sum in single precision.
-std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& layout, const Vec3& offset);
+std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& layout,
+                              const Vec3& offset);
 
 // Writes `bytes` into a new pipe and makes `name` in the scratch folder a
 // link to it, so that a load by name reads a stream of unknown length. The
@@ -96,7 +97,8 @@ struct Access<NodeFile<Node>> {
 // the header and every record as read; after a failure no records, and the
 // header as read, or a fresh object's when the bytes are too short for one.
 template <class File>
-void checkLoad(const File& file, bool loaded, const DecodedTrack& expected, const TrackLayout& layout) {
+void checkLoad(const File& file, bool loaded, const DecodedTrack& expected,
+               const TrackLayout& layout) {
     FUZZ_CHECK(loaded == expected.complete);
     FUZZ_CHECK(Access<File>::header(file) ==
                (expected.headerRead ? expected.header : std::string(layout.headerSize, '\0')));
@@ -106,7 +108,8 @@ void checkLoad(const File& file, bool loaded, const DecodedTrack& expected, cons
     }
     FUZZ_CHECK(Access<File>::hasRecords(file));
     FUZZ_CHECK(expected.records.empty() ||
-               std::memcmp(Access<File>::records(file), expected.records.data(), expected.records.size()) == 0);
+               std::memcmp(Access<File>::records(file), expected.records.data(),
+                           expected.records.size()) == 0);
 }
 
 // The whole run of one target for one input.

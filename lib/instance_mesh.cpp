@@ -44,7 +44,8 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
     if (form == MeshForm::Unspecified) {
         form = meshFormOf(path);
         if (form == MeshForm::Unspecified) {
-            std::printf("Error: File '%s' is no instance. (Neither *.prm nor *.i-p)\n", path.c_str());
+            std::printf("Error: File '%s' is no instance. (Neither *.prm nor *.i-p)\n",
+                        path.c_str());
             return false;
         }
     }
@@ -56,9 +57,11 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
     if (form == MeshForm::Intermediate) {
         unsigned char header[kIntermediateHeaderSize];
         if (!readBlock(header, sizeof header, 1, stream.get(), path)) return false;
-        if (std::any_of(std::begin(header), std::end(header), [](unsigned char b) { return b != 0; })) {
-            std::printf("Warning: Intermediate file '%s' has improper header. May be a corrupt file.\n",
-                        path.c_str());
+        if (std::any_of(std::begin(header), std::end(header),
+                        [](unsigned char b) { return b != 0; })) {
+            std::printf(
+                "Warning: Intermediate file '%s' has improper header. May be a corrupt file.\n",
+                path.c_str());
         }
     }
     CountHeader counts{};

@@ -8,7 +8,8 @@
 
 struct AiNode {
     static constexpr const char* kExtension = "fan";
-    static constexpr const char* kWrongKindFormat = "Error: File '%s' is not AI Node file (.fan).\n";
+    static constexpr const char* kWrongKindFormat =
+        "Error: File '%s' is not AI Node file (.fan).\n";
 
     unsigned char lead[40];  // not interpreted; carried unchanged
     Vec3 firstPoint;

@@ -48,7 +48,8 @@ inline constexpr std::size_t kIntermediatePolygonSize = kPolygonSize + 8;
 static_assert(sizeof(TexCoord) == 8);
 static_assert(sizeof(MeshPolygon) == kPolygonSize);
 static_assert(sizeof(MeshVertex) == kVertexSize);
-static_assert(std::is_trivially_copyable_v<MeshPolygon> && std::is_trivially_copyable_v<MeshVertex>);
+static_assert(std::is_trivially_copyable_v<MeshPolygon> &&
+              std::is_trivially_copyable_v<MeshVertex>);
 
 // Called once per polygon by InstanceMesh::forEachPolygon with the polygon,
 // its extra value and its surface type (each changeable in place) and the
@@ -88,7 +89,7 @@ public:
     std::uint16_t polygonCount = 0;
     std::uint16_t vertexCount = 0;
     std::unique_ptr<MeshPolygon[]> polygons;
-    std::unique_ptr<std::uint32_t[]> extraValue;   // stored only in .i-p; never interpreted
+    std::unique_ptr<std::uint32_t[]> extraValue;  // stored only in .i-p; never interpreted
     std::unique_ptr<std::int32_t[]> surfaceType;  // stored only in .i-p
     std::unique_ptr<MeshVertex[]> vertices;
 

@@ -3,10 +3,10 @@
 // supplies its node type (see pos_node_file.h and ai_node_file.h).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <algorithm>
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -51,7 +51,7 @@ public:
 
     std::uint16_t nodeCount = 0;
     unsigned char headerRest[kNodeHeaderRestSize] = {};  // not interpreted; written back as loaded
-    std::unique_ptr<Node[]> nodes;                        // absent until a load succeeds
+    std::unique_ptr<Node[]> nodes;                       // absent until a load succeeds
 
 private:
     struct Header {
@@ -64,7 +64,8 @@ private:
 template <TrackNode Node>
 bool NodeFile<Node>::load(const std::string& path) {
     nodes.reset();
-    const platform::FileHandle stream = openTrackFile(path, Node::kExtension, Node::kWrongKindFormat);
+    const platform::FileHandle stream =
+        openTrackFile(path, Node::kExtension, Node::kWrongKindFormat);
     if (!stream) return false;
     Header header{};
     if (!readBlock(&header, sizeof header, 1, stream.get(), path)) return false;

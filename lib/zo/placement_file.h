@@ -22,7 +22,8 @@ struct PlacementRecord {
 };
 inline constexpr std::size_t kPlacementRecordSize = 72;
 static_assert(sizeof(PlacementRecord) == kPlacementRecordSize);
-static_assert(offsetof(PlacementRecord, position) == 24 && offsetof(PlacementRecord, rotation) == 36);
+static_assert(offsetof(PlacementRecord, position) == 24 &&
+              offsetof(PlacementRecord, rotation) == 36);
 static_assert(std::is_trivially_copyable_v<PlacementRecord>);
 
 // The whole file in memory: a 32-bit record count, then the records. Only the

@@ -8,7 +8,8 @@
 
 struct PosNode {
     static constexpr const char* kExtension = "pan";
-    static constexpr const char* kWrongKindFormat = "Error: File '%s' is not Pos Node file (.pan).\n";
+    static constexpr const char* kWrongKindFormat =
+        "Error: File '%s' is not Pos Node file (.pan).\n";
 
     Vec3 position;
     unsigned char rest[36];  // not interpreted; carried unchanged

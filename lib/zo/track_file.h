@@ -70,7 +70,8 @@ bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count
     platform::adviseFilledWhole(array.get(), capacity * sizeof(Record));
     for (std::size_t done = 0; done < total;) {
         if (done == capacity) {
-            capacity = std::min(total, std::max(capacity * 2, capacity + track_detail::kRecordsPerRead));
+            capacity =
+                std::min(total, std::max(capacity * 2, capacity + track_detail::kRecordsPerRead));
             auto grown = track_detail::allocateRecords<Record>(capacity, path);
             if (!grown) return false;
             std::copy_n(array.get(), done, grown.get());

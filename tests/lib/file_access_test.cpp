@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "zo/platform.h"
 #include "scratch.h"
+#include "zo/platform.h"
 
 using testsupport::ScratchDir;
 

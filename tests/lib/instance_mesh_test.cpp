@@ -25,7 +25,8 @@ std::vector<PolygonSpec> sampleSpecs() {
 int visits;
 void countVisit(MeshPolygon&, std::uint32_t&, std::int32_t&, MeshVertex*) { ++visits; }
 
-void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface, MeshVertex* vertices) {
+void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface,
+               MeshVertex* vertices) {
     polygon.texture = static_cast<std::int16_t>(polygon.texture + 1);
     extra += 1;
     surface = 7;
@@ -106,7 +107,8 @@ TEST_F(MeshTest, EveryTruncatedLengthFailsAndReleases) {
         for (std::size_t length = 0; length < full.size(); ++length) {
             const std::string path = write(name, full.substr(0, length));
             InstanceMesh mesh;
-            EXPECT_EQ(load(mesh, path, form, false), "File '" + path + "' is truncated or corrupt.\n")
+            EXPECT_EQ(load(mesh, path, form, false),
+                      "File '" + path + "' is truncated or corrupt.\n")
                 << "length " << length;
             EXPECT_FALSE(mesh.isValid());
         }
@@ -119,7 +121,8 @@ TEST_F(MeshTest, CountsBeyondTheFileFailWithoutCrashing) {
     putU16(bytes, 65535);
     const std::string path = write("over.prm", bytes + std::string(100, '\0'));
     InstanceMesh mesh;
-    EXPECT_EQ(load(mesh, path, MeshForm::Prm, false), "File '" + path + "' is truncated or corrupt.\n");
+    EXPECT_EQ(load(mesh, path, MeshForm::Prm, false),
+              "File '" + path + "' is truncated or corrupt.\n");
     EXPECT_FALSE(mesh.isValid());
     EXPECT_EQ(mesh.polygonCount, 65535);  // the counts keep what was read
 }
@@ -129,8 +132,9 @@ TEST_F(MeshTest, ImproperHeaderWarnsThenLoads) {
     bytes[5] = 1;
     const std::string path = write("w.i-p", bytes);
     InstanceMesh mesh;
-    EXPECT_EQ(load(mesh, path, MeshForm::Intermediate, true),
-              "Warning: Intermediate file '" + path + "' has improper header. May be a corrupt file.\n");
+    EXPECT_EQ(
+        load(mesh, path, MeshForm::Intermediate, true),
+        "Warning: Intermediate file '" + path + "' has improper header. May be a corrupt file.\n");
     EXPECT_TRUE(mesh.isValid());
 }
 
@@ -149,7 +153,8 @@ TEST_F(MeshTest, MissingFileReportsCantRead) {
     InstanceMesh mesh;
     testing::internal::CaptureStderr();
     EXPECT_EQ(load(mesh, dir_.file("none.prm"), MeshForm::Prm, false), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cant read file: No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cant read file: No such file or directory\n");
 }
 
 TEST_F(MeshTest, PrmToIntermediateAndBack) {

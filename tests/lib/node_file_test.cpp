@@ -2,11 +2,11 @@
 // here runs for both kinds.
 #include <gtest/gtest.h>
 
+#include "scratch.h"
+#include "track_bytes.h"
+#include "track_load_fixture.h"
 #include "zo/ai_node_file.h"
 #include "zo/pos_node_file.h"
-#include "scratch.h"
-#include "track_load_fixture.h"
-#include "track_bytes.h"
 
 using namespace testsupport;
 
@@ -41,7 +41,8 @@ struct AiKind {
     static constexpr std::size_t kNodeSize = 76;
     static const std::vector<std::size_t> kPointsAt;
     static std::string node(int i) {
-        return aiNodeBytes({i * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + i}, {-0.25f * i - 1, 8.0f, 64.0f * i + 1}, i);
+        return aiNodeBytes({i * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + i},
+                           {-0.25f * i - 1, 8.0f, 64.0f * i + 1}, i);
     }
     static Point firstPoint(const File& file, std::size_t i) {
         const Vec3& p = file.nodes[i].firstPoint;
@@ -65,7 +66,8 @@ protected:
     static std::vector<std::size_t> pointOffsets(int nodes) {
         std::vector<std::size_t> offsets;
         for (int i = 0; i < nodes; ++i) {
-            for (std::size_t at : Kind::kPointsAt) offsets.push_back(kNodesAt + i * Kind::kNodeSize + at);
+            for (std::size_t at : Kind::kPointsAt)
+                offsets.push_back(kNodesAt + i * Kind::kNodeSize + at);
         }
         return offsets;
     }
@@ -100,14 +102,16 @@ TYPED_TEST(NodeFileTest, TranslateMovesOnlyThePoints) {
     ASSERT_TRUE(this->load(file, this->write(TypeParam::kUpperName, original + "trailer")));
     EXPECT_EQ(this->out_ + this->err_, "");
     ASSERT_EQ(file.nodeCount, 3);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.headerRest), 10), kHeaderRest.substr(0, 10));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.headerRest), 10),
+              kHeaderRest.substr(0, 10));
     const Point last = TypeParam::firstPoint(file, 2);
     EXPECT_EQ(last.x, 3.0f);
     EXPECT_EQ(last.z, 1002.0f);
 
     ASSERT_TRUE(file.translate({1, 2, 3}));
     ASSERT_TRUE(file.save(this->dir_.file("moved")));
-    EXPECT_EQ(readBytes(this->dir_.file("moved")), movePoints(original, this->pointOffsets(3), {1, 2, 3}));
+    EXPECT_EQ(readBytes(this->dir_.file("moved")),
+              movePoints(original, this->pointOffsets(3), {1, 2, 3}));
 
     ASSERT_TRUE(file.translate({-1, -2, -3}));
     ASSERT_TRUE(file.save(this->dir_.file("back")));

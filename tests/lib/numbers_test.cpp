@@ -28,7 +28,8 @@ TEST(ReadLeadingInt, FollowsTheLeadingNumberRule) {
         {"-99999999999999999999999", -2147483647 - 1},
         {"0x10", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(readLeadingInt(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(readLeadingInt(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ReadLeadingFloat, FollowsTheLeadingNumberRule) {

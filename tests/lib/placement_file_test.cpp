@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "scratch.h"
-#include "track_load_fixture.h"
 #include "track_bytes.h"
+#include "track_load_fixture.h"
 
 using namespace testsupport;
 
@@ -17,7 +17,8 @@ namespace {
 std::vector<PlacementSpec> sampleRecords() {
     PlacementSpec tree{"tree", {1.5f, -2.0f, 300.25f}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 'x'};
     PlacementSpec start{"startpos", {0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 0, 0}, '\x7f'};
-    PlacementSpec longName{std::string(24, 'L'), {-7.0f, 8.0f, 0.5f}, {-1, -2, -3, -4, -5, -6, -7, -8, -9}};
+    PlacementSpec longName{
+        std::string(24, 'L'), {-7.0f, 8.0f, 0.5f}, {-1, -2, -3, -4, -5, -6, -7, -8, -9}};
     return {tree, start, longName};
 }
 
@@ -60,7 +61,8 @@ TEST_F(PlacementFileTest, TranslateMovesOnlyPositions) {
     ASSERT_TRUE(load(file, write("t.fin", original + "trailer")));
     ASSERT_TRUE(file.translate({1, 2, 3}));
     ASSERT_TRUE(file.save(dir_.file("moved.fin")));
-    EXPECT_EQ(readBytes(dir_.file("moved.fin")), movePoints(original, positionOffsets(3), {1, 2, 3}));
+    EXPECT_EQ(readBytes(dir_.file("moved.fin")),
+              movePoints(original, positionOffsets(3), {1, 2, 3}));
 
     ASSERT_TRUE(file.translate({-1, -2, -3}));
     ASSERT_TRUE(file.save(dir_.file("back.fin")));
@@ -112,7 +114,8 @@ TEST_F(PlacementFileTest, CountBeyondTheFileFailsAtOnce) {
     std::string huge;
     putU32(huge, 0xFFFFFFFFu);  // would be 309 GB of records
     std::string threeAnnounced = finBytes(sampleRecords()).substr(0, 4 + 2 * 72 + 36);
-    for (const auto& [name, bytes] : {std::pair{"huge.fin", huge}, std::pair{"half.fin", threeAnnounced}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"huge.fin", huge}, std::pair{"half.fin", threeAnnounced}}) {
         const std::string path = write(name, bytes);
         PlacementFile file;
         EXPECT_FALSE(load(file, path)) << name;

@@ -11,7 +11,8 @@ namespace {
 // PortableRandom; the two must agree for every seed, so that a program makes
 // the same choice from the same seed on every system.
 TEST(PortableRandom, DrawsTheSequenceOfTheSystemGenerator) {
-    for (const unsigned int seed : {0u, 1u, 2u, 37u, 1766372400u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    for (const unsigned int seed :
+         {0u, 1u, 2u, 37u, 1766372400u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
         ::srandom(seed);
         platform::PortableRandom portable(seed);
         for (int i = 0; i < 2000; ++i) {

@@ -80,7 +80,8 @@ TEST_F(SafeFileTest, FolderAsTargetIsRefusedAndKept) {
 }
 
 TEST_F(SafeFileTest, ReadOnlyTargetIsRefusedForOrdinaryUsers) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; the check needs an ordinary user";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file; the check needs an ordinary user";
     const std::string target = dir_.file("ro.bin");
     writeBytes(target, "keep");
     fs::permissions(target, fs::perms(0444));

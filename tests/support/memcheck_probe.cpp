@@ -1,8 +1,8 @@
 // zomemprobe: misuses memory on request, so that the program runner's
 // memcheck mode can be shown to catch it. "leak" loses a block, "uninit"
 // branches on memory never written, "exitN" ends cleanly with status N.
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {

@@ -60,7 +60,8 @@ bool checkMemcheckReport(const std::string& logPath, int status, const std::stri
     const bool summarised = std::regex_search(log, match, kSummary);
     const bool clean = summarised && match[1] == "0" && status != kMemcheckStatus;
     if (!summarised) {
-        ADD_FAILURE() << "memcheck left no report for " << command << " (is valgrind installed?)\n" << log;
+        ADD_FAILURE() << "memcheck left no report for " << command << " (is valgrind installed?)\n"
+                      << log;
     } else if (!clean) {
         ADD_FAILURE() << "memcheck found errors in " << command << ":\n" << log;
     }
@@ -70,8 +71,8 @@ bool checkMemcheckReport(const std::string& logPath, int status, const std::stri
 void recordMemcheckRun(bool clean, int status, const std::string& command) {
     const std::string path = setting("ZO_TOOL_MEMCHECK_RUNS", "");
     if (path.empty()) return;
-    const std::string line =
-        std::string(clean ? "clean" : "errors") + ' ' + std::to_string(status) + ' ' + command + '\n';
+    const std::string line = std::string(clean ? "clean" : "errors") + ' ' +
+                             std::to_string(status) + ' ' + command + '\n';
     // One write of a short line to a file opened for appending: the lines of
     // tests running side by side do not mix.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -154,8 +155,8 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (dropPrivileges &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)) {
+        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                               ::setuid(user->uid) != 0)) {
             ::_exit(126);
         }
         if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);

@@ -26,14 +26,15 @@ inline void putPoint(std::string& out, const Point& p) {
 // record that are not interpreted.
 inline std::string fillerBytes(std::size_t count, int seed) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>((seed * 53 + i * 11 + 1) & 0xFF);
+    for (std::size_t i = 0; i < count; ++i)
+        out += static_cast<char>((seed * 53 + i * 11 + 1) & 0xFF);
     return out;
 }
 
 struct PlacementSpec {
-    std::string name;                   // padded to 24 bytes with `namePadding`
+    std::string name;  // padded to 24 bytes with `namePadding`
     Point position;
-    std::array<float, 9> rotation{};    // row after row
+    std::array<float, 9> rotation{};  // row after row
     char namePadding = '\0';
 };
 
@@ -82,7 +83,8 @@ inline std::string aiNodeBytes(const Point& first, const Point& second, int seed
 
 // `bytes` with `delta` added, in single precision, to the point stored at each
 // of `offsets`: what a translate must make of a file, byte for byte.
-inline std::string movePoints(std::string bytes, const std::vector<std::size_t>& offsets, const Point& delta) {
+inline std::string movePoints(std::string bytes, const std::vector<std::size_t>& offsets,
+                              const Point& delta) {
     for (std::size_t at : offsets) {
         const float moved[3] = {getF32(bytes, at) + delta.x, getF32(bytes, at + 4) + delta.y,
                                 getF32(bytes, at + 8) + delta.z};

@@ -27,7 +27,9 @@ protected:
         err_ = testing::internal::GetCapturedStderr();
         return ok;
     }
-    std::string truncated(const std::string& path) const { return "File '" + path + "' is truncated or corrupt.\n"; }
+    std::string truncated(const std::string& path) const {
+        return "File '" + path + "' is truncated or corrupt.\n";
+    }
 
     ScratchDir dir_;
     std::string out_;

@@ -36,10 +36,11 @@ std::vector<PolygonSpec> exampleMesh() {
 
 std::string report(const std::vector<std::string>& values) {
     static const char* const labels[] = {
-        "Number of polygons:         ", "Number of vertices:         ", "Texture references:         ",
-        "Solid colored polygons:     ", "Transparent polygons:       ", "Env-mapping disabled polys: ",
-        "Double-sided polygons:      ", "Invisible polygons:         ", "Surface types:              ",
-        "Non-solid polygons:         "};
+        "Number of polygons:         ", "Number of vertices:         ",
+        "Texture references:         ", "Solid colored polygons:     ",
+        "Transparent polygons:       ", "Env-mapping disabled polys: ",
+        "Double-sided polygons:      ", "Invisible polygons:         ",
+        "Surface types:              ", "Non-solid polygons:         "};
     std::string out;
     for (std::size_t i = 0; i < values.size(); ++i) out += labels[i] + values[i] + "\n";
     return out;
@@ -57,23 +58,25 @@ TEST(Count, ExampleIntermediateReport) {
     const RunResult r = countFile("m.i-p", ipBytes(exampleMesh(), 24));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "Number of polygons:         10\n"
-                     "Number of vertices:         24\n"
-                     "Texture references:         6xA, 2xC\n"
-                     "Solid colored polygons:     1\n"
-                     "Transparent polygons:       2\n"
-                     "Env-mapping disabled polys: 0\n"
-                     "Double-sided polygons:      1\n"
-                     "Invisible polygons:         1\n"
-                     "Surface types:              #0, #5\n"
-                     "Non-solid polygons:         1\n");
+    EXPECT_EQ(r.out,
+              "Number of polygons:         10\n"
+              "Number of vertices:         24\n"
+              "Texture references:         6xA, 2xC\n"
+              "Solid colored polygons:     1\n"
+              "Transparent polygons:       2\n"
+              "Env-mapping disabled polys: 0\n"
+              "Double-sided polygons:      1\n"
+              "Invisible polygons:         1\n"
+              "Surface types:              #0, #5\n"
+              "Non-solid polygons:         1\n");
 }
 
 TEST(Count, PrmPrintsNotApplicableForSurfaceLines) {
     for (const char* name : {"m.prm", "MODEL.PRM"}) {
         const RunResult r = countFile(name, prmBytes(exampleMesh(), 24));
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, report({"10", "24", "6xA, 2xC", "1", "2", "0", "1", "N/A", "N/A", "N/A"})) << name;
+        EXPECT_EQ(r.out, report({"10", "24", "6xA, 2xC", "1", "2", "0", "1", "N/A", "N/A", "N/A"}))
+            << name;
     }
 }
 

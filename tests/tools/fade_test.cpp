@@ -94,8 +94,9 @@ class FadeRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(FadeRefused, LeavesTheFileUntouched) {
     const std::string full = ipBytes(mesh(), 2);
-    expectRefused("zofade", GetParam(),
-                  {{"m.i-p", full}, {"m.prm.bak", full}, {"short.i-p", full.substr(0, full.size() - 1)}});
+    expectRefused(
+        "zofade", GetParam(),
+        {{"m.i-p", full}, {"m.prm.bak", full}, {"short.i-p", full.substr(0, full.size() - 1)}});
 }
 
 const std::string kUsage =
@@ -119,8 +120,14 @@ const RefusedCase kRefused[] = {
     {"LevelMostNegative", {"m.i-p", "-99999999999"}, kRange, ""},
     {"LevelHuge", {"m.i-p", "99999999999"}, kRange, ""},
     // The file is read before the level, so its failure is the one reported.
-    {"MissingFileReportedBeforeLevel", {"none.i-p", "abc"}, "", "Cant read file: No such file or directory\n"},
-    {"TruncatedFileReportedBeforeLevel", {"short.i-p", "300"}, "File 'short.i-p' is truncated or corrupt.\n", ""},
+    {"MissingFileReportedBeforeLevel",
+     {"none.i-p", "abc"},
+     "",
+     "Cant read file: No such file or directory\n"},
+    {"TruncatedFileReportedBeforeLevel",
+     {"short.i-p", "300"},
+     "File 'short.i-p' is truncated or corrupt.\n",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fade, FadeRefused, ::testing::ValuesIn(kRefused),

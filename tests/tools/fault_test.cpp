@@ -66,8 +66,10 @@ std::vector<PolygonSpec> twoPolygons() {
 
 const std::string kPrm = prmBytes(twoPolygons(), 4);
 const std::string kIp = ipBytes(twoPolygons(), 4);
-const std::string kFin = finBytes({{"tree", {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"startpos", {-4, 0.5f, 8}}});
-const std::string kPan = nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({4, 5, 6}, 2);
+const std::string kFin =
+    finBytes({{"tree", {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"startpos", {-4, 0.5f, 8}}});
+const std::string kPan =
+    nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({4, 5, 6}, 2);
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
 // One row per program that writes a file, and one per kind of track file.
@@ -89,7 +91,8 @@ const std::string kOldTarget = "the target's old content";
 
 // The system's word for a write to a read-only filesystem: Linux's own; the
 // Windows programs are refused the write as they are for a read-only file.
-const std::string kReadOnlyMedium = toolsRunUnderPrefix() ? "Permission denied" : "Read-only file system";
+const std::string kReadOnlyMedium =
+    toolsRunUnderPrefix() ? "Permission denied" : "Read-only file system";
 
 std::string listing(const std::set<std::string>& names) {
     std::string out;
@@ -162,7 +165,9 @@ protected:
     const Writer& writer() const { return GetParam(); }
 
     // The target inside `folder`, as the program is given it.
-    std::string target(const std::string& folder) const { return folder + "/" + writer().targetName; }
+    std::string target(const std::string& folder) const {
+        return folder + "/" + writer().targetName;
+    }
     // What the target holds before the run.
     std::string original() const { return writer().inPlace() ? writer().input : kOldTarget; }
 
@@ -174,7 +179,8 @@ protected:
         writeBytes(base / target(folder), original());
     }
 
-    RunResult run(const fs::path& base, const std::string& folder, bool unprivileged = false) const {
+    RunResult run(const fs::path& base, const std::string& folder,
+                  bool unprivileged = false) const {
         std::vector<std::string> args;
         for (const auto& arg : writer().args) {
             if (arg == "{out}") {
@@ -208,7 +214,8 @@ protected:
         std::error_code tooLong;
         if (fs::exists(dir_.path() / folder, tooLong)) {
             top.insert(fs::path(folder).begin()->string());
-            EXPECT_EQ(listFolder(dir_.path() / folder), listing(entries)) << "stray files beside the target";
+            EXPECT_EQ(listFolder(dir_.path() / folder), listing(entries))
+                << "stray files beside the target";
         }
         EXPECT_EQ(listFolder(dir_.path()), listing(top));
     }
@@ -295,7 +302,8 @@ TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
 
 TEST_P(WriterFaults, ReadOnlyFolderKeepsTheTarget) {
     if (toolsRunUnderPrefix()) {
-        GTEST_SKIP() << "a folder's permission bits do not bind Windows programs; not under a command prefix";
+        GTEST_SKIP() << "a folder's permission bits do not bind Windows programs; not under a "
+                        "command prefix";
     }
     const auto user = unprivilegedUser();
     if (!user) GTEST_SKIP() << "running as root with no user 'nobody' to run the program as";
@@ -332,9 +340,10 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
 TEST_P(WriterFaults, MissingFolderIsReported) {
     if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
     const RunResult r = run(dir_.path(), "missing");
-    const std::string err = writer().inPlace()
-                                ? writer().readFailure(target("missing"), "No such file or directory")
-                                : "Cant write file '" + target("missing") + "': No such file or directory\n";
+    const std::string err =
+        writer().inPlace()
+            ? writer().readFailure(target("missing"), "No such file or directory")
+            : "Cant write file '" + target("missing") + "': No such file or directory\n";
     expectFailure(r, err, "missing", {});
 }
 

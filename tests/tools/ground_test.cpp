@@ -85,7 +85,10 @@ class GroundRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(GroundRefused, LeavesTheFileUntouched) {
     const std::string full = ipBytes(mesh(), 2);
     expectRefused("zoground", GetParam(),
-                  {{"m.i-p", full}, {"m.prm", prmBytes(mesh(), 2)}, {"m.txt", full}, {"short.i-p", full.substr(0, 19)}});
+                  {{"m.i-p", full},
+                   {"m.prm", prmBytes(mesh(), 2)},
+                   {"m.txt", full},
+                   {"short.i-p", full.substr(0, 19)}});
 }
 
 const std::string kUsage =

@@ -23,8 +23,8 @@ struct FileRun {
 
 // Writes `bytes` as `name` in a fresh folder, runs `program` there with
 // `args`, and returns what it did together with the file's new content.
-inline FileRun runOnFile(const std::string& program, const std::string& name, const std::string& bytes,
-                         const std::vector<std::string>& args) {
+inline FileRun runOnFile(const std::string& program, const std::string& name,
+                         const std::string& bytes, const std::vector<std::string>& args) {
     ScratchDir dir;
     writeBytes(dir.path() / name, bytes);
     FileRun run{runTool(program, args, dir.path()), ""};
@@ -54,7 +54,8 @@ inline void expectRefused(const std::string& program, const RefusedCase& c,
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    for (const auto& [name, bytes] : files) EXPECT_EQ(readBytes(dir.path() / name), bytes) << c.name << ": " << name;
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(readBytes(dir.path() / name), bytes) << c.name << ": " << name;
     EXPECT_EQ(listFolder(dir.path()), before) << c.name;
 }
 

@@ -69,7 +69,8 @@ std::size_t entryPrinted(const RunResult& r) {
 TEST(Motto, EveryRunPrintsOneEntryAnEmptyLineAndTheClosing) {
     for (int run = 0; run < 5; ++run) {
         // Arguments are ignored.
-        const RunResult r = run % 2 ? runTool("zomotto", {"ignored", "--help"}) : runTool("zomotto", {});
+        const RunResult r =
+            run % 2 ? runTool("zomotto", {"ignored", "--help"}) : runTool("zomotto", {});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_LT(entryPrinted(r), kSloganCount) << r.out;

@@ -23,7 +23,8 @@ std::vector<PolygonSpec> box(const std::vector<std::int16_t>& textures) {
             p.vertexIndex[k] = static_cast<std::uint16_t>(n * 4 + k);
             p.color[k] = 0x01020304u * (n + 1) + static_cast<std::uint32_t>(k);
         }
-        for (int k = 0; k < 8; ++k) p.uv[k] = 0.01f * static_cast<float>(i) + 0.1f * static_cast<float>(k);
+        for (int k = 0; k < 8; ++k)
+            p.uv[k] = 0.01f * static_cast<float>(i) + 0.1f * static_cast<float>(k);
         p.extraValue = 0xE0000000u + n;
         p.surfaceType = static_cast<std::int32_t>(i) - 3;
         polygons.push_back(p);
@@ -40,11 +41,14 @@ std::vector<std::int16_t> loadedSheets() {
 const std::string kSuccess = "File 'box.prm' modified.\n";
 
 TEST(Patch, NumbersRangeThroughTenSheets) {
-    const FileRun run = runOnFile("zopatch", "box.prm", prmBytes(box(loadedSheets()), 9), {"box.prm", "3", "14"});
+    const FileRun run =
+        runOnFile("zopatch", "box.prm", prmBytes(box(loadedSheets()), 9), {"box.prm", "3", "14"});
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.out, kSuccess);
     EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(run.bytes, prmBytes(box({21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 9));
+    EXPECT_EQ(
+        run.bytes,
+        prmBytes(box({21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 9));
 }
 
 // Solid, invisible and other negative values stay, and the polygons after
@@ -55,10 +59,13 @@ TEST(Patch, UntexturedPolygonsKeepTheirValueAndTheirPlace) {
     loaded[4] = -1;
     loaded[7] = -2;
     loaded[10] = -7;
-    const FileRun run = runOnFile("zopatch", "box.i-p", ipBytes(box(loaded), 3), {"box.i-p", "3", "14"});
+    const FileRun run =
+        runOnFile("zopatch", "box.i-p", ipBytes(box(loaded), 3), {"box.i-p", "3", "14"});
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.out, "File 'box.i-p' modified.\n");
-    EXPECT_EQ(run.bytes, ipBytes(box({21, 22, 0, 1, -1, 3, 4, -2, 6, 7, -7, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 3));
+    EXPECT_EQ(
+        run.bytes,
+        ipBytes(box({21, 22, 0, 1, -1, 3, 4, -2, 6, 7, -7, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 3));
 }
 
 struct RangeCase {
@@ -83,17 +90,23 @@ TEST_P(PatchRanges, NumbersOnlyTheRange) {
 }
 
 const RangeCase kRanges[] = {
-    {"SinglePolygon", {"box.prm", "5", "5"}, kSuccess,
-     {21, 22, 23, 24, 0, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
-    {"LastBeyondTheMeshStopsAtItsEnd", {"box.prm", "3", "1000"}, kSuccess,
-     {21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7}},
-    {"WholeMesh", {"box.prm", "1", "20"}, kSuccess,
-     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {"LastPolygonOnly", {"box.prm", "20", "99999999999"}, kSuccess,
-     {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 0}},
-    {"LeadingBlanksSignAndTrailingText", {"box.prm", "  +12", "13abc"}, kSuccess,
+    {"SinglePolygon", {"box.prm", "5", "5"}, kSuccess, {21, 22, 23, 24, 0,  26, 27, 28, 29, 30,
+                                                        31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
+    {"LastBeyondTheMeshStopsAtItsEnd", {"box.prm", "3", "1000"}, kSuccess, {21, 22, 0, 1, 2, 3, 4,
+                                                                            5,  6,  7, 8, 9, 0, 1,
+                                                                            2,  3,  4, 5, 6, 7}},
+    {"WholeMesh", {"box.prm", "1", "20"}, kSuccess, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                     0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"LastPolygonOnly", {"box.prm", "20", "99999999999"}, kSuccess, {21, 22, 23, 24, 25, 26, 27,
+                                                                     28, 29, 30, 31, 32, 33, 34,
+                                                                     35, 36, 37, 38, 39, 0}},
+    {"LeadingBlanksSignAndTrailingText",
+     {"box.prm", "  +12", "13abc"},
+     kSuccess,
      {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0, 1, 34, 35, 36, 37, 38, 39, 40}},
-    {"UpperCaseExtension", {"BOX.PRM", "1", "1"}, "File 'BOX.PRM' modified.\n",
+    {"UpperCaseExtension",
+     {"BOX.PRM", "1", "1"},
+     "File 'BOX.PRM' modified.\n",
      {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
 };
 
@@ -107,7 +120,9 @@ class PatchRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(PatchRefused, LeavesTheFileUntouched) {
     const std::string full = prmBytes(box(loadedSheets()), 2);
     expectRefused("zopatch", GetParam(),
-                  {{"box.prm", full}, {"box.fin", full}, {"empty.prm", prmBytes({}, 0)},
+                  {{"box.prm", full},
+                   {"box.fin", full},
+                   {"empty.prm", prmBytes({}, 0)},
                    {"short.prm", full.substr(0, full.size() - 1)}});
 }
 
@@ -136,17 +151,28 @@ const RefusedCase kRefused[] = {
     {"LastNotANumber", {"box.prm", "1", "x"}, kLastNaN, ""},
     {"LastZero", {"box.prm", "1", "0"}, kLastLow, ""},
     {"LastNegative", {"box.prm", "1", "-5"}, kLastLow, ""},
-    {"FirstAfterLast", {"box.prm", "7", "3"}, "Error: 7 is larger than 3. Go get some sleep.\n", ""},
-    {"SaturatedFirstAfterLast", {"box.prm", "99999999999", "5"},
-     "Error: 2147483647 is larger than 5. Go get some sleep.\n", ""},
-    {"NumbersCheckedBeforeTheFileIsRead", {"none.prm", "7", "3"},
-     "Error: 7 is larger than 3. Go get some sleep.\n", ""},
+    {"FirstAfterLast",
+     {"box.prm", "7", "3"},
+     "Error: 7 is larger than 3. Go get some sleep.\n",
+     ""},
+    {"SaturatedFirstAfterLast",
+     {"box.prm", "99999999999", "5"},
+     "Error: 2147483647 is larger than 5. Go get some sleep.\n",
+     ""},
+    {"NumbersCheckedBeforeTheFileIsRead",
+     {"none.prm", "7", "3"},
+     "Error: 7 is larger than 3. Go get some sleep.\n",
+     ""},
     {"MissingFile", {"none.prm", "1", "2"}, "", kCantRead},
     {"TruncatedFile", {"short.prm", "1", "2"}, "File 'short.prm' is truncated or corrupt.\n", ""},
-    {"StartBeyondTheMesh", {"box.prm", "21", "30"},
-     "Error: 'box.prm' has only 20 polygons. How should I start with #21?\n", ""},
-    {"EmptyMeshRefusesEveryRange", {"empty.prm", "1", "1"},
-     "Error: 'empty.prm' has only 0 polygons. How should I start with #1?\n", ""},
+    {"StartBeyondTheMesh",
+     {"box.prm", "21", "30"},
+     "Error: 'box.prm' has only 20 polygons. How should I start with #21?\n",
+     ""},
+    {"EmptyMeshRefusesEveryRange",
+     {"empty.prm", "1", "1"},
+     "Error: 'empty.prm' has only 0 polygons. How should I start with #1?\n",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchRefused, ::testing::ValuesIn(kRefused),

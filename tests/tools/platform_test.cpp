@@ -55,7 +55,8 @@ TEST(Platform, MissingNameBeyondAsciiIsReportedWithItsName) {
 TEST(Platform, ReadOnlyOutputIsRefusedAndKept) {
     // On Linux the superuser may replace any file; Windows (and wine) refuse a
     // read-only file to everyone.
-    if (!toolsRunUnderPrefix() && ::geteuid() == 0) GTEST_SKIP() << "the superuser may replace a read-only file";
+    if (!toolsRunUnderPrefix() && ::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may replace a read-only file";
     ScratchDir dir;
     writeBytes(dir.path() / "car.prm", kPrm);
     writeBytes(dir.path() / "out.i-p", "keep");

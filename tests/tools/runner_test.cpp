@@ -1,7 +1,7 @@
 // The program runner's memcheck mode fails the running test, with the
 // report, exactly when memcheck finds a memory error or a lost block.
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -23,8 +23,10 @@ protected:
 #endif
         // The probe is a program of this build's own system, and memcheck
         // cannot look inside a program that a prefix such as wine runs.
-        if (toolsRunUnderPrefix()) GTEST_SKIP() << "the memcheck probe is a Linux program; not under a command prefix";
-        if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+        if (toolsRunUnderPrefix())
+            GTEST_SKIP() << "the memcheck probe is a Linux program; not under a command prefix";
+        if (std::system("valgrind --version > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "valgrind is not installed";
     }
     RunResult probe(const std::string& what) {
         RunOptions options;

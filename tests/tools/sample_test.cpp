@@ -30,16 +30,17 @@ TEST(Sample, ReportOfTheBundledModel) {
     ASSERT_EQ(runTool("zoexpand", {"box.prm"}, dir.path()).status, 0);
     const RunResult r = runTool("zocount", {"box.i-p"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Number of polygons:         7\n"
-                     "Number of vertices:         24\n"
-                     "Texture references:         2xA, 2xB\n"
-                     "Solid colored polygons:     3\n"
-                     "Transparent polygons:       2\n"
-                     "Env-mapping disabled polys: 1\n"
-                     "Double-sided polygons:      2\n"
-                     "Invisible polygons:         0\n"
-                     "Surface types:              #0\n"
-                     "Non-solid polygons:         0\n");
+    EXPECT_EQ(r.out,
+              "Number of polygons:         7\n"
+              "Number of vertices:         24\n"
+              "Texture references:         2xA, 2xB\n"
+              "Solid colored polygons:     3\n"
+              "Transparent polygons:       2\n"
+              "Env-mapping disabled polys: 1\n"
+              "Double-sided polygons:      2\n"
+              "Invisible polygons:         0\n"
+              "Surface types:              #0\n"
+              "Non-solid polygons:         0\n");
 }
 
 }  // namespace

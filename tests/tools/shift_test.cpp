@@ -27,7 +27,8 @@ std::string finFile() {
 const std::vector<std::size_t> kFinPoints = {kFinRecordsAt + 24, kFinRecordsAt + 72 + 24};
 
 std::string panFile() {
-    return nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({-4, 0, 8}, 2);
+    return nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) +
+           posNodeBytes({-4, 0, 8}, 2);
 }
 const std::vector<std::size_t> kPanPoints = {kNodesAt, kNodesAt + 48};
 
@@ -35,7 +36,8 @@ std::string fanFile() {
     return nodeHeaderBytes(2, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1) +
            aiNodeBytes({-1, -2, -3}, {0.25f, 0, 64}, 2);
 }
-const std::vector<std::size_t> kFanPoints = {kNodesAt + 40, kNodesAt + 56, kNodesAt + 76 + 40, kNodesAt + 76 + 56};
+const std::vector<std::size_t> kFanPoints = {kNodesAt + 40, kNodesAt + 56, kNodesAt + 76 + 40,
+                                             kNodesAt + 76 + 56};
 
 struct Case {
     const char* name;
@@ -75,28 +77,78 @@ std::string overCounted() {
 
 // The offset applied is (dx, -dz, dy): dx to X, dy to Z, dz reversed to Y.
 const Case kCases[] = {
-    {"PlacementsMove", {"track.fin", "1", "2", "3"}, finFile(), 0, "File 'track.fin' modified.\n", "",
+    {"PlacementsMove",
+     {"track.fin", "1", "2", "3"},
+     finFile(),
+     0,
+     "File 'track.fin' modified.\n",
+     "",
      movePoints(finFile(), kFinPoints, {1, -3, 2})},
-    {"PosNodesMoveInAnyCase", {"nodes.PAN", "0", "0", "10"}, panFile(), 0, "File 'nodes.PAN' modified.\n", "",
+    {"PosNodesMoveInAnyCase",
+     {"nodes.PAN", "0", "0", "10"},
+     panFile(),
+     0,
+     "File 'nodes.PAN' modified.\n",
+     "",
      movePoints(panFile(), kPanPoints, {0, -10, 0})},
-    {"AiNodesMoveBothPoints", {"a.fan", "1.5abc", "-2", "0.25"}, fanFile(), 0, "File 'a.fan' modified.\n", "",
+    {"AiNodesMoveBothPoints",
+     {"a.fan", "1.5abc", "-2", "0.25"},
+     fanFile(),
+     0,
+     "File 'a.fan' modified.\n",
+     "",
      movePoints(fanFile(), kFanPoints, {1.5f, -0.25f, -2})},
-    {"NumbersFollowTheLeadingNumberRule", {"t.fin", " +4e1", "-.5", "1e-1x"}, finFile(), 0,
-     "File 't.fin' modified.\n", "", movePoints(finFile(), kFinPoints, {40, -0.1f, -0.5f})},
-    {"ExtensionCheckedBeforeNumbers", {"a.txt", "x", "y", "z"}, "text", 1,
-     "Error: File must be a FIN / FAN / PAN file\n", "", "text"},
-    {"FirstNumberUnreadable", {"a.fan", "abc", "2", "3"}, fanFile(), 1, "Error: invalid translation vector.\n", "",
+    {"NumbersFollowTheLeadingNumberRule",
+     {"t.fin", " +4e1", "-.5", "1e-1x"},
+     finFile(),
+     0,
+     "File 't.fin' modified.\n",
+     "",
+     movePoints(finFile(), kFinPoints, {40, -0.1f, -0.5f})},
+    {"ExtensionCheckedBeforeNumbers",
+     {"a.txt", "x", "y", "z"},
+     "text",
+     1,
+     "Error: File must be a FIN / FAN / PAN file\n",
+     "",
+     "text"},
+    {"FirstNumberUnreadable",
+     {"a.fan", "abc", "2", "3"},
+     fanFile(),
+     1,
+     "Error: invalid translation vector.\n",
+     "",
      fanFile()},
-    {"LastNumberEmpty", {"a.fan", "1", "2", ""}, fanFile(), 1, "Error: invalid translation vector.\n", "",
+    {"LastNumberEmpty",
+     {"a.fan", "1", "2", ""},
+     fanFile(),
+     1,
+     "Error: invalid translation vector.\n",
+     "",
      fanFile()},
     {"ThreeArguments", {"a.fin", "1", "2"}, finFile(), 1, kUsage, "", finFile()},
     {"FiveArguments", {"a.fin", "1", "2", "3", "4"}, finFile(), 1, kUsage, "", finFile()},
-    {"MissingFile", {"none.fin", "1", "2", "3"}, "", 1, "",
-     "Cant read file 'none.fin': No such file or directory\n", ""},
-    {"TruncatedFileUntouched", {"cut.pan", "1", "2", "3"}, panFile().substr(0, 50), 1,
-     "File 'cut.pan' is truncated or corrupt.\n", "", panFile().substr(0, 50)},
-    {"CountBeyondTheFileUntouched", {"over.fin", "1", "2", "3"}, overCounted(), 1,
-     "File 'over.fin' is truncated or corrupt.\n", "", overCounted()},
+    {"MissingFile",
+     {"none.fin", "1", "2", "3"},
+     "",
+     1,
+     "",
+     "Cant read file 'none.fin': No such file or directory\n",
+     ""},
+    {"TruncatedFileUntouched",
+     {"cut.pan", "1", "2", "3"},
+     panFile().substr(0, 50),
+     1,
+     "File 'cut.pan' is truncated or corrupt.\n",
+     "",
+     panFile().substr(0, 50)},
+    {"CountBeyondTheFileUntouched",
+     {"over.fin", "1", "2", "3"},
+     overCounted(),
+     1,
+     "File 'over.fin' is truncated or corrupt.\n",
+     "",
+     overCounted()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shift, ShiftTable, ::testing::ValuesIn(kCases),
@@ -125,7 +177,8 @@ TEST(Shift, FullDiskLeavesTheFileIntact) {
     } unmount{mountPoint};
 
     std::vector<PlacementSpec> records(600);  // about 43 kB
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].position = {static_cast<float>(i), 0, 0};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].position = {static_cast<float>(i), 0, 0};
     const std::string original = finBytes(records);
     const fs::path target = mountPoint / "big.fin";
     writeBytes(target, original);

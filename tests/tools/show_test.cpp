@@ -70,7 +70,8 @@ class ShowRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ShowRefused, LeavesTheFileUntouched) {
     const std::string full = prmBytes(mesh(), 2);
-    expectRefused("zoshow", GetParam(), {{"m.prm", full}, {"m.", full}, {"short.prm", full.substr(0, 3)}});
+    expectRefused("zoshow", GetParam(),
+                  {{"m.prm", full}, {"m.", full}, {"short.prm", full.substr(0, 3)}});
 }
 
 const std::string kUsage =

@@ -27,7 +27,8 @@ TEST(StartRotation, AgreesWithTheArcTangentAllRoundTheCircle) {
         for (float length : {0.1f, 1.0f, 250.0f}) {
             const float a = static_cast<float>(std::sin(angle)) * length;
             const float b = static_cast<float>(std::cos(angle)) * length;
-            if (std::sqrt(double{a} * a + double{b} * b) < 0.1) continue;  // rounded below the limit
+            if (std::sqrt(double{a} * a + double{b} * b) < 0.1)
+                continue;  // rounded below the limit
             const float r = startRotation(a, b);
             ASSERT_GE(r, 0.0f) << a << ", " << b;
             ASSERT_LT(r, 1.0f) << a << ", " << b;
@@ -39,7 +40,8 @@ TEST(StartRotation, AgreesWithTheArcTangentAllRoundTheCircle) {
 }
 
 TEST(StartRotation, ShortDirectionsAreUnknown) {
-    for (const auto& [a, b] : {std::pair{0.05f, 0.05f}, std::pair{0.0f, 0.09f}, std::pair{0.0f, 0.0f}, std::pair{-0.07f, 0.07f}}) {
+    for (const auto& [a, b] : {std::pair{0.05f, 0.05f}, std::pair{0.0f, 0.09f},
+                               std::pair{0.0f, 0.0f}, std::pair{-0.07f, 0.07f}}) {
         EXPECT_EQ(startRotation(a, b), kRotationUnknown) << a << ", " << b;
     }
     EXPECT_NE(startRotation(0.0f, 0.1f), kRotationUnknown);  // the float nearest 0.1 lies above 0.1
@@ -47,7 +49,8 @@ TEST(StartRotation, ShortDirectionsAreUnknown) {
 
 // The two floats (x, z) of a direction kept as a fixture.
 std::pair<float, float> fixtureDirection(const std::string& name) {
-    const std::string bytes = testsupport::readBytes(std::string(ZO_FIXTURES) + "/start_rotation/" + name);
+    const std::string bytes =
+        testsupport::readBytes(std::string(ZO_FIXTURES) + "/start_rotation/" + name);
     EXPECT_EQ(bytes.size(), 8u) << name;
     float a = 0, b = 0;
     if (bytes.size() == 8) {

@@ -18,7 +18,8 @@ const char kUsage[] =
 const char kRule[] = "-----------------\n";
 
 // A record whose pointing direction (the rotation's third row) is (a, up, b).
-PlacementSpec placed(const std::string& name, Point position, float a = 0, float b = 1, float up = 0) {
+PlacementSpec placed(const std::string& name, Point position, float a = 0, float b = 1,
+                     float up = 0) {
     PlacementSpec r{name, position, {}};
     r.rotation = {11, 12, 13, 21, 22, 23, a, up, b};
     return r;
@@ -41,10 +42,15 @@ const std::vector<Row>& listingTable() {
     static const std::vector<Row> rows = {
         {placed("tree", {1, 2, 3}), "    tree.prm at X 1, Y 2, Z 3\n"},
         {placed("startpos2", {0.5f, 1e6f, 0.1f}), "startpos2.prm at X 0.5, Y 1e+06, Z 0.1\n"},
-        {placed("start", {-1.25f, 0, 123456789.0f}), "   start.prm at X -1.25, Y 0, Z 1.23457e+08\n"},
+        {placed("start", {-1.25f, 0, 123456789.0f}),
+         "   start.prm at X -1.25, Y 0, Z 1.23457e+08\n"},
         {placed("eightchr", {0, -0.0f, 7}), "eightchr.prm at X 0, Y -0, Z 7\n"},
         {placed(std::string(24, 'L'), {1, 1, 1}), std::string(24, 'L') + ".prm at X 1, Y 1, Z 1\n"},
-        {[] { auto r = placed("oak", {9, 8, 7}); r.namePadding = 'Z'; return r; }(),
+        {[] {
+             auto r = placed("oak", {9, 8, 7});
+             r.namePadding = 'Z';
+             return r;
+         }(),
          "     oak.prm at X 9, Y 8, Z 7\n"},
         // The start instance, whatever the letter case; the vertical entry of
         // the direction is never read.
@@ -130,7 +136,8 @@ TEST(Start, ArgumentsAndNames) {
 
 // The complete records are listed, then the file is reported as cut short.
 TEST(Start, EveryTruncatedLengthListsCompleteRecordsThenFails) {
-    const std::vector<PlacementSpec> records = {placed("tree", {1, 2, 3}), placed("startpos", {4, 5, 6}, 1, 0)};
+    const std::vector<PlacementSpec> records = {placed("tree", {1, 2, 3}),
+                                                placed("startpos", {4, 5, 6}, 1, 0)};
     const std::string lines[] = {"    tree.prm at X 1, Y 2, Z 3\n", startBlock("4 5 6", "0.25")};
     const std::string full = finBytes(records);
     ScratchDir dir;

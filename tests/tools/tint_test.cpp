@@ -72,12 +72,16 @@ const ColourCase kColours[] = {
     // ones, whatever the corner's current colour.
     {"ExactLowValues", {"n", "0", "1", "255"}, {0x0001FF, 0x0001FF, 0x0001FF, 0x0001FF}},
     {"ExactCapsAbove255", {"N", "127", "254", "300"}, {0x7FFEFF, 0x7FFEFF, 0x7FFEFF, 0x7FFEFF}},
-    {"ExactHugeAndTrailingText", {"no", "99999999999", "256", "12abc"}, {0xFFFF0C, 0xFFFF0C, 0xFFFF0C, 0xFFFF0C}},
+    {"ExactHugeAndTrailingText",
+     {"no", "99999999999", "256", "12abc"},
+     {0xFFFF0C, 0xFFFF0C, 0xFFFF0C, 0xFFFF0C}},
     // Shaded mode scales by the current red byte: 255 gives 100 -> 173,
     // 147 -> 254, 148 -> 255; 128 gives 255 -> 221; 0 gives black.
     {"ShadedByCurrentRed", {"y", "100", "147", "148"}, {0xADFEFF, 0x567F80, 0x000000, 0x87C7C9}},
     {"ShadedSmallAndFull", {"Yes", "10", "255", "0"}, {0x11FF00, 0x08DD00, 0x000000, 0x0DFF00}},
-    {"ShadedCapsHugeValues", {"Y", "99999999999", "0", "1"}, {0xFF0001, 0xFF0000, 0x000000, 0xFF0001}},
+    {"ShadedCapsHugeValues",
+     {"Y", "99999999999", "0", "1"},
+     {0xFF0001, 0xFF0000, 0x000000, 0xFF0001}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tint, TintColours, ::testing::ValuesIn(kColours),
@@ -86,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Tint, TintColours, ::testing::ValuesIn(kColours),
 TEST(Tint, MeshWithoutSolidPolygonsIsWrittenBackUnchanged) {
     std::vector<PolygonSpec> m = mesh();
     m.erase(m.begin(), m.begin() + 2);
-    const FileRun run = runOnFile("zotint", "t.prm", prmBytes(m, 1) + "tail", {"t.prm", "nO", "1", "2", "3"});
+    const FileRun run =
+        runOnFile("zotint", "t.prm", prmBytes(m, 1) + "tail", {"t.prm", "nO", "1", "2", "3"});
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.out, "File 't.prm' modified.\n");
     EXPECT_EQ(run.bytes, prmBytes(m, 1));  // rewritten: bytes behind the vertices are gone
@@ -96,8 +101,9 @@ class TintRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(TintRefused, LeavesTheFileUntouched) {
     const std::string full = prmBytes(mesh(), 2);
-    expectRefused("zotint", GetParam(),
-                  {{"m.prm", full}, {"m.fin", full}, {"short.i-p", ipBytes(mesh(), 2).substr(0, 50)}});
+    expectRefused(
+        "zotint", GetParam(),
+        {{"m.prm", full}, {"m.fin", full}, {"short.i-p", ipBytes(mesh(), 2).substr(0, 50)}});
 }
 
 const std::string kUsage =
@@ -121,15 +127,32 @@ const RefusedCase kRefused[] = {
     {"ShadeNeitherYesNorNo", {"m.prm", "x", "1", "2", "3"}, kBadShade, ""},
     {"ShadeEmpty", {"m.prm", "", "1", "2", "3"}, kBadShade, ""},
     {"ShadeCheckedBeforeColours", {"m.prm", " y", "a", "2", "3"}, kBadShade, ""},
-    {"RedNotANumber", {"m.prm", "y", "abc", "2", "3"}, "Error: argument #3 (red must be a number.\n", ""},
-    {"GreenNotANumber", {"m.prm", "n", "1", "abc", "3"}, "Error: argument #4 (green must be a number.\n", ""},
-    {"BlueNotANumber", {"m.prm", "n", "1", "2", ""}, "Error: argument #5 (blue must be a number.\n", ""},
+    {"RedNotANumber",
+     {"m.prm", "y", "abc", "2", "3"},
+     "Error: argument #3 (red must be a number.\n",
+     ""},
+    {"GreenNotANumber",
+     {"m.prm", "n", "1", "abc", "3"},
+     "Error: argument #4 (green must be a number.\n",
+     ""},
+    {"BlueNotANumber",
+     {"m.prm", "n", "1", "2", ""},
+     "Error: argument #5 (blue must be a number.\n",
+     ""},
     {"NegativeRedBeforeBadGreenAndBlue", {"m.prm", "y", "-1", "x", "-3"}, kNegative, ""},
     {"NegativeBlue", {"m.prm", "y", "0", "0", "-99999999999"}, kNegative, ""},
-    {"ArgumentsCheckedBeforeTheFileIsRead", {"none.prm", "y", "1", "x", "3"},
-     "Error: argument #4 (green must be a number.\n", ""},
-    {"MissingFile", {"none.i-p", "y", "1", "2", "3"}, "", "Cant read file: No such file or directory\n"},
-    {"TruncatedFile", {"short.i-p", "y", "1", "2", "3"}, "File 'short.i-p' is truncated or corrupt.\n", ""},
+    {"ArgumentsCheckedBeforeTheFileIsRead",
+     {"none.prm", "y", "1", "x", "3"},
+     "Error: argument #4 (green must be a number.\n",
+     ""},
+    {"MissingFile",
+     {"none.i-p", "y", "1", "2", "3"},
+     "",
+     "Cant read file: No such file or directory\n"},
+    {"TruncatedFile",
+     {"short.i-p", "y", "1", "2", "3"},
+     "File 'short.i-p' is truncated or corrupt.\n",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tint, TintRefused, ::testing::ValuesIn(kRefused),

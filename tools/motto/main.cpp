@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "zo/platform.h"
 #include "slogans.h"
+#include "zo/platform.h"
 
 int main() {
     // Seeded with the time in whole seconds: runs within one second agree.

@@ -69,11 +69,12 @@ int main(int argc, char** argv) {
     if (!mesh.load(name, form)) return 1;
 
     if (*first > mesh.polygonCount) {
-        std::printf("Error: '%s' has only %d polygons. How should I start with #%d?\n", name.c_str(),
-                    mesh.polygonCount, *first);
+        std::printf("Error: '%s' has only %d polygons. How should I start with #%d?\n",
+                    name.c_str(), mesh.polygonCount, *first);
         return 1;
     }
-    const std::int32_t last = *requestedLast > mesh.polygonCount ? mesh.polygonCount : *requestedLast;
+    const std::int32_t last =
+        *requestedLast > mesh.polygonCount ? mesh.polygonCount : *requestedLast;
 
     numberSheets(mesh, *first, last);
 

@@ -72,9 +72,15 @@ int main(int argc, char** argv) {
 
     bool moved = false;
     switch (*kind) {
-        case TrackKind::Placement: moved = moveFile<PlacementFile>(name, offset); break;
-        case TrackKind::AiNode: moved = moveFile<AiNodeFile>(name, offset); break;
-        case TrackKind::PosNode: moved = moveFile<PosNodeFile>(name, offset); break;
+        case TrackKind::Placement:
+            moved = moveFile<PlacementFile>(name, offset);
+            break;
+        case TrackKind::AiNode:
+            moved = moveFile<AiNodeFile>(name, offset);
+            break;
+        case TrackKind::PosNode:
+            moved = moveFile<PosNodeFile>(name, offset);
+            break;
     }
     if (!moved) return 1;
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "zo/instance_mesh.h"
 #include "remap.h"
+#include "zo/instance_mesh.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zo/instance_mesh.h"
 #include "texture_area.h"
+#include "zo/instance_mesh.h"
 
 // Specifications one run accepts.
 inline constexpr int kMaxRemapSpecs = 100;

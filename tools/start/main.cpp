@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "zo/file_access.h"
 #include "placement_dump.h"
+#include "zo/file_access.h"
 #include "zo/platform.h"
 
 int main(int argc, char** argv) {

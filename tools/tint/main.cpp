@@ -81,8 +81,8 @@ void tintPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex
         const double red = shaded ? requestedRed * s : requestedRed;
         const double green = shaded ? requestedGreen * s : requestedGreen;
         const double blue = shaded ? requestedBlue * s : requestedBlue;
-        polygon.color[k] = (current & 0xFF000000u) | (channelByte(red) << 16) | (channelByte(green) << 8) |
-                           channelByte(blue);
+        polygon.color[k] = (current & 0xFF000000u) | (channelByte(red) << 16) |
+                           (channelByte(green) << 8) | channelByte(blue);
     }
 }
 
