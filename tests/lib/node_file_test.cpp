@@ -23,7 +23,8 @@ struct PosKind {
     static constexpr std::size_t kNodeSize = 48;
     static const std::vector<std::size_t> kPointsAt;  // within a node
     static std::string node(int i) {
-        return posNodeBytes({i * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + i}, i);
+        const float f = static_cast<float>(i);
+        return posNodeBytes({f * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + f}, i);
     }
     static Point firstPoint(const File& file, std::size_t i) {
         const Vec3& p = file.nodes[i].position;
@@ -41,8 +42,9 @@ struct AiKind {
     static constexpr std::size_t kNodeSize = 76;
     static const std::vector<std::size_t> kPointsAt;
     static std::string node(int i) {
-        return aiNodeBytes({i * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + i},
-                           {-0.25f * i - 1, 8.0f, 64.0f * i + 1}, i);
+        const float f = static_cast<float>(i);
+        return aiNodeBytes({f * 1.5f, -1.0f - static_cast<float>(i), 1000.0f + f},
+                           {-0.25f * f - 1, 8.0f, 64.0f * f + 1}, i);
     }
     static Point firstPoint(const File& file, std::size_t i) {
         const Vec3& p = file.nodes[i].firstPoint;

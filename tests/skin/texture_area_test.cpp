@@ -280,8 +280,8 @@ TEST(TextureAreaShape, ContainsWithHalfAPixelToleranceBoundsIncluded) {
     }
     // The '*' sheet takes every sheet number, untextured ones included.
     const TextureArea any = whole(kAnySheet);
-    for (std::int16_t sheet : {0, 9, 25, -1, -2, -10})
-        EXPECT_TRUE(any.contains(sheet, {0, 1})) << sheet;
+    for (int sheet : {0, 9, 25, -1, -2, -10})
+        EXPECT_TRUE(any.contains(static_cast<std::int16_t>(sheet), {0, 1})) << sheet;
     EXPECT_FALSE(any.contains(0, {NAN, 0}));
 }
 
