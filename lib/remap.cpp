@@ -7,9 +7,24 @@
 RemapList remapList;
 
 void RemapList::append(const TextureArea& source, const TextureArea& target) {
-    sources_[static_cast<std::size_t>(count_)] = source;
-    targets_[static_cast<std::size_t>(count_)] = target;
+    const auto at = static_cast<std::uint8_t>(count_);
+    sources_[at] = source;
+    targets_[at] = target;
     ++count_;
+    const auto add = [&](std::size_t sheetIndex) {
+        index_[sheetIndex][indexSize_[sheetIndex]++] = at;
+    };
+    if (source.sheet == kAnySheet) {
+        for (std::size_t sheetIndex = 0; sheetIndex <= kOtherSheets; ++sheetIndex) add(sheetIndex);
+    } else {
+        // A lettered source (sheets A to J only) catches its own sheet alone.
+        add(indexOf(source.sheet));
+    }
+}
+
+void RemapList::release() {
+    count_ = 0;
+    indexSize_.fill(0);
 }
 
 namespace {
@@ -23,9 +38,11 @@ bool fitsSide(std::string_view side) {
 
 }  // namespace
 
-bool addSpec(std::string_view spec) {
+bool addSpec(std::string_view spec) { return addSpec(remapList, spec); }
+
+bool addSpec(RemapList& list, std::string_view spec) {
     const std::string whole(spec);
-    if (remapList.isFull()) {
+    if (list.isFull()) {
         reportMessage("Error: Spec '%s' is one too many (at most %d specifications)\n",
                       whole.c_str(), kMaxRemapSpecs);
         return false;
@@ -52,14 +69,14 @@ bool addSpec(std::string_view spec) {
     TextureArea target;
     if (!target.parse(targetSide, source)) return false;
 
-    remapList.append(source, target);
+    list.append(source, target);
     return true;
 }
 
-void remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
+bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
     const int corners = polygon.cornerCount();
     for (int i = 0; i < corners; ++i) {
-        if (!source.contains(polygon.texture, polygon.uv[i])) return;
+        if (!source.contains(polygon.texture, polygon.uv[i])) return false;
     }
     if (target.sheet != kAnySheet) polygon.texture = target.sheet;
 
@@ -84,10 +101,9 @@ void remapPolygon(MeshPolygon& polygon, const TextureArea& source, const Texture
             uv = TexCoord{nu, nv};
         }
     }
+    return true;
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {
-    for (int i = 0; i < remapList.count(); ++i) {
-        remapPolygon(polygon, remapList.source(i), remapList.target(i));
-    }
+    remapList.apply(polygon);
 }
