@@ -10,6 +10,7 @@ void RemapList::append(const TextureArea& source, const TextureArea& target) {
     const auto at = static_cast<std::uint8_t>(count_);
     sources_[at] = source;
     targets_[at] = target;
+    prepared_[at] = PreparedPair(source, target);
     ++count_;
     const auto add = [&](std::size_t sheetIndex) {
         index_[sheetIndex][indexSize_[sheetIndex]++] = at;
@@ -73,35 +74,26 @@ bool addSpec(RemapList& list, std::string_view spec) {
     return true;
 }
 
-bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
-    const int corners = polygon.cornerCount();
-    for (int i = 0; i < corners; ++i) {
-        if (!source.contains(polygon.texture, polygon.uv[i])) return false;
-    }
-    if (target.sheet != kAnySheet) polygon.texture = target.sheet;
+PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
+    : uLow_(double{source.left} - kMatchTolerance),
+      uHigh_(double{source.right} + kMatchTolerance),
+      vLow_(double{source.top} - kMatchTolerance),
+      vHigh_(double{source.bottom} + kMatchTolerance),
+      sourceLeft_(source.left),
+      sourceTop_(source.top),
+      targetLeft_(target.left),
+      targetTop_(target.top),
+      // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
+      scaleU_((double{target.right} - double{target.left}) /
+              (double{source.right} - double{source.left})),
+      scaleV_((double{target.bottom} - double{target.top}) /
+              (double{source.bottom} - double{source.top})),
+      sourceSheet_(source.sheet),
+      targetSheet_(target.sheet),
+      rotated_(target.rotated) {}
 
-    const double sL = source.left, sR = source.right, sT = source.top, sB = source.bottom;
-    const double tL = target.left, tR = target.right, tT = target.top, tB = target.bottom;
-    // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
-    const double scaleU = (tR - tL) / (sR - sL);
-    const double scaleV = (tB - tT) / (sB - sT);
-    for (int i = 0; i < corners; ++i) {
-        TexCoord& uv = polygon.uv[i];
-        float nu = static_cast<float>(tL + (uv.u - sL) * scaleU);
-        float nv = static_cast<float>(tT + (uv.v - sT) * scaleV);
-        // A corner inside only by the tolerance would land off the sheet.
-        if (nu < 0.0f) nu = 0.0f;
-        if (nu > 1.0f) nu = 1.0f;
-        if (nv < 0.0f) nv = 0.0f;
-        if (nv > 1.0f) nv = 1.0f;
-        if (target.rotated) {
-            // A quarter turn anticlockwise back out of the turned target rectangle.
-            uv = TexCoord{nv, 1.0f - nu};
-        } else {
-            uv = TexCoord{nu, nv};
-        }
-    }
-    return true;
+bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
+    return PreparedPair(source, target).apply(polygon);
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {

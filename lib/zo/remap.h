@@ -20,6 +20,53 @@ inline constexpr int kMaxRemapSpecs = 100;
 // The fourth pair of a triangle is never used.
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target);
 
+// One pair as remapPolygon applies it, with its bounds and factors worked out
+// once, in the same double precision, so that applying it gives the same
+// bytes as remapPolygon with its two areas.
+class PreparedPair {
+public:
+    PreparedPair() = default;
+    PreparedPair(const TextureArea& source, const TextureArea& target);
+
+    // remapPolygon with this pair's areas.
+    bool apply(MeshPolygon& polygon) const {
+        const int corners = polygon.cornerCount();
+        if (sourceSheet_ != kAnySheet && sourceSheet_ != polygon.texture) return false;
+        for (int i = 0; i < corners; ++i) {
+            const double u = polygon.uv[i].u, v = polygon.uv[i].v;
+            // Written so that a NaN, for which every comparison is false, is outside.
+            if (!(u >= uLow_ && u <= uHigh_ && v >= vLow_ && v <= vHigh_)) return false;
+        }
+        if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
+        for (int i = 0; i < corners; ++i) {
+            TexCoord& uv = polygon.uv[i];
+            float nu = static_cast<float>(targetLeft_ + (uv.u - sourceLeft_) * scaleU_);
+            float nv = static_cast<float>(targetTop_ + (uv.v - sourceTop_) * scaleV_);
+            // A corner inside only by the tolerance would land off the sheet.
+            if (nu < 0.0f) nu = 0.0f;
+            if (nu > 1.0f) nu = 1.0f;
+            if (nv < 0.0f) nv = 0.0f;
+            if (nv > 1.0f) nv = 1.0f;
+            if (rotated_) {
+                // A quarter turn anticlockwise back out of the turned target rectangle.
+                uv = TexCoord{nv, 1.0f - nu};
+            } else {
+                uv = TexCoord{nu, nv};
+            }
+        }
+        return true;
+    }
+
+private:
+    // TextureArea::contains's bounds: the source widened by kMatchTolerance.
+    double uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
+    double sourceLeft_ = 0, sourceTop_ = 0, targetLeft_ = 0, targetTop_ = 0;
+    double scaleU_ = 0, scaleV_ = 0;
+    std::int16_t sourceSheet_ = kAnySheet;
+    std::int16_t targetSheet_ = kAnySheet;
+    bool rotated_ = false;
+};
+
 // The parsed specifications of one run, in command-line order. The areas live
 // in the list itself, in two parallel arrays of kMaxRemapSpecs slots.
 //
@@ -60,6 +107,7 @@ private:
 
     std::array<TextureArea, kMaxRemapSpecs> sources_{};
     std::array<TextureArea, kMaxRemapSpecs> targets_{};
+    std::array<PreparedPair, kMaxRemapSpecs> prepared_{};
     std::int32_t count_ = 0;
     std::array<std::array<std::uint8_t, kMaxRemapSpecs>, kOtherSheets + 1> index_{};
     std::array<std::uint8_t, kOtherSheets + 1> indexSize_{};
@@ -72,7 +120,7 @@ void RemapList::apply(MeshPolygon& polygon, Caught&& caught) const {
     while (at < indexSize_[sheetIndex]) {
         const int pair = index_[sheetIndex][at];
         ++at;
-        if (!remapPolygon(polygon, source(pair), target(pair))) continue;
+        if (!prepared_[static_cast<std::size_t>(pair)].apply(polygon)) continue;
         caught(pair);
         const std::size_t now = indexOf(polygon.texture);
         if (now == sheetIndex) continue;
