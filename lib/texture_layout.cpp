@@ -117,10 +117,8 @@ struct PanelPlace {
 };
 
 PanelPlace placeOf(std::size_t panel) {
-    const double column = static_cast<double>(panel % kLayoutColumns);
-    const double row = static_cast<double>(panel / kLayoutColumns);
-    return {column * kCellWidth + kLabelWidth + kMargin,
-            kHeadingHeight + row * kCellHeight + kTitleHeight + kMargin};
+    const LayoutPoint corner = layoutSheetCorner(panel);
+    return {corner.x, corner.y};
 }
 
 void writePoints(SvgWriter& svg, const PanelPlace& place, const MeshPolygon& p) {
@@ -146,6 +144,13 @@ std::string polygonCountText(int count) {
 }
 
 }  // namespace
+
+LayoutPoint layoutSheetCorner(std::size_t panel) {
+    const double column = static_cast<double>(panel % kLayoutColumns);
+    const double row = static_cast<double>(panel / kLayoutColumns);
+    return {column * kCellWidth + kLabelWidth + kMargin,
+            kHeadingHeight + row * kCellHeight + kTitleHeight + kMargin};
+}
 
 std::string xmlEscaped(std::string_view text) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";

@@ -26,6 +26,14 @@ inline constexpr int kLayoutGridStep = 32;
 // Panels side by side before a new row starts.
 inline constexpr int kLayoutColumns = 5;
 
+// Where the top-left corner of the sheet of panel `panel` (0 for the first
+// panel, counted along the rows) lies in the picture, in screen pixels.
+struct LayoutPoint {
+    double x;
+    double y;
+};
+LayoutPoint layoutSheetCorner(std::size_t panel);
+
 class TextureLayout {
 public:
     // Applies `list` to a copy of every polygon of `mesh`; the mesh stays as
