@@ -275,10 +275,18 @@ TEST(Layout, OddNamesArePrintedAsGivenAndEscapedInThePicture) {
     const std::string model = "100%s <&> \"q\" 'a' \xC3\xA9.prm";
     const std::string picture = "%n%d & 'x'.svg";
     writeBytes(dir.path() / model, prmBytes(fixture(), 3));
-    const RunResult r = runTool("zolayout", {model, picture, "a<&>:*:*=b:*:*"}, dir.path());
+    const RunResult r =
+        runTool("zolayout", {model, picture, "a<&>:*:*=b:*:*", "--sheet-images", "%s%n%d%%%c%C"},
+                dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "ignore tex-lett-trail!\nspec 1: a<&>:*:*=b:*:* moves 1 polygon\n" +
-                         written(model, picture));
+    std::string warnings;
+    for (const char* sheet : {"aA", "bB", "cC", "dD"}) {
+        warnings += std::string("Warning: Sheet image '%s%n%d%") + sheet +
+                    "' cannot be read: No such file or directory; sheet " + sheet[1] +
+                    " is drawn without it\n";
+    }
+    EXPECT_EQ(r.out, "ignore tex-lett-trail!\n" + warnings +
+                         "spec 1: a<&>:*:*=b:*:* moves 1 polygon\n" + written(model, picture));
     const std::string svg = readBytes(dir.path() / picture);
     EXPECT_NE(svg.find("<title>Texture layout of 100%s &lt;&amp;&gt; &quot;q&quot; &apos;a&apos; "
                        "\xC3\xA9.prm</title>"),
