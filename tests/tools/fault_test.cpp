@@ -72,6 +72,15 @@ const std::string kPan =
     nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({4, 5, 6}, 2);
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
+// A track of about 43 kB: on a full disk, the file has room but its new copy
+// runs out of it part of the way.
+std::string manyPlacements() {
+    std::vector<PlacementSpec> records(600);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].position = {static_cast<float>(i), 0, 0};
+    return finBytes(records);
+}
+
 // One row per program that writes a file, and one per kind of track file.
 const Writer kWriters[] = {
     {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", kPrm, "out.i-p"},
@@ -85,6 +94,13 @@ const Writer kWriters[] = {
     {"ShiftPlacements", "zoshift", {"{in}", "1", "2", "3"}, "t.fin", kFin, "t.fin", Reader::Track},
     {"ShiftPosNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.pan", kPan, "t.pan", Reader::Track},
     {"ShiftAiNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.fan", kFan, "t.fan", Reader::Track},
+    {"ShiftManyPlacements",
+     "zoshift",
+     {"{in}", "1", "2", "3"},
+     "big.fin",
+     manyPlacements(),
+     "big.fin",
+     Reader::Track},
 };
 
 const std::string kOldTarget = "the target's old content";
@@ -108,20 +124,25 @@ void handOver(const fs::path& folder, const UserIds& user) {
     }
 }
 
-// Takes every free block of the filesystem holding `file`.
-void fillFilesystem(const fs::path& file) {
+// Takes free blocks of the filesystem holding `file` until less than `room`
+// bytes are left (none at all when `room` is less than a block).
+void leaveLessRoomThan(const fs::path& file, std::uintmax_t room) {
+    const auto freeBytes = [&file] {
+        struct statvfs info {};
+        if (::statvfs(file.parent_path().c_str(), &info) != 0) return std::uintmax_t{0};
+        return std::uintmax_t{info.f_bavail} * info.f_frsize;
+    };
     std::FILE* stream = std::fopen(file.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
     std::setvbuf(stream, nullptr, _IONBF, 0);
     const std::string block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), stream) == block.size()) {
+    while (freeBytes() >= room &&
+           std::fwrite(block.data(), 1, block.size(), stream) == block.size()) {
     }
-    while (std::fwrite("f", 1, 1, stream) == 1) {
+    while (freeBytes() >= room && std::fwrite("f", 1, 1, stream) == 1) {
     }
     std::fclose(stream);
-    struct statvfs info {};
-    ASSERT_EQ(::statvfs(file.parent_path().c_str(), &info), 0);
-    ASSERT_EQ(info.f_bavail, 0u) << "the filesystem is not full";
+    ASSERT_LT(freeBytes(), room) << "the filesystem has room for the new file";
 }
 
 // A small tmpfs on `mountPoint` for the length of a test, detached however
@@ -230,7 +251,7 @@ TEST_P(WriterFaults, FullDiskKeepsTheOriginal) {
     const SmallFilesystem small(dir_.path() / "out");
     if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     prepare(dir_.path(), "out");
-    fillFilesystem(dir_.path() / "out" / "filler");
+    leaveLessRoomThan(dir_.path() / "out" / "filler", original().size());
 
     const RunResult r = run(dir_.path(), "out");
     expectFailure(r, "Cant write file '" + target("out") + "': No space left on device\n", "out",
