@@ -30,6 +30,17 @@ namespace {
 // read: the mesh reader names no file, the track readers do.
 enum class Reader { Mesh, Track };
 
+// The faults a failed save is tested under, each by one test below.
+enum class Fault {
+    FullDisk,
+    ReadOnlyFilesystem,
+    ReadOnlyTarget,
+    ReadOnlyFolder,
+    DirectoryInTheTargetsPlace,
+    MissingFolder,
+    PathBeyondTheSystemLimit,
+};
+
 // One program that writes, with a run that succeeds when nothing goes wrong.
 // In `args`, "{in}" stands for the input's path and "{out}" for the target's.
 struct Writer {
@@ -42,6 +53,10 @@ struct Writer {
     // changes its file in place.
     std::string targetName;
     Reader reader = Reader::Mesh;
+    // What differs under wine: the faults that the row's Windows program
+    // reports with another message than its Linux build, with that message.
+    // Everything else the test checks holds there as well.
+    std::vector<std::pair<Fault, std::string>> underWine = {};
 
     bool inPlace() const { return targetName == inputName; }
     // The reader's report on `path`, with the system's `reason`.
@@ -94,13 +109,16 @@ const Writer kWriters[] = {
     {"ShiftPlacements", "zoshift", {"{in}", "1", "2", "3"}, "t.fin", kFin, "t.fin", Reader::Track},
     {"ShiftPosNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.pan", kPan, "t.pan", Reader::Track},
     {"ShiftAiNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.fan", kFan, "t.fan", Reader::Track},
+    // A disk that fills part of the way through the save reaches the Windows
+    // program as a failed write the runtime reports as an invalid argument.
     {"ShiftManyPlacements",
      "zoshift",
      {"{in}", "1", "2", "3"},
      "big.fin",
      manyPlacements(),
      "big.fin",
-     Reader::Track},
+     Reader::Track,
+     {{Fault::FullDisk, "Cant write file 'out/big.fin': Invalid argument\n"}}},
 };
 
 const std::string kOldTarget = "the target's old content";
@@ -221,11 +239,17 @@ protected:
     // What every failed run must show: status 1, nothing on standard
     // output, the one report, the input whole beside a `folder` that
     // holds `entries` (when it exists).
-    void expectFailure(const RunResult& r, const std::string& err, const std::string& folder,
-                       const std::set<std::string>& entries) const {
+    // Under wine the row's own message for `fault`, where it has one, takes
+    // the place of `err`.
+    void expectFailure(Fault fault, const RunResult& r, const std::string& err,
+                       const std::string& folder, const std::set<std::string>& entries) const {
+        std::string report = err;
+        for (const auto& [differing, message] : writer().underWine) {
+            if (differing == fault && toolsRunUnderPrefix()) report = message;
+        }
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.err, report);
         std::set<std::string> top;
         if (!writer().inPlace()) {
             top.insert(writer().inputName);
@@ -245,7 +269,8 @@ protected:
 };
 
 // The Windows programs see the same mount through wine, and the system's
-// report of a full disk reaches them as the same error.
+// report of a full disk reaches them as the same error, unless the row's
+// `underWine` column says otherwise.
 TEST_P(WriterFaults, FullDiskKeepsTheOriginal) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     const SmallFilesystem small(dir_.path() / "out");
@@ -254,7 +279,8 @@ TEST_P(WriterFaults, FullDiskKeepsTheOriginal) {
     leaveLessRoomThan(dir_.path() / "out" / "filler", original().size());
 
     const RunResult r = run(dir_.path(), "out");
-    expectFailure(r, "Cant write file '" + target("out") + "': No space left on device\n", "out",
+    expectFailure(Fault::FullDisk, r,
+                  "Cant write file '" + target("out") + "': No space left on device\n", "out",
                   {"filler", writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
@@ -269,13 +295,15 @@ TEST_P(WriterFaults, ReadOnlyFilesystemKeepsTheOriginal) {
     ASSERT_TRUE(small.makeReadOnly());
 
     const RunResult r = run(dir_.path(), "out");
-    expectFailure(r, "Cant write file '" + target("out") + "': " + kReadOnlyMedium + "\n", "out",
+    expectFailure(Fault::ReadOnlyFilesystem, r,
+                  "Cant write file '" + target("out") + "': " + kReadOnlyMedium + "\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
 
+// Under wine the Windows programs meet the link as Linux made it, and replace
+// the file it points to as they do a link of their own system.
 TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
-    if (toolsRunUnderPrefix()) GTEST_SKIP() << "needs symbolic links; not under a command prefix";
     // The same run on a plain file tells what the linked file must become.
     ScratchDir plain;
     fs::create_directory(plain.path() / "out");
@@ -315,7 +343,8 @@ TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
     if (user) handOver(dir_.path(), *user);
 
     const RunResult r = run(dir_.path(), "out", user.has_value());
-    expectFailure(r, "Cant write file '" + target("out") + "': Permission denied\n", "out",
+    expectFailure(Fault::ReadOnlyTarget, r,
+                  "Cant write file '" + target("out") + "': Permission denied\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
     EXPECT_EQ(fs::status(dir_.path() / target("out")).permissions(), fs::perms(0444));
@@ -334,7 +363,8 @@ TEST_P(WriterFaults, ReadOnlyFolderKeepsTheTarget) {
     handOver(dir_.path(), *user);
 
     const RunResult r = run(dir_.path(), "out", true);
-    expectFailure(r, "Cant write file '" + target("out") + "': Permission denied\n", "out",
+    expectFailure(Fault::ReadOnlyFolder, r,
+                  "Cant write file '" + target("out") + "': Permission denied\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
@@ -353,7 +383,7 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
         err = toolsRunUnderPrefix() ? writer().readFailure(target("out"), "Permission denied")
                                     : "Error while read '" + target("out") + "': Is a directory\n";
     }
-    expectFailure(r, err, "out", {writer().targetName});
+    expectFailure(Fault::DirectoryInTheTargetsPlace, r, err, "out", {writer().targetName});
     EXPECT_EQ(listFolder(dir_.path() / target("out")), "inside\n");
     EXPECT_EQ(readBytes(dir_.path() / target("out") / "inside"), "kept");
 }
@@ -365,7 +395,7 @@ TEST_P(WriterFaults, MissingFolderIsReported) {
         writer().inPlace()
             ? writer().readFailure(target("missing"), "No such file or directory")
             : "Cant write file '" + target("missing") + "': No such file or directory\n";
-    expectFailure(r, err, "missing", {});
+    expectFailure(Fault::MissingFolder, r, err, "missing", {});
 }
 
 // Linux takes at most 4096 bytes in a path, Windows (without long paths) 260
@@ -387,10 +417,10 @@ TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
                                 ? writer().readFailure(target(folder), "File name too long")
                                 : "Cant write file '" + target(folder) + "': File name too long\n";
     if (windows) {
-        expectFailure(r, err, folder, {writer().targetName});
+        expectFailure(Fault::PathBeyondTheSystemLimit, r, err, folder, {writer().targetName});
         EXPECT_EQ(readBytes(dir_.path() / target(folder)), original());
     } else {
-        expectFailure(r, err, folder, {});
+        expectFailure(Fault::PathBeyondTheSystemLimit, r, err, folder, {});
     }
 }
 
