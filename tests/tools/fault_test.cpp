@@ -239,6 +239,14 @@ protected:
     // What every failed run must show: status 1, nothing on standard
     // output, the one report, the input whole beside a `folder` that
     // holds `entries` (when it exists).
+    void expectFailure(const RunResult& r, const std::string& err, const std::string& folder,
+                       const std::set<std::string>& entries) const {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+        expectInputAndFolderKept(folder, entries);
+    }
+
     // Under wine the row's own message for `fault`, where it has one, takes
     // the place of `err`.
     void expectFailure(Fault fault, const RunResult& r, const std::string& err,
@@ -247,9 +255,13 @@ protected:
         for (const auto& [differing, message] : writer().underWine) {
             if (differing == fault && toolsRunUnderPrefix()) report = message;
         }
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, report);
+        expectFailure(r, report, folder, entries);
+    }
+
+    // The input whole beside a `folder` that holds `entries` (when it
+    // exists), and nothing else.
+    void expectInputAndFolderKept(const std::string& folder,
+                                  const std::set<std::string>& entries) const {
         std::set<std::string> top;
         if (!writer().inPlace()) {
             top.insert(writer().inputName);
