@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +86,33 @@ void recordMemcheckRun(bool clean, int status, const std::string& command) {
     if (written != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "cannot append to " << path;
 }
 
+// A copy of `program` that any user may run, for a run that drops root's
+// privileges: the user it becomes may not be able to enter the folders on the
+// way to the program itself (a checkout inside a folder of mode 0700, as a
+// home folder or a container's /root is). The copies live in one folder of
+// the system's temporary folder, open to everyone, until the tests end; each
+// program is copied once.
+std::string reachableCopy(const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    static const ScratchDir folder;
+    static std::map<std::string, std::string> copies;
+    const auto known = copies.find(program.string());
+    if (known != copies.end()) return known->second;
+
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder.path(), open);
+    // One subfolder per copy keeps the program's own name, which shows in
+    // its messages.
+    const fs::path place = folder.path() / std::to_string(copies.size());
+    fs::create_directory(place);
+    fs::permissions(place, open);
+    const fs::path copy = place / program.filename();
+    fs::copy_file(program, copy);
+    fs::permissions(copy, open);
+    return copies.emplace(program.string(), copy.string()).first->second;
+}
+
 }  // namespace
 
 bool toolsRunUnderPrefix() { return !setting("ZO_TOOL_PREFIX", "").empty(); }
@@ -140,6 +168,7 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
         }
     }
     const bool dropPrivileges = user && ::geteuid() == 0;
+    if (dropPrivileges) command[programAt] = reachableCopy(command[programAt]);
 
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());

@@ -30,7 +30,9 @@ struct RunResult {
 
 struct RunOptions {
     std::filesystem::path cwd;  // folder to run in; empty: the test's own
-    bool unprivileged = false;  // run as unprivilegedUser()
+    // Run as unprivilegedUser(). When that means leaving root, the program
+    // runs from a copy that user can reach, wherever the build lies.
+    bool unprivileged = false;
     // Under memcheck or not; empty: as ZO_TOOL_MEMCHECK says. Runs whose
     // choice is made here are not recorded in ZO_TOOL_MEMCHECK_RUNS.
     std::optional<bool> memcheck;
