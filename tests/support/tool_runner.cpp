@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -113,7 +114,20 @@ std::string reachableCopy(const std::filesystem::path& program) {
     return copies.emplace(program.string(), copy.string()).first->second;
 }
 
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// How many times a program that wine could not start is tried.
+constexpr int kStartAttempts = 3;
+
 }  // namespace
+
+bool prefixDidNotStart(const RunResult& r) {
+    if (!r.out.empty()) return false;
+    for (const char* start : {"wine: ", "wine client error", "wineserver: "}) {
+        if (r.err.rfind(start, 0) == 0) return true;
+    }
+    return false;
+}
 
 bool toolsRunUnderPrefix() { return !setting("ZO_TOOL_PREFIX", "").empty(); }
 
@@ -174,31 +188,45 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
-                               ::setuid(user->uid) != 0)) {
-            ::_exit(126);
+    const auto runOnce = [&] {
+        const pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0) ::_exit(126);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                                   ::setuid(user->uid) != 0)) {
+                ::_exit(126);
+            }
+            if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
         }
-        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        int wstatus = 0;
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        RunResult once;
+        once.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        once.out = readBytes(outPath);
+        once.err = readBytes(errPath);
+        return once;
+    };
+    RunResult result = runOnce();
+    // Now and then wine fails to start a program at all. The program has then
+    // done nothing, so it is started again, a few times at most; a program
+    // that started and failed is never run twice.
+    for (int attempt = 1;
+         attempt < kStartAttempts && toolsRunUnderPrefix() && prefixDidNotStart(result);
+         ++attempt) {
+        std::fprintf(stderr, "%s did not start (%s); starting it again\n",
+                     command[programAt].c_str(), firstLine(result.err).c_str());
+        result = runOnce();
     }
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
     if (memcheck) {
         const std::string shown =
             commandLine(std::vector<std::string>(command.begin() + programAt, command.end()));
