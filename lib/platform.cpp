@@ -228,13 +228,16 @@ bool isReplaceable(const std::string& path) {
     return true;
 }
 
-bool isDeviceOrPipe(const std::string& path) {
-    // The system turns a device name (NUL, CON, COM1; on older versions also
-    // with an extension or a folder, as in "nul.i-p") into a name in the
-    // device namespace, where named pipes (\\.\pipe\...) and devices are
-    // named directly. The name is all that is looked at: opening a named pipe
-    // to ask would take the connection its real writer is waiting for. A
-    // drive's own path through that namespace (\\.\C:\...) names files.
+namespace {
+
+// The name of `path` in the device namespace when it names a device or a
+// named pipe; empty otherwise. The system turns a device name (NUL, CON,
+// COM1; on older versions also with an extension or a folder, as in
+// "nul.i-p") into such a name, and named pipes (\\.\pipe\...) and devices may
+// be named there directly. The name is all that is looked at: opening a
+// named pipe to ask would take the connection its real writer waits for. A
+// drive's own path through that namespace (\\.\C:\...) names files.
+std::string deviceName(const std::string& path) {
     std::string full(MAX_PATH, '\0');
     DWORD length =
         GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -243,16 +246,24 @@ bool isDeviceOrPipe(const std::string& path) {
         length =
             GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (length == 0 || length >= full.size()) return false;
+    if (length == 0 || length >= full.size()) return {};
     full.resize(length);
-    if (full.size() < 5 || full.compare(0, 4, "\\\\.\\") != 0) return false;
+    if (full.size() < 5 || full.compare(0, 4, "\\\\.\\") != 0) return {};
     const bool drivePath = full.size() >= 6 && full[5] == ':';
-    return !drivePath;
+    return drivePath ? std::string() : full;
 }
 
+}  // namespace
+
+bool isDeviceOrPipe(const std::string& path) { return !deviceName(path).empty(); }
+
 FileHandle openInPlace(const std::string& path) {
+    // By its device name, which the system would open for the path too, also
+    // where a folder of the path does not exist.
+    std::string name = deviceName(path);
+    if (name.empty()) name = path;
     const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoOf(GetLastError());
