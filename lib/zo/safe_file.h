@@ -24,7 +24,8 @@ public:
     ~SafeFile();
 
     // Starts replacing `target`. False (reported) if no temporary file can be
-    // made or the target may not be replaced (a device or pipe: opened).
+    // made, the target may not be replaced, or the device or pipe in its
+    // place cannot be opened.
     bool open(const std::string& target);
 
     // Appends bytes. A failure is remembered and reported by commit(), so a
