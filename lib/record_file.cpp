@@ -1,4 +1,4 @@
-#include "zo/track_file.h"
+#include "zo/record_file.h"
 
 #include <cstdio>
 
