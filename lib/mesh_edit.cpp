@@ -1,11 +1,11 @@
 #include "zo/mesh_edit.h"
 
-#include <cstdio>
+#include "zo/report.h"
 
 std::optional<MeshForm> editedMeshForm(const std::string& name) {
     const MeshForm form = meshFormOf(name);
     if (form == MeshForm::Unspecified) {
-        std::printf("Error: File must be an instance file\n");
+        reportMessage("Error: File must be an instance file\n");
         return std::nullopt;
     }
     return form;
@@ -13,6 +13,6 @@ std::optional<MeshForm> editedMeshForm(const std::string& name) {
 
 bool saveModified(const InstanceMesh& mesh, const std::string& name, MeshForm form) {
     if (!mesh.save(name, form)) return false;
-    std::printf("File '%s' modified.\n", name.c_str());
+    reportMessage("File '%s' modified.\n", name.c_str());
     return true;
 }
