@@ -46,15 +46,5 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 }
 
 void reportTruncated(const std::string& path) {
-    std::printf("File '%s' is truncated or corrupt.\n", path.c_str());
-}
-
-void reportSystemError(const std::string& text) { std::perror(text.c_str()); }
-
-void reportSystemError(std::string_view lead, const std::string& path) {
-    std::string text(lead);
-    text += " '";
-    text += path;
-    text += '\'';
-    std::perror(text.c_str());
+    reportMessage("File '%s' is truncated or corrupt.\n", path.c_str());
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "zo/report.h"
+
 // Which of the two file forms of a mesh an operation uses.
 enum class MeshForm {
     Prm = 0,           // the game's own .prm layout
@@ -34,9 +36,6 @@ std::string replaceExtension(std::string_view source, std::string_view extension
 bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::FILE* stream,
                const std::string& path);
 
-// The library's reports. A data problem goes to standard output; a failure of
-// the system goes through perror, naming the file, to standard error.
+// The library's report of a file too short for what it should hold, as a
+// message (see zo/report.h, which also gives reportSystemError).
 void reportTruncated(const std::string& path);
-void reportSystemError(const std::string& text);
-// perror text of the form "<lead> '<path>'", e.g. ("Cant write file", path).
-void reportSystemError(std::string_view lead, const std::string& path);
