@@ -103,8 +103,7 @@ std::string reachableCopy(const std::filesystem::path& program) {
     const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(folder.path(), open);
-    // One subfolder per copy keeps the program's own name, which shows in
-    // its messages.
+    // One subfolder per copy, so that each keeps its program's own name.
     const fs::path place = folder.path() / std::to_string(copies.size());
     fs::create_directory(place);
     fs::permissions(place, open);
