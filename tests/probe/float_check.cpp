@@ -200,12 +200,13 @@ std::string shown(const std::optional<float>& value) {
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
-    for (const unsigned char c : text) {
+    for (const char letter : text) {
+        const auto c = static_cast<unsigned char>(letter);
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
+            out += letter;
         } else {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned int>(c));
             out += escape;
         }
     }
