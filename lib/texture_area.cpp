@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zo/ascii.h"
 #include "zo/numbers.h"
 #include "zo/report.h"
 
@@ -10,8 +11,6 @@ const TextureArea wholeSheetArea{};
 namespace {
 
 constexpr float kCoordinatePerPixel = 1.0f / kPixelsPerSheet;  // 0.00390625, exact
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool endsWithRot(std::string_view side) {
     if (side.size() <= 3) return false;

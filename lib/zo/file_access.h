@@ -10,20 +10,10 @@
 
 #include "zo/report.h"
 
-// Which of the two file forms of a mesh an operation uses.
-enum class MeshForm {
-    Prm = 0,           // the game's own .prm layout
-    Intermediate = 1,  // the suite's .i-p layout
-    Unspecified = 2,   // load: choose by extension; save: write both forms
-};
-
 // True when the text after the last '.' of `name` equals `extension`, ASCII
 // letter case ignored. Directory parts are not special: the last '.' may be in
 // a folder's name. A name without '.' has no extension.
 bool hasExtension(std::string_view name, std::string_view extension);
-
-// Prm for a name ending in "prm", Intermediate for "i-p", else Unspecified.
-MeshForm meshFormOf(std::string_view name);
 
 // `source` with the text after its last '.' replaced by `extension`; a name
 // without '.' comes back unchanged.
