@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mesh_bytes.h"
+#include "program_case.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
@@ -65,23 +66,66 @@ std::string written(const std::string& model, const std::string& picture) {
     return "Layout of instance file '" + model + "' written to '" + picture + "'.\n";
 }
 
-TEST(Layout, UsageForAMissingNameOrPattern) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"thing.prm"},
-        {"thing.prm", "out.svg", "--sheet-images"},
-        {"thing.prm", "out.svg", "a:*:*=b:*:*", "--sheet-images"}};
-    for (const auto& args : cases) {
-        ScratchDir dir;
-        const std::string bytes = prmBytes(fixture(), 3);
-        writeBytes(dir.path() / "thing.prm", bytes);
-        const RunResult r = runTool("zolayout", args, dir.path());
-        EXPECT_EQ(r.status, 1) << args.size();
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(listFolder(dir.path()), "thing.prm\n");
-        EXPECT_EQ(readBytes(dir.path() / "thing.prm"), bytes);
-    }
+const std::string kThing = prmBytes(fixture(), 3);
+// The files every refused run finds, and leaves as they were: the model, the
+// same bytes under a name of another kind, a cut model.
+const Files kFiles = {
+    {"thing.prm", kThing}, {"thing.txt", kThing}, {"short.prm", kThing.substr(0, 70)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err = "") {
+    return refusedCase(name, "zolayout", std::move(args), kFiles, out, err);
+}
+
+// A folder where the picture should go.
+ProgramCase refusedBeside(const char* name, const std::string& folder,
+                          std::vector<std::string> args, const std::string& err) {
+    ProgramCase row = refused(name, std::move(args), "", err);
+    row.before.push_back({folder + "/kept", "x"});
+    row.after.push_back({folder + "/kept", "x"});
+    return row;
+}
+
+const ProgramCase kRefused[] = {
+    refused("UsageWithoutNames", {}, kUsage),
+    refused("UsageWithoutPicture", {"thing.prm"}, kUsage),
+    refused("UsageWithoutPattern", {"thing.prm", "out.svg", "--sheet-images"}, kUsage),
+    refused("UsageWithoutPatternAfterSpec",
+            {"thing.prm", "out.svg", "a:*:*=b:*:*", "--sheet-images"}, kUsage),
+    refused("ModelName", {"thing.txt", "out.svg"},
+            "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n"),
+    refused("PictureName", {"thing.prm", "out.png", "a:*:*=b:*:*"},
+            "Error: Name of an .svg file expected, not 'out.png'\n"),
+    refused("PictureNamedAsTheModel", {"thing.prm", "thing.prm"},
+            "Error: Name of an .svg file expected, not 'thing.prm'\n"),
+    refused("OptionTwice",
+            {"thing.prm", "out.svg", "--sheet-images", "a%c.png", "--sheet-images", "b%c.png"},
+            "Error: --sheet-images is given more than once\n"),
+    refused("MissingModel", {"missing.i-p", "out.svg"}, "",
+            "Cant read file: No such file or directory\n"),
+    refused("TruncatedModel", {"short.prm", "out.svg", "a:*:*=b:*:*"},
+            "File 'short.prm' is truncated or corrupt.\n"),
+    refusedBeside("PictureIsAFolder", "folder.svg", {"thing.prm", "folder.svg"},
+                  "Cant write file 'folder.svg': Is a directory\n"),
+    refused("PictureInAMissingFolder", {"thing.prm", "nowhere/out.svg"}, "",
+            "Cant write file 'nowhere/out.svg': No such file or directory\n"),
+};
+
+class LayoutRefused : public ProgramTable {};
+TEST_P(LayoutRefused, WritesNothing) { expectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Layout, LayoutRefused, ::testing::ValuesIn(kRefused), caseName);
+
+// The manual's worked example, on the sample model.
+TEST(Layout, WorkedExampleOfTheManual) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "box.prm", readBytes(ZO_SAMPLE_MODEL));
+    const RunResult r =
+        runTool("zolayout", {"box.prm", "box-layout.svg", "a:*:*=b:*:*rot"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "spec 1: a:*:*=b:*:*rot moves 2 polygons\n" + written("box.prm", "box-layout.svg"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listFolder(dir.path()), "box-layout.svg\nbox.prm\n");
 }
 
 TEST(Layout, PrintsTheCountsAndWritesThePictureOfBothForms) {
@@ -166,65 +210,6 @@ TEST(Layout, RefusesASpecificationAsZoskinDoes) {
         EXPECT_EQ(layout.out, skin.out) << specs.front();
         EXPECT_EQ(layout.err, "");
         EXPECT_EQ(listFolder(dir.path()), "thing.prm\n");
-    }
-}
-
-TEST(Layout, RefusesEverythingElseWithOneLineAndWritesNothing) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
-        {"ModelName",
-         {"thing.txt", "out.svg"},
-         "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n",
-         ""},
-        {"PictureName",
-         {"thing.prm", "out.png", "a:*:*=b:*:*"},
-         "Error: Name of an .svg file expected, not 'out.png'\n",
-         ""},
-        {"PictureNamedAsTheModel",
-         {"thing.prm", "thing.prm"},
-         "Error: Name of an .svg file expected, not 'thing.prm'\n",
-         ""},
-        {"OptionTwice",
-         {"thing.prm", "out.svg", "--sheet-images", "a%c.png", "--sheet-images", "b%c.png"},
-         "Error: --sheet-images is given more than once\n",
-         ""},
-        {"MissingModel",
-         {"missing.i-p", "out.svg"},
-         "",
-         "Cant read file: No such file or directory\n"},
-        {"TruncatedModel",
-         {"short.prm", "out.svg", "a:*:*=b:*:*"},
-         "File 'short.prm' is truncated or corrupt.\n",
-         ""},
-        {"PictureIsAFolder",
-         {"thing.prm", "folder.svg"},
-         "",
-         "Cant write file 'folder.svg': Is a directory\n"},
-        {"PictureInAMissingFolder",
-         {"thing.prm", "nowhere/out.svg"},
-         "",
-         "Cant write file 'nowhere/out.svg': No such file or directory\n"},
-    };
-    for (const Case& c : cases) {
-        ScratchDir dir;
-        const std::string bytes = prmBytes(fixture(), 3);
-        writeBytes(dir.path() / "thing.prm", bytes);
-        writeBytes(dir.path() / "thing.txt", bytes);
-        writeBytes(dir.path() / "short.prm", bytes.substr(0, 70));
-        std::filesystem::create_directory(dir.path() / "folder.svg");
-        const std::string before = listFolder(dir.path());
-        const RunResult r = runTool("zolayout", c.args, dir.path());
-        EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(listFolder(dir.path()), before) << c.name;
-        EXPECT_EQ(readBytes(dir.path() / "thing.prm"), bytes) << c.name;
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder.svg")) << c.name;
     }
 }
 
