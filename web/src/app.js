@@ -1,7 +1,7 @@
 // The page of the browser edition: the open files, a view of the selected
 // one (a model's statistics, a track's placements and start block), a form
 // per program and a command line. Every run goes through runner.js.
-import { kPrograms, runProgram, splitWords } from './runner.js';
+import { compiledModule, kPrograms, runProgram, splitWords } from './runner.js';
 import { kForms } from './forms.js';
 
 const $ = (id) => document.getElementById(id);
@@ -283,15 +283,17 @@ async function runAndShow(program, args) {
   const run = await runProgram(program, args, programFiles());
   const elapsed = performance.now() - started;
   $('result').classList.remove('hidden');
-  $('status').textContent = String(run.status);
+  $('status').textContent = run.stopped ? `none: the program was stopped (${run.stopped})` : String(run.status);
   $('status').classList.toggle('failed', run.status !== 0);
   $('stdout').textContent = text(run.stdout);
   $('stderr').textContent = text(run.stderr);
   $('changed').textContent = run.changed.size
     ? `Changed or new: ${[...run.changed.keys()].join(', ')} (download from the list of files; Undo gives back the bytes before).`
     : 'No file changed.';
-  window.zotoolsLastRun = { program, args, elapsed, ...run };
   takeChanges(run.changed);
+  // For the browser tests and the benchmark: the last run, its bytes and time.
+  window.zotoolsLastRun = { program, args, elapsed, ...run };
+  document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
   return run;
 }
 
@@ -432,7 +434,13 @@ function setUp() {
   showForm();
   renderFiles();
   showView();
-  document.body.dataset.ready = 'true';
+  window.zotoolsForms = kForms;
+  // Interactive once the module is compiled: every run after that only
+  // instantiates it.
+  compiledModule().then(() => {
+    window.zotoolsReadyAt = performance.now();
+    document.body.dataset.ready = 'true';
+  }, (error) => showMessage(`The programs could not be loaded in this browser: ${error.message}`));
 }
 
 setUp();

@@ -10,7 +10,7 @@ const kWorkFolder = '/work';
 
 // Compiled once; each run only instantiates it.
 let compiled = null;
-function compiledModule() {
+export function compiledModule() {
   if (!compiled) compiled = WebAssembly.compile(wasmBytes);
   return compiled;
 }
@@ -58,7 +58,7 @@ function sameBytes(a, b) {
 }
 
 // Runs `program` with `args` in a folder that holds `files` (a Map from
-// name to Uint8Array). Resolves to { status, stdout, stderr, changed },
+// name to Uint8Array). Resolves to { status, stopped, stdout, stderr, changed },
 // where stdout and stderr are Uint8Arrays and `changed` maps the name of
 // every file created or changed by the run to its new bytes.
 export async function runProgram(program, args, files) {
@@ -83,12 +83,15 @@ export async function runProgram(program, args, files) {
   for (const [name, bytes] of files) fs.writeFile(`${kWorkFolder}/${name}`, bytes);
   fs.chdir(kWorkFolder);
 
-  let status;
+  // A program that the module had to stop (out of memory, say) has no exit
+  // status: `status` is null and `stopped` says why.
+  let status = null;
+  let stopped = null;
   try {
     status = instance.callMain(args);
   } catch (error) {
     if (error && typeof error.status === 'number') status = error.status;
-    else throw error;
+    else stopped = String(error && error.message ? error.message : error);
   }
 
   // A file the run created has the permission bits the module's own umask
@@ -103,7 +106,7 @@ export async function runProgram(program, args, files) {
     const before = files.get(name);
     if (!before || !sameBytes(before, bytes)) changed.set(name, bytes);
   }
-  return { status, stdout: stdout.bytes(), stderr: stderr.bytes(), changed };
+  return { status, stopped, stdout: stdout.bytes(), stderr: stderr.bytes(), changed };
 }
 
 // Splits a command line into words as a POSIX shell does for plain words,
