@@ -1,12 +1,25 @@
 // The page of the browser edition: the open files, a view of the selected
 // one (a model's statistics, a track's placements and start block), a form
 // per program and a command line. Every run goes through runner.js.
-import { compiledModule, kPrograms, runProgram, splitWords } from './runner.js';
+import builtPrograms from 'zotools-programs';
+import { compiledModule, runProgram, splitWords } from './runner.js';
 import { kForms } from './forms.js';
 
 const $ = (id) => document.getElementById(id);
 const utf8 = new TextDecoder('utf-8');
 const text = (bytes) => utf8.decode(bytes);
+
+// The programs of this build, in the order of the forms; one without a form
+// of its own gets a field for all its arguments.
+const kPrograms = [
+  ...Object.keys(kForms).filter((program) => builtPrograms.includes(program)),
+  ...builtPrograms.filter((program) => !kForms[program]).sort(),
+];
+for (const program of kPrograms) {
+  kForms[program] ??= { title: program, fields: [{ label: 'arguments', words: true }] };
+}
+const hasLayout = kPrograms.includes('zolayout');
+const hasExport = kPrograms.includes('zoexport');
 
 const kModelKinds = ['prm', 'i-p'];
 const kTrackKinds = ['fin', 'pan', 'fan'];
@@ -33,11 +46,29 @@ function showMessage(message) {
   $('message').textContent = message;
 }
 
-// The files a program sees: every open file but the sheet images.
+// The files a program sees: every open file, as in one folder.
 function programFiles() {
   const given = new Map();
-  for (const [name, file] of files) if (!kImageKinds.includes(kindOf(name))) given.set(name, file.bytes);
+  for (const [name, file] of files) given.set(name, file.bytes);
   return given;
+}
+
+// The sheet images dropped with a model, as the pattern that `program`
+// takes: an image named for its sheet's letter, carA.bmp or cara.bmp, gives
+// car%C.bmp or car%c.bmp to zolayout and car%c.bmp to zoexport (which has
+// only the upper-case letter). Null when no image fits.
+function sheetImagePattern(program) {
+  for (const name of files.keys()) {
+    if (!kImageKinds.includes(kindOf(name))) continue;
+    const dot = name.lastIndexOf('.');
+    const letter = name[dot - 1];
+    if (!letter || !/[a-jA-J]/.test(letter)) continue;
+    const upper = letter === letter.toUpperCase();
+    if (program !== 'zolayout' && !upper) continue;
+    const code = program === 'zolayout' && upper ? '%C' : '%c';
+    return name.slice(0, dot - 1).replace(/%/g, '%%') + code + name.slice(dot);
+  }
+  return null;
 }
 
 function download(name) {
@@ -197,6 +228,7 @@ async function showView() {
       $('stats').textContent += `\nzocount could not read ${name} (exit status ${report.status}).`;
     }
     previewSpecs();
+    if (hasExport) show3d(name, serial);
   } else if (kind === 'fin') {
     showOnly('track-view');
     const dump = await runProgram('zostart', [name], programFiles());
@@ -216,9 +248,65 @@ async function showView() {
   }
 }
 
+// The 3-D view: zoexport's .glb of the model (with the sheet images, when
+// they are open), shown by three.js. Made when a model is first shown.
+let modelView = null;
+const kPreviewGlb = 'zotools-preview.glb';
+const kPreviewSvg = 'zotools-preview.svg';
+
+async function show3d(name, serial) {
+  $('view3d-part').classList.remove('hidden');
+  const pattern = sheetImagePattern('zoexport');
+  const run = await runProgram('zoexport', [name, kPreviewGlb, ...(pattern ? [pattern] : [])], programFiles());
+  if (serial !== viewSerial) return;
+  const glb = run.changed.get(kPreviewGlb);
+  const messages = run.status === 0 ? text(run.stderr) : text(run.stdout) + text(run.stderr);
+  $('view3d-error').textContent = messages;
+  $('view3d-error').classList.toggle('hidden', !messages);
+  if (!glb || run.status !== 0) {
+    $('view3d').classList.add('hidden');
+    return;
+  }
+  $('view3d').classList.remove('hidden');
+  try {
+    const { ModelView } = await import('./viewer.js');
+    modelView ??= new ModelView($('view3d'));
+    await modelView.show(glb);
+    if (serial === viewSerial) $('view3d').dataset.shown = name;
+  } catch (error) {
+    $('view3d-error').textContent = `The 3-D view cannot be shown: ${error.message}`;
+    $('view3d-error').classList.remove('hidden');
+  }
+}
+
+// Puts zolayout's picture into the page (it is the suite's own SVG, parsed
+// as such: no script in it runs).
+function showLayout(svgBytes) {
+  const parsed = new DOMParser().parseFromString(text(svgBytes), 'image/svg+xml');
+  const svg = parsed.documentElement;
+  if (svg.nodeName !== 'svg') return;
+  for (const script of svg.querySelectorAll('script')) script.remove();
+  $('layout').replaceChildren(document.importNode(svg, true));
+}
+
 // The zoskin box: every change of the specifications remaps a copy of the
-// selected model, never the file itself, until "Apply".
+// selected model, never the file itself, until "Apply". With zolayout the
+// layout preview follows the specifications, with their messages.
 let previewSerial = 0;
+
+async function previewLayout(name, specs, serial) {
+  const pattern = sheetImagePattern('zolayout');
+  const args = [name, kPreviewSvg, ...specs, ...(pattern ? ['--sheet-images', pattern] : [])];
+  const run = await runProgram('zolayout', args, programFiles());
+  if (serial !== previewSerial) return;
+  $('layout-part').classList.remove('hidden');
+  const svg = run.changed.get(kPreviewSvg);
+  if (svg && run.status === 0) showLayout(svg);
+  else $('layout').replaceChildren();
+  $('spec-out').textContent = text(run.stdout);
+  setOutput('spec-err', run.stderr);
+  $('spec-apply').disabled = run.status !== 0 || !specs.length;
+}
 
 function specWords() {
   return $('specs').value.split('\n').map((line) => line.trim()).filter((line) => line.length);
@@ -229,6 +317,10 @@ async function previewSpecs() {
   const name = selected;
   if (!name || !kModelKinds.includes(kindOf(name))) return;
   const specs = specWords();
+  if (hasLayout) {
+    await previewLayout(name, specs, serial);
+    return;
+  }
   if (!specs.length) {
     $('spec-out').textContent = '(no specification)';
     setOutput('spec-err', new Uint8Array());

@@ -15,11 +15,6 @@ export function compiledModule() {
   return compiled;
 }
 
-export const kPrograms = [
-  'zoexpand', 'zocompact', 'zocount', 'zoskin', 'zopatch', 'zotint',
-  'zofade', 'zoground', 'zoshow', 'zostart', 'zoshift', 'zomotto',
-];
-
 function concat(chunks, length) {
   const bytes = new Uint8Array(length);
   let at = 0;
