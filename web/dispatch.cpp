@@ -26,7 +26,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount}, {"zoexpand", zoMain_zoexpand},
+    {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount},   {"zoexpand", zoMain_zoexpand},
     {"zofade", zoMain_zofade},       {"zoground", zoMain_zoground}, {"zomotto", runMotto},
     {"zopatch", zoMain_zopatch},     {"zoshift", zoMain_zoshift},   {"zoshow", zoMain_zoshow},
     {"zoskin", zoMain_zoskin},       {"zostart", zoMain_zostart},   {"zotint", zoMain_zotint},

@@ -13,8 +13,7 @@ namespace std {
 // An array whose elements are default-initialised: left unset when trivial,
 // as the file readers expect, since they fill it whole.
 template <class T>
-    requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t count) {
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t count) {
     return unique_ptr<T>(new remove_extent_t<T>[count]);
 }
 }  // namespace std

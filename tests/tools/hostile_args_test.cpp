@@ -7,15 +7,14 @@
 // afterwards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <set>
 
 #include "mesh_bytes.h"
+#include "program_case.h"
 #include "scratch.h"
-#include "slogans.h"
+#include "slogan_texts.h"
 #include "tool_runner.h"
 #include "track_bytes.h"
 
@@ -189,23 +188,6 @@ std::string skinned(const std::string& name) {
     return "Instance file '" + name + "' successfully modified.\n";
 }
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct Case {
-    const char* name;
-    const char* program;
-    std::vector<std::string> args;
-    Files before;  // files written before the run
-    int status;
-    std::string out;
-    std::string err;
-    Files after;  // every file there is afterwards
-    // Why the row cannot hold for the Windows programs, if it cannot.
-    const char* notOnWindows = nullptr;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 const std::string kMissing = "Cant read file: No such file or directory\n";
 const std::string kTooLong = "Cant read file: File name too long\n";
 const std::string kNoInstanceFile = "Error: File must be an instance file\n";
@@ -213,7 +195,7 @@ const std::string kNoTrackFile = "Error: File must be a FIN / FAN / PAN file\n";
 const std::string kBadVector = "Error: invalid translation vector.\n";
 const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
 
-const Case kCases[] = {
+const ProgramCase kCases[] = {
     // zoexpand, zocompact, zocount: empty names.
     {"ExpandEmptyInput",
      "zoexpand",
@@ -876,40 +858,11 @@ const Case kCases[] = {
      {{kDeepFin, kFin}}},
 };
 
-// Every file below `folder`, by its path relative to it.
-std::set<std::string> filesBelow(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) names.insert(entry.path().lexically_relative(folder).string());
-    }
-    return names;
-}
+class HostileArguments : public ProgramTable {};
 
-class HostileArguments : public ::testing::TestWithParam<Case> {};
+TEST_P(HostileArguments, Runs) { expectCase(GetParam()); }
 
-TEST_P(HostileArguments, Runs) {
-    const Case& c = GetParam();
-    if (c.notOnWindows != nullptr && toolsRunUnderPrefix()) GTEST_SKIP() << c.notOnWindows;
-    ScratchDir dir;
-    for (const auto& [name, bytes] : c.before) {
-        fs::create_directories((dir.path() / name).parent_path());
-        writeBytes(dir.path() / name, bytes);
-    }
-    const RunResult r = runTool(c.program, c.args, dir.path());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    std::set<std::string> expected;
-    for (const auto& [name, bytes] : c.after) {
-        expected.insert(name);
-        EXPECT_EQ(readBytes(dir.path() / name), bytes)
-            << name.substr(name.size() > 60 ? name.size() - 60 : 0);
-    }
-    EXPECT_EQ(filesBelow(dir.path()), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases), caseName);
 
 // zomotto takes no arguments and ignores any it is given: hostile ones change
 // nothing of what it prints, and it touches no file.
@@ -920,9 +873,7 @@ TEST(IgnoredArguments, MottoPrintsOneSloganWhateverItIsGiven) {
                 dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(std::any_of(slogans, slogans + kSloganCount, [&](const char* slogan) {
-        return r.out == std::string(slogan) + kClosingLine;
-    })) << r.out;
+    EXPECT_LT(listedSloganOf(r.out), kListedSloganCount) << r.out;
     EXPECT_EQ(listFolder(dir.path()), "");
 }
 
