@@ -74,6 +74,7 @@ def placement(name, position, row3):
 def make_inputs(folder):
     """The small files every case sees, and the bad ones; returns their names."""
     shutil.copy(SAMPLE, os.path.join(folder, "box.prm"))
+    shutil.copy(SAMPLE, os.path.join(folder, "my böx.prm"))
     subprocess.run([os.path.join(NATIVE_DIR, "zoexpand"), "box.prm"], cwd=folder, check=True,
                    stdout=subprocess.DEVNULL)
     records = [placement("tree", (1, 2, 3), (0, 0, 1)),
@@ -116,6 +117,8 @@ CASES = [
     ["zocount", "random.prm"],
     ["zocount", "missing.prm"],
     ["zocount", "box.prm", "box.i-p"],
+    ["zocount", "my böx.prm"],
+    ["zofade", "my böx.prm", "7"],
     ["zoskin", "box.prm", "a:*:*=b:*:*"],
     ["zoskin", "box.i-p", "c:0,0:128x128=c:128,128:128x128", "a:*:*=e:*:*rot"],
     ["zoskin", "box.prm", "a:0,0:300x20=b:*:*"],
@@ -498,6 +501,22 @@ def check_bad_input(driver, url, folder):
     check(len(driver.find_elements(By.CSS_SELECTOR, "#files li")) == 4, "the four files stay open")
 
 
+def check_zip(driver, folder):
+    """The zip beside the page, unpacked anywhere, is the whole page."""
+    zips = [name for name in os.listdir(os.path.dirname(PAGE_DIR)) if name.endswith("-web.zip")]
+    if not check(len(zips) == 1, f"one zip of the page beside it: {zips}"):
+        return
+    unpacked = os.path.join(folder, "unpacked")
+    shutil.unpack_archive(os.path.join(os.path.dirname(PAGE_DIR), zips[0]), unpacked)
+    (top,) = os.listdir(unpacked)
+    check(top == zips[0][:-4], f"the zip holds one folder named as it is: {top}")
+    check(sorted(os.listdir(os.path.join(unpacked, top))) == ["ReadMe.txt", "index.html", "zotools.js"],
+          f"the zip's folder holds the page and the manual: {os.listdir(os.path.join(unpacked, top))}")
+    open_page(driver, "file://" + os.path.join(unpacked, top, "index.html"))
+    run_command_line(driver, ["zomotto"])
+    check(last_run(driver)["status"] == 0, "the unpacked page runs a program")
+
+
 def check_start_time(driver, url):
     """Interactive (the programs compiled, the page answering) within 2 s."""
     timings = []
@@ -531,6 +550,7 @@ def main():
             run_table(driver, url, folder, inputs)
             check_views(driver, url, folder, inputs)
         check_bad_input(driver, urls[0], folder)
+        check_zip(driver, folder)
         errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"
                   and "favicon.ico" not in entry["message"]]
         check(not errors, f"no errors in the browser's console: {errors}")
