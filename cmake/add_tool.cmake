@@ -16,6 +16,16 @@
 get_filename_component(ZO_MANUAL_PAGES ${CMAKE_CURRENT_LIST_DIR}/../docs/man ABSOLUTE)
 
 function(add_tool name)
+    if(EMSCRIPTEN)
+        # The browser edition links every program into one module (web/): each
+        # main routine is built under a name of its own, and the page gives
+        # every run a fresh instance of the module, as a fresh process would be.
+        add_library(${name} OBJECT ${ARGN})
+        target_compile_definitions(${name} PRIVATE main=zoMain_${name})
+        target_link_libraries(${name} PRIVATE zolib)
+        set_property(GLOBAL APPEND PROPERTY ZO_PROGRAMS ${name})
+        return()
+    endif()
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE zolib)
     if(ZO_PROGRAMS_EXCLUDED)
