@@ -110,6 +110,7 @@ const Writer kWriters[] = {
     {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", kPrm, "out.i-p"},
     {"Compact", "zocompact", {"{in}", "{out}"}, "car.i-p", kIp, "out.prm"},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
+    {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
     {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},
     {"Tint", "zotint", {"{in}", "y", "200", "100", "50"}, "m.prm", kPrm, "m.prm"},
     {"Fade", "zofade", {"{in}", "128"}, "m.i-p", kIp, "m.i-p"},
