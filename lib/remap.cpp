@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "zo/platform.h"
 #include "zo/report.h"
 
 RemapList remapList;
@@ -120,11 +121,9 @@ void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
     constexpr int kFewestPairs = 8;
     constexpr unsigned kMostThreads = 8;
     const std::size_t wanted =
-        count_ < kFewestPairs
-            ? 1
-            : std::min<std::size_t>({count / kPolygonsPerThread,
-                                     std::max(1u, std::thread::hardware_concurrency()),
-                                     kMostThreads});
+        count_ < kFewestPairs ? 1
+                              : std::min<std::size_t>({count / kPolygonsPerThread,
+                                                       platform::availableThreads(), kMostThreads});
     std::vector<std::thread> helpers;
     std::size_t done = 0;
     if (wanted > 1) {
