@@ -105,9 +105,9 @@ public:
     template <typename Caught>
     void apply(MeshPolygon& polygon, Caught&& caught) const;
 
-    // apply() on each of `count` polygons. A polygon's result depends on
-    // nothing but the polygon and the list, so a large mesh is shared out
-    // among a few threads where the system has them; the result is the same.
+    // apply() on each of `count` polygons, in one pass. A polygon's result
+    // depends on nothing but the polygon and the list, so the order in which
+    // their pairs are offered may interleave; the result is the same.
     void applyToAll(MeshPolygon* polygons, std::size_t count) const;
 
 private:
@@ -134,7 +134,6 @@ private:
         }
         return true;
     }
-    void applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const;
 
     // Sheets 0 to 9 have an index each; every other sheet number shares the last.
     static constexpr std::size_t kOtherSheets = 10;

@@ -279,7 +279,8 @@ TEST(Remap, IndexedApplicationEqualsEveryPairInTurn) {
     }
 }
 
-// A large mesh shared out among threads gives what one pass gives.
+// A large mesh remapped two polygons side by side gives what one polygon at a
+// time gives.
 TEST(Remap, ApplyToAllEqualsApplyingEachPolygon) {
     RemapList list;
     const char* specs[] = {"a:*:*=b:*:*",

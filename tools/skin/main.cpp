@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     if (!mesh.load(name, form)) return 1;
-    // What remapVisitor does to each polygon, shared out among threads on a large mesh.
+    // What remapVisitor does to each polygon, in one pass over the mesh.
     remapList.applyToAll(mesh.polygons.get(), mesh.polygonCount);
     if (!mesh.save(name, form)) return 1;
 
