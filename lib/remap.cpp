@@ -1,5 +1,6 @@
 #include "zo/remap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,21 +109,60 @@ bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const Texture
 }
 
 void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
-    // Two polygons at a time: each pair a polygon meets waits for the result
-    // of the one before, and the processor can work on the other polygon's
-    // pair meanwhile.
-    std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        Walk first = startWalk(polygons[i]), second = startWalk(polygons[i + 1]);
-        bool firstGoes = true, secondGoes = true;
-        while (firstGoes && secondGoes) {
-            firstGoes = step(first);
-            secondGoes = step(second);
+    // Pair after pair, in list order, over a block of polygons few enough to
+    // stay in the processor's nearest caches. Each polygon sees the pairs in
+    // list order as apply() offers them, so the chaining is the same: a pair
+    // that gives a polygon another sheet moves it into that sheet's members,
+    // which only the later pairs visit. The polygons a pair meets are
+    // independent of one another, so the processor overlaps their work.
+    constexpr std::size_t kBlock = 1024;
+    constexpr std::size_t kStays = kOtherSheets + 1;
+    std::array<std::array<std::uint16_t, kBlock>, kOtherSheets + 1> members;
+    std::array<std::size_t, kOtherSheets + 1> memberCount{};
+    for (std::size_t begin = 0; begin < count; begin += kBlock) {
+        MeshPolygon* block = polygons + begin;
+        const std::size_t size = std::min(kBlock, count - begin);
+        memberCount.fill(0);
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t sheetIndex = indexOf(block[k].texture);
+            members[sheetIndex][memberCount[sheetIndex]++] = static_cast<std::uint16_t>(k);
         }
-        while (firstGoes) firstGoes = step(first);
-        while (secondGoes) secondGoes = step(second);
+        for (std::size_t pairIndex = 0; pairIndex < static_cast<std::size_t>(count_); ++pairIndex) {
+            // A copy, so that the pair's figures stay in registers while the
+            // polygons are written.
+            const PreparedPair pair = prepared_[pairIndex];
+            const TextureArea& source = sources_[pairIndex];
+            const TextureArea& target = targets_[pairIndex];
+            const std::size_t to = target.sheet == kAnySheet ? kStays : indexOf(target.sheet);
+            // Offers the pair to the members of one sheet; those it sends to
+            // another sheet join that sheet's members.
+            const auto offer = [&](std::size_t sheetIndex) {
+                std::array<std::uint16_t, kBlock>& here = members[sheetIndex];
+                const std::size_t n = memberCount[sheetIndex];
+                std::size_t kept = 0;
+                for (std::size_t m = 0; m < n; ++m) {
+                    const std::uint16_t k = here[m];
+                    if (pair.apply(block[k]) && to != kStays && to != sheetIndex) {
+                        members[to][memberCount[to]++] = k;
+                    } else {
+                        here[kept++] = k;
+                    }
+                }
+                memberCount[sheetIndex] = kept;
+            };
+            if (source.sheet != kAnySheet) {
+                offer(indexOf(source.sheet));
+                continue;
+            }
+            // A '*' source meets every sheet. The target sheet's members come
+            // first, so that the polygons this pair sends there do not meet
+            // it a second time.
+            if (to != kStays) offer(to);
+            for (std::size_t sheetIndex = 0; sheetIndex <= kOtherSheets; ++sheetIndex) {
+                if (sheetIndex != to) offer(sheetIndex);
+            }
+        }
     }
-    if (i < count) apply(polygons[i]);
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {
