@@ -133,17 +133,17 @@ bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const Texture
 }
 
 void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
+    // Sorting the polygons by sheet pays only for more than a few pairs.
+    if (count_ < 4) {
+        for (std::size_t i = 0; i < count; ++i) apply(polygons[i]);
+        return;
+    }
     // Pair after pair, in list order, over a block of polygons few enough to
     // stay in the processor's nearest caches. Each polygon sees the pairs in
     // list order as apply() offers them, so the chaining is the same: a pair
     // that gives a polygon another sheet moves it into that sheet's members,
     // which only the later pairs visit. The polygons a pair meets are
     // independent of one another, so the processor overlaps their work.
-    // Sorting the polygons by sheet pays only for more than a few pairs.
-    if (count_ < 4) {
-        for (std::size_t i = 0; i < count; ++i) apply(polygons[i]);
-        return;
-    }
     constexpr std::size_t kBlock = 1024;
     constexpr std::size_t kStays = kOtherSheets + 1;
     std::array<std::array<std::uint16_t, kBlock>, kOtherSheets + 1> members;

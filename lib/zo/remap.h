@@ -23,8 +23,8 @@ inline constexpr int kMaxRemapSpecs = 100;
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target);
 
 // One pair as remapPolygon applies it, with its bounds and factors worked out
-// once, in the same double precision, so that applying it gives the same
-// bytes as remapPolygon with its two areas.
+// once, so that applying it gives the same bytes as remapPolygon with its two
+// areas: the mapping computed in double and stored as float.
 class PreparedPair {
     // Vectors of the compiler (GCC's and Clang's alike), whose operations
     // work on every lane at once: two corners' (u, v), and one corner's.
@@ -151,8 +151,8 @@ private:
     // The mapping's figures for u and v: source and target origin and scale.
     WideCorner source_{}, target_{}, scale_{};
     // The same figures in float, for two corners, where the mapping in float
-    // gives the very float the mapping in double rounds to (see the
-    // constructor); inFloat_ then.
+    // gives the very float the mapping in double rounds to (inFloat_; which
+    // pairs those are, and why, mapsExactlyInFloat in remap.cpp says).
     Quad floatSource_{}, floatTarget_{}, floatScale_{};
     bool inFloat_ = false;
     std::int16_t sourceSheet_ = kAnySheet;
