@@ -8,6 +8,7 @@ int zoMain_zocount(int argc, char** argv);
 int zoMain_zoexpand(int argc, char** argv);
 int zoMain_zofade(int argc, char** argv);
 int zoMain_zoground(int argc, char** argv);
+int zoMain_zolayout(int argc, char** argv);
 int zoMain_zomotto();
 int zoMain_zopatch(int argc, char** argv);
 int zoMain_zoshift(int argc, char** argv);
@@ -27,9 +28,10 @@ struct Program {
 
 const Program kPrograms[] = {
     {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount},   {"zoexpand", zoMain_zoexpand},
-    {"zofade", zoMain_zofade},       {"zoground", zoMain_zoground}, {"zomotto", runMotto},
-    {"zopatch", zoMain_zopatch},     {"zoshift", zoMain_zoshift},   {"zoshow", zoMain_zoshow},
-    {"zoskin", zoMain_zoskin},       {"zostart", zoMain_zostart},   {"zotint", zoMain_zotint},
+    {"zofade", zoMain_zofade},       {"zoground", zoMain_zoground}, {"zolayout", zoMain_zolayout},
+    {"zomotto", runMotto},           {"zopatch", zoMain_zopatch},   {"zoshift", zoMain_zoshift},
+    {"zoshow", zoMain_zoshow},       {"zoskin", zoMain_zoskin},     {"zostart", zoMain_zostart},
+    {"zotint", zoMain_zotint},
 };
 
 }  // namespace
