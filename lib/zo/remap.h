@@ -32,21 +32,26 @@ public:
     bool apply(MeshPolygon& polygon) const {
         const int corners = polygon.cornerCount();
         if (sourceSheet_ != kAnySheet && sourceSheet_ != polygon.texture) return false;
-        for (int i = 0; i < corners; ++i) {
-            const double u = polygon.uv[i].u, v = polygon.uv[i].v;
-            // Written so that a NaN, for which every comparison is false, is outside.
-            if (!(u >= uLow_ && u <= uHigh_ && v >= vLow_ && v <= vHigh_)) return false;
+        // All corners tested at once, without a branch per corner: which
+        // polygons match varies too much for a branch to be guessed right.
+        // A NaN, for which every comparison is false, is outside.
+        bool inside = true;
+        for (int i = 0; i < 4; ++i) {
+            const float u = polygon.uv[i].u, v = polygon.uv[i].v;
+            inside &=
+                ((u >= uLow_) & (u <= uHigh_) & (v >= vLow_) & (v <= vHigh_)) | (i >= corners);
         }
+        if (!inside) return false;
         if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
         for (int i = 0; i < corners; ++i) {
             TexCoord& uv = polygon.uv[i];
             float nu = static_cast<float>(targetLeft_ + (uv.u - sourceLeft_) * scaleU_);
             float nv = static_cast<float>(targetTop_ + (uv.v - sourceTop_) * scaleV_);
             // A corner inside only by the tolerance would land off the sheet.
-            if (nu < 0.0f) nu = 0.0f;
-            if (nu > 1.0f) nu = 1.0f;
-            if (nv < 0.0f) nv = 0.0f;
-            if (nv > 1.0f) nv = 1.0f;
+            nu = nu < 0.0f ? 0.0f : nu;
+            nu = nu > 1.0f ? 1.0f : nu;
+            nv = nv < 0.0f ? 0.0f : nv;
+            nv = nv > 1.0f ? 1.0f : nv;
             if (rotated_) {
                 // A quarter turn anticlockwise back out of the turned target rectangle.
                 uv = TexCoord{nv, 1.0f - nu};
@@ -58,8 +63,10 @@ public:
     }
 
 private:
-    // TextureArea::contains's bounds: the source widened by kMatchTolerance.
-    double uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
+    // TextureArea::contains's bounds, the source widened by kMatchTolerance
+    // in double, as the floats nearest inside them: for a float u, u >= B
+    // exactly when u >= the least float not below B, and so on.
+    float uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
     double sourceLeft_ = 0, sourceTop_ = 0, targetLeft_ = 0, targetTop_ = 0;
     double scaleU_ = 0, scaleV_ = 0;
     std::int16_t sourceSheet_ = kAnySheet;
@@ -97,6 +104,11 @@ public:
     // The same, calling `caught(i)` for each pair i that caught the polygon.
     template <typename Caught>
     void apply(MeshPolygon& polygon, Caught&& caught) const;
+
+    // apply() on each of `count` polygons. A polygon's result depends on
+    // nothing but the polygon and the list, so a large mesh is shared out
+    // among a few threads where the system has them; the result is the same.
+    void applyToAll(MeshPolygon* polygons, std::size_t count) const;
 
 private:
     // Sheets 0 to 9 have an index each; every other sheet number shares the last.
