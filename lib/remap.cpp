@@ -112,9 +112,27 @@ bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const Texture
     return PreparedPair(source, target).apply(polygon);
 }
 
+void RemapList::applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const {
+    // Two polygons at a time: each pair a polygon meets waits for the result
+    // of the one before, and the processor can work on the other polygon's
+    // pair meanwhile.
+    std::size_t i = begin;
+    for (; i + 1 < end; i += 2) {
+        Walk first = startWalk(polygons[i]), second = startWalk(polygons[i + 1]);
+        bool firstGoes = true, secondGoes = true;
+        while (firstGoes && secondGoes) {
+            firstGoes = step(first);
+            secondGoes = step(second);
+        }
+        while (firstGoes) firstGoes = step(first);
+        while (secondGoes) secondGoes = step(second);
+    }
+    if (i < end) apply(polygons[i]);
+}
+
 void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
     const auto applyRange = [this, polygons](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) apply(polygons[i]);
+        this->applyRange(polygons, begin, end);
     };
     // With fewer polygons or pairs than these a thread costs more than it saves.
     constexpr std::size_t kPolygonsPerThread = 8192;

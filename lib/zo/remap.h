@@ -111,6 +111,31 @@ public:
     void applyToAll(MeshPolygon* polygons, std::size_t count) const;
 
 private:
+    // Where apply() stands with one polygon: the index it walks and the
+    // position in it. Step by step, so that two polygons can be walked
+    // side by side (see applyToAll).
+    struct Walk {
+        MeshPolygon* polygon;
+        std::size_t sheetIndex;
+        std::size_t at;
+    };
+    Walk startWalk(MeshPolygon& polygon) const { return {&polygon, indexOf(polygon.texture), 0}; }
+    // Offers the walk's polygon to its next pair; false when none is left.
+    bool step(Walk& walk) const {
+        if (walk.at >= indexSize_[walk.sheetIndex]) return false;
+        const int pair = index_[walk.sheetIndex][walk.at];
+        ++walk.at;
+        if (!prepared_[static_cast<std::size_t>(pair)].apply(*walk.polygon)) return true;
+        const std::size_t now = indexOf(walk.polygon->texture);
+        if (now != walk.sheetIndex) {
+            walk.sheetIndex = now;
+            walk.at = 0;
+            while (walk.at < indexSize_[now] && index_[now][walk.at] <= pair) ++walk.at;
+        }
+        return true;
+    }
+    void applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const;
+
     // Sheets 0 to 9 have an index each; every other sheet number shares the last.
     static constexpr std::size_t kOtherSheets = 10;
     static std::size_t indexOf(std::int16_t sheet) {
