@@ -1240,7 +1240,8 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
 
 // tinygltf's messages span lines; a report is one.
 std::string oneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.'))
         text.pop_back();
     std::string out;
     for (const char c : text) {
