@@ -490,19 +490,21 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
                          unusedVertices.size(), normalRecords.size(), blockView);
 
     tinygltf::Scene scene;
+    // The model's node is there even when nothing of it is visible: readers
+    // expect a scene with a node.
     for (tinygltf::Mesh* m : {&visibleMesh, &invisibleMesh}) {
-        if (m->primitives.empty()) continue;
-        model.meshes.push_back(std::move(*m));
+        if (m->primitives.empty() && m == &invisibleMesh) continue;
         tinygltf::Node node;
-        node.name = model.meshes.back().name;
-        node.mesh = static_cast<int>(model.meshes.size() - 1);
+        node.name = m->name;
+        if (!m->primitives.empty()) {
+            model.meshes.push_back(std::move(*m));
+            node.mesh = static_cast<int>(model.meshes.size() - 1);
+        }
         model.nodes.push_back(node);
         scene.nodes.push_back(static_cast<int>(model.nodes.size() - 1));
     }
-    if (!scene.nodes.empty()) {
-        model.scenes.push_back(scene);
-        model.defaultScene = 0;
-    }
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
     if (!data.empty()) {
         data.resize(padded4(data.size()));
         model.buffers.push_back(std::move(buffer));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "largest_mesh.h"
 #include "mesh_bytes.h"
 #include "mesh_tool.h"
 #include "random_mesh.h"
@@ -69,33 +70,6 @@ std::string triangleWith(std::size_t at, float value) {
     p.texture = -1;
     PolygonSpec q = p;
     return meshBytes({p, q}, v, false);
-}
-
-// The largest model the .prm form holds, after bench/make_largest_mesh.py.
-std::string largestMesh() {
-    constexpr int kCount = 65535;
-    std::string out;
-    putU16(out, kCount);
-    putU16(out, kCount);
-    for (int i = 0; i < kCount; ++i) {
-        PolygonSpec p;
-        p.flags = i % 2 == 0 ? 1 : 0;
-        p.texture = static_cast<std::int16_t>(i % 7 ? i % 10 : -1);
-        for (int k = 0; k < 4; ++k) {
-            p.vertexIndex[k] = static_cast<std::uint16_t>((i + k) % kCount);
-            p.color[k] =
-                0xFF000000u | ((static_cast<std::uint32_t>(i) * 2654435761u + k) & 0xFFFFFF);
-        }
-        const float u = static_cast<float>(i % 256) / 256,
-                    v = static_cast<float>(i / 256 % 256) / 256, d = 1.0f / 256;
-        const float uv[8] = {u, v, u + d, v, u + d, v + d, u, v + d};
-        std::copy(std::begin(uv), std::end(uv), p.uv);
-        out += polygonBytes(p);
-    }
-    for (int i = 0; i < kCount; ++i)
-        out += vertex(static_cast<float>(i), static_cast<float>(-i), static_cast<float>(i) * 0.5f,
-                      0, 1, 0);
-    return out;
 }
 
 bool hasSuffix(const std::string& s, const std::string& suffix) {
