@@ -1,7 +1,8 @@
 # Checks one manual page: it renders without any warning of the formatter,
-# names itself as its file does, and has the sections every page of the suite
-# has, in their order.
-#   cmake -DGROFF=<groff> -DPAGE=<docs/man/name.1> -P check_man_page.cmake
+# names itself and its section as its file does, and has the sections every
+# page of its kind has, in their order (a program's page, name.1; a page on
+# the files, name.5).
+#   cmake -DGROFF=<groff> -DPAGE=<docs/man/name.N> -P check_man_page.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT GROFF)
@@ -16,16 +17,22 @@ if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
 endif()
 
 get_filename_component(program ${PAGE} NAME_WE)
+get_filename_component(section ${PAGE} LAST_EXT)
+string(SUBSTRING ${section} 1 -1 section)
 string(TOUPPER ${program} title)
 file(STRINGS ${PAGE} lines)
-if(NOT lines MATCHES "(^|;)\\.TH ${title} 1 ")
-    message(FATAL_ERROR "${PAGE}: the title line must be .TH ${title} 1 ...")
+if(NOT lines MATCHES "(^|;)\\.TH ${title} ${section} ")
+    message(FATAL_ERROR "${PAGE}: the title line must be .TH ${title} ${section} ...")
 endif()
 if(NOT lines MATCHES "(^|;)\\.SH NAME;${program} \\\\- ")
     message(FATAL_ERROR "${PAGE}: the NAME section must begin with \"${program} \\- \"")
 endif()
 
-set(expected NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO")
+if(section STREQUAL "5")
+    set(expected NAME DESCRIPTION EXAMPLES "SEE ALSO")
+else()
+    set(expected NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO")
+endif()
 set(found)
 foreach(line IN LISTS lines)
     if(line MATCHES "^\\.SH \"?([^\"]*)\"?$" AND CMAKE_MATCH_1 IN_LIST expected)

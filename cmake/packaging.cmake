@@ -1,7 +1,8 @@
 # Packages of what `cmake --install` lays out: a .deb on Linux (programs in
-# /usr/bin, manual pages in /usr/share/man/man1, ReadMe.txt in
-# /usr/share/doc/zotools) and a .zip on Windows (one folder with the .exe
-# files and ReadMe.txt). `cpack` in a build folder, or the package presets.
+# /usr/bin, manual pages in /usr/share/man/man1 and man5, ReadMe.txt and the
+# sample model box.prm in /usr/share/doc/zotools) and a .zip on Windows (one
+# folder with the .exe files, ReadMe.txt and box.prm). `cpack` in a build
+# folder, or the package presets.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -62,7 +62,7 @@ std::uint16_t u16(std::string_view b, std::size_t at) {
 
 std::uint32_t u32(std::string_view b, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(b[at + i]);
     return v;
 }
 

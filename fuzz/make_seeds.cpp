@@ -136,7 +136,7 @@ std::vector<Seed> placementSeeds() {
 std::vector<Seed> posNodeSeeds() {
     const std::string rest = "\x01header\xFE\x7F";
     std::string nodes;
-    for (int i = 0; i < 3; ++i) nodes += posNodeBytes({1.0f * i, -2.5f, 1e7f}, i);
+    for (int i = 0; i < 3; ++i) nodes += posNodeBytes({static_cast<float>(i), -2.5f, 1e7f}, i);
     std::string many;
     for (std::size_t i = 0; i < kManyRecords; ++i)
         many += posNodeBytes({0.5f, 1, 2}, static_cast<int>(i));
@@ -148,7 +148,8 @@ std::vector<Seed> posNodeSeeds() {
 std::vector<Seed> aiNodeSeeds() {
     const std::string rest("AI\0\0\0\0\0\0\0\x80", 10);
     std::string nodes;
-    for (int i = 0; i < 3; ++i) nodes += aiNodeBytes({1.0f * i, 2, 3}, {-4, 5.5f, -1e-7f}, i);
+    for (int i = 0; i < 3; ++i)
+        nodes += aiNodeBytes({static_cast<float>(i), 2, 3}, {-4, 5.5f, -1e-7f}, i);
     std::string many;
     for (std::size_t i = 0; i < kManyRecords; ++i)
         many += aiNodeBytes({1, 2, 3}, {4, 5, 6}, static_cast<int>(i));

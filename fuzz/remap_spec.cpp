@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "remap.h"
+#include "zo/remap.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "remap.h"
+#include "zo/remap.h"
 
 using fuzzsupport::DecodedMesh;
 

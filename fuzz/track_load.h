@@ -67,31 +67,12 @@ private:
     int readEnd_ = -1;
 };
 
-// How the checks read each file object.
+// The header as the file object holds it, byte for byte.
 template <class File>
-struct Access;
-
-template <>
-struct Access<PlacementFile> {
-    static std::string header(const PlacementFile& file) {
-        std::string out(4, '\0');
-        std::memcpy(out.data(), &file.count, 4);
-        return out;
-    }
-    static bool hasRecords(const PlacementFile& file) { return file.records != nullptr; }
-    static const void* records(const PlacementFile& file) { return file.records.get(); }
-};
-
-template <class Node>
-struct Access<NodeFile<Node>> {
-    static std::string header(const NodeFile<Node>& file) {
-        std::string out(2, '\0');
-        std::memcpy(out.data(), &file.nodeCount, 2);
-        return out.append(reinterpret_cast<const char*>(file.headerRest), kNodeHeaderRestSize);
-    }
-    static bool hasRecords(const NodeFile<Node>& file) { return file.nodes != nullptr; }
-    static const void* records(const NodeFile<Node>& file) { return file.nodes.get(); }
-};
+std::string headerBytes(const File& file) {
+    const auto& header = file.header();
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
 
 // Checks a load's outcome: success exactly when the bytes are complete, then
 // the header and every record as read; after a failure no records, and the
@@ -100,16 +81,15 @@ template <class File>
 void checkLoad(const File& file, bool loaded, const DecodedTrack& expected,
                const TrackLayout& layout) {
     FUZZ_CHECK(loaded == expected.complete);
-    FUZZ_CHECK(Access<File>::header(file) ==
+    FUZZ_CHECK(headerBytes(file) ==
                (expected.headerRead ? expected.header : std::string(layout.headerSize, '\0')));
     if (!loaded) {
-        FUZZ_CHECK(!Access<File>::hasRecords(file));
+        FUZZ_CHECK(file.recordData() == nullptr);
         return;
     }
-    FUZZ_CHECK(Access<File>::hasRecords(file));
-    FUZZ_CHECK(expected.records.empty() ||
-               std::memcmp(Access<File>::records(file), expected.records.data(),
-                           expected.records.size()) == 0);
+    FUZZ_CHECK(file.recordData() != nullptr);
+    FUZZ_CHECK(expected.records.empty() || std::memcmp(file.recordData(), expected.records.data(),
+                                                       expected.records.size()) == 0);
 }
 
 // The whole run of one target for one input.

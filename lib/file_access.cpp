@@ -1,29 +1,11 @@
 #include "zo/file_access.h"
 
-namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "zo/ascii.h"
 
 bool hasExtension(std::string_view name, std::string_view extension) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
     return equalIgnoringCase(name.substr(dot + 1), extension);
-}
-
-MeshForm meshFormOf(std::string_view name) {
-    if (hasExtension(name, "prm")) return MeshForm::Prm;
-    if (hasExtension(name, "i-p")) return MeshForm::Intermediate;
-    return MeshForm::Unspecified;
 }
 
 std::string replaceExtension(std::string_view source, std::string_view extension) {
@@ -46,15 +28,5 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 }
 
 void reportTruncated(const std::string& path) {
-    std::printf("File '%s' is truncated or corrupt.\n", path.c_str());
-}
-
-void reportSystemError(const std::string& text) { std::perror(text.c_str()); }
-
-void reportSystemError(std::string_view lead, const std::string& path) {
-    std::string text(lead);
-    text += " '";
-    text += path;
-    text += '\'';
-    std::perror(text.c_str());
+    reportMessage("File '%s' is truncated or corrupt.\n", path.c_str());
 }

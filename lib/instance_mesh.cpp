@@ -1,7 +1,6 @@
 #include "zo/instance_mesh.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -22,6 +21,12 @@ static_assert(sizeof(CountHeader) == kCountHeaderSize);
 constexpr std::size_t kStagedPolygons = 1024;
 
 }  // namespace
+
+MeshForm meshFormOf(std::string_view name) {
+    if (hasExtension(name, "prm")) return MeshForm::Prm;
+    if (hasExtension(name, "i-p")) return MeshForm::Intermediate;
+    return MeshForm::Unspecified;
+}
 
 void InstanceMesh::allocate() {
     release();
@@ -89,15 +94,14 @@ bool InstanceMesh::loadPolygons(std::FILE* stream, const std::string& path, Mesh
         std::fill_n(surfaceType.get(), polygonCount, 0);
         return readBlock(polygons.get(), kPolygonSize, polygonCount, stream, path);
     }
-    std::vector<unsigned char> staged(kStagedPolygons * kIntermediatePolygonSize);
+    std::vector<IntermediatePolygon> staged(kStagedPolygons);
     for (std::size_t first = 0; first < polygonCount; first += kStagedPolygons) {
         const std::size_t n = std::min<std::size_t>(kStagedPolygons, polygonCount - first);
-        if (!readBlock(staged.data(), kIntermediatePolygonSize, n, stream, path)) return false;
+        if (!readBlock(staged.data(), sizeof(IntermediatePolygon), n, stream, path)) return false;
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char* record = staged.data() + i * kIntermediatePolygonSize;
-            std::memcpy(&polygons[first + i], record, kPolygonSize);
-            std::memcpy(&extraValue[first + i], record + kPolygonSize, 4);
-            std::memcpy(&surfaceType[first + i], record + kPolygonSize + 4, 4);
+            polygons[first + i] = staged[i].polygon;
+            extraValue[first + i] = staged[i].extraValue;
+            surfaceType[first + i] = staged[i].surfaceType;
         }
     }
     return true;
@@ -124,16 +128,13 @@ void InstanceMesh::writeTo(SafeFile& file, MeshForm form) const {
     if (form == MeshForm::Prm) {
         file.write(polygons.get(), kPolygonSize * polygonCount);
     } else {
-        std::vector<unsigned char> staged(kStagedPolygons * kIntermediatePolygonSize);
+        std::vector<IntermediatePolygon> staged(kStagedPolygons);
         for (std::size_t first = 0; first < polygonCount; first += kStagedPolygons) {
             const std::size_t n = std::min<std::size_t>(kStagedPolygons, polygonCount - first);
             for (std::size_t i = 0; i < n; ++i) {
-                unsigned char* record = staged.data() + i * kIntermediatePolygonSize;
-                std::memcpy(record, &polygons[first + i], kPolygonSize);
-                std::memcpy(record + kPolygonSize, &extraValue[first + i], 4);
-                std::memcpy(record + kPolygonSize + 4, &surfaceType[first + i], 4);
+                staged[i] = {polygons[first + i], extraValue[first + i], surfaceType[first + i]};
             }
-            file.write(staged.data(), n * kIntermediatePolygonSize);
+            file.write(staged.data(), n * sizeof(IntermediatePolygon));
         }
     }
     file.write(vertices.get(), kVertexSize * vertexCount);

@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,11 @@ int errnoOf(DWORD error) {
             return ENAMETOOLONG;
         case ERROR_DIRECTORY:
             return EISDIR;
+        case ERROR_PIPE_BUSY:
+            return EBUSY;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return EPIPE;
         default:
             return EIO;
     }
@@ -222,6 +228,63 @@ bool isReplaceable(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// The name of `path` in the device namespace when it names a device or a
+// named pipe; empty otherwise. The system turns a device name (NUL, CON,
+// COM1; on older versions also with an extension or a folder, as in
+// "nul.i-p") into such a name, and named pipes (\\.\pipe\...) and devices may
+// be named there directly. The name is all that is looked at: opening a
+// named pipe to ask would take the connection its real writer waits for. A
+// drive's own path through that namespace (\\.\C:\...) names files.
+std::string deviceName(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length =
+            GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) return {};
+    full.resize(length);
+    if (full.size() < 5 || full.compare(0, 4, "\\\\.\\") != 0) return {};
+    const bool drivePath = full.size() >= 6 && full[5] == ':';
+    return drivePath ? std::string() : full;
+}
+
+}  // namespace
+
+bool isDeviceOrPipe(const std::string& path) { return !deviceName(path).empty(); }
+
+FileHandle openInPlace(const std::string& path) {
+    // By its device name, which the system would open for the path too, also
+    // where a folder of the path does not exist.
+    std::string name = deviceName(path);
+    if (name.empty()) name = path;
+    const HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        const int saved = errno;
+        CloseHandle(handle);
+        errno = saved;
+        return nullptr;
+    }
+    FileHandle stream(_fdopen(fd, "wb"));
+    if (!stream) {
+        const int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     // rename() refuses an existing target on Windows.
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -310,6 +373,30 @@ bool isReplaceable(const std::string& path) {
         return false;
     }
     return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool isDeviceOrPipe(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+FileHandle openInPlace(const std::string& path) {
+    // A pipe whose reader has gone would end the program with a signal at the
+    // next write, with nothing said; ignored, the write fails with EPIPE and
+    // the save reports it as any failed write.
+    ::signal(SIGPIPE, SIG_IGN);
+    // No O_CREAT: the node must be the one that was found; no O_TRUNC: there
+    // is nothing to cut; O_NOCTTY: a terminal written to does not become the
+    // program's controlling terminal.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FileHandle stream(::fdopen(fd, "wb"));
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return stream;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

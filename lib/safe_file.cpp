@@ -15,9 +15,22 @@ SafeFile::~SafeFile() { discard(); }
 bool SafeFile::open(const std::string& target) {
     discard();
     target_ = target;
+    error_ = 0;
+    inPlace_ = platform::isDeviceOrPipe(target);
+    if (inPlace_) {
+        // A device or a pipe cannot be replaced, only written to; what was
+        // written cannot be taken back either, so there is nothing to discard.
+        finalPath_ = target;
+        stream_ = platform::openInPlace(target);
+        if (!stream_) {
+            reportSystemError("Cant write file", target_);
+            return false;
+        }
+        std::setvbuf(stream_.get(), nullptr, _IOFBF, kWriteBufferSize);
+        return true;
+    }
     // The file the name finally designates, so that a link survives the rename.
     finalPath_ = platform::resolveLinks(target);
-    error_ = 0;
     if (!platform::isReplaceable(finalPath_)) {
         reportSystemError("Cant write file", target_);
         return false;
@@ -43,7 +56,7 @@ bool SafeFile::commit() {
     if (error_ == 0 && std::fflush(stream_.get()) != 0) fail(errno);
     std::FILE* stream = stream_.release();
     if (std::fclose(stream) != 0 && error_ == 0) fail(errno);
-    if (error_ == 0 && !platform::replaceFile(tempPath_, finalPath_)) fail(errno);
+    if (error_ == 0 && !inPlace_ && !platform::replaceFile(tempPath_, finalPath_)) fail(errno);
     if (error_ != 0) {
         discard();
         errno = error_;

@@ -8,20 +8,12 @@
 #include <string>
 #include <string_view>
 
-// Which of the two file forms of a mesh an operation uses.
-enum class MeshForm {
-    Prm = 0,           // the game's own .prm layout
-    Intermediate = 1,  // the suite's .i-p layout
-    Unspecified = 2,   // load: choose by extension; save: write both forms
-};
+#include "zo/report.h"
 
 // True when the text after the last '.' of `name` equals `extension`, ASCII
 // letter case ignored. Directory parts are not special: the last '.' may be in
 // a folder's name. A name without '.' has no extension.
 bool hasExtension(std::string_view name, std::string_view extension);
-
-// Prm for a name ending in "prm", Intermediate for "i-p", else Unspecified.
-MeshForm meshFormOf(std::string_view name);
 
 // `source` with the text after its last '.' replaced by `extension`; a name
 // without '.' comes back unchanged.
@@ -34,9 +26,6 @@ std::string replaceExtension(std::string_view source, std::string_view extension
 bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::FILE* stream,
                const std::string& path);
 
-// The library's reports. A data problem goes to standard output; a failure of
-// the system goes through perror, naming the file, to standard error.
+// The library's report of a file too short for what it should hold, as a
+// message (see zo/report.h, which also gives reportSystemError).
 void reportTruncated(const std::string& path);
-void reportSystemError(const std::string& text);
-// perror text of the form "<lead> '<path>'", e.g. ("Cant write file", path).
-void reportSystemError(std::string_view lead, const std::string& path);

@@ -7,9 +7,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "zo/file_access.h"
+
+// Which of the two file forms of a mesh an operation uses.
+enum class MeshForm {
+    Prm = 0,           // the game's own .prm layout
+    Intermediate = 1,  // the suite's .i-p layout
+    Unspecified = 2,   // load: choose by extension; save: write both forms
+};
+
+// Prm for a name ending in "prm", Intermediate for "i-p", else Unspecified.
+MeshForm meshFormOf(std::string_view name);
 
 struct TexCoord {
     float u;  // across the sheet from its left edge, 0 to 1
@@ -50,6 +61,18 @@ static_assert(sizeof(MeshPolygon) == kPolygonSize);
 static_assert(sizeof(MeshVertex) == kVertexSize);
 static_assert(std::is_trivially_copyable_v<MeshPolygon> &&
               std::is_trivially_copyable_v<MeshVertex>);
+
+// One polygon as the .i-p form stores it: the polygon, then its two extra
+// values. The .prm form stores the polygon alone.
+struct IntermediatePolygon {
+    MeshPolygon polygon;
+    std::uint32_t extraValue;
+    std::int32_t surfaceType;
+};
+static_assert(sizeof(IntermediatePolygon) == kIntermediatePolygonSize);
+static_assert(offsetof(IntermediatePolygon, extraValue) == kPolygonSize &&
+              offsetof(IntermediatePolygon, surfaceType) == kPolygonSize + 4);
+static_assert(std::is_trivially_copyable_v<IntermediatePolygon>);
 
 // Called once per polygon by InstanceMesh::forEachPolygon with the polygon,
 // its extra value and its surface type (each changeable in place) and the

@@ -45,6 +45,18 @@ bool copyPermissions(std::FILE* stream, const std::string& modelPath);
 // current user (read-only, or a directory). A missing file is replaceable.
 bool isReplaceable(const std::string& path);
 
+// True when `path` exists and is neither a regular file nor a folder: a
+// device (a null device, a terminal, a disk) or a named pipe. A save writes
+// such a target in place, since replacing it by a file would destroy it and
+// its reader would never get the bytes.
+bool isDeviceOrPipe(const std::string& path);
+
+// Opens the existing device or pipe at `path` for binary writing, creating
+// and cutting nothing; blocks, as any writer of a pipe does, until the pipe
+// has a reader. A reader that goes away then fails a later write with a
+// broken pipe instead of ending the program. Null on failure with errno set.
+FileHandle openInPlace(const std::string& path);
+
 // Moves `from` over `to`, replacing `to` if it exists. Errno set on failure.
 bool replaceFile(const std::string& from, const std::string& to);
 

@@ -12,8 +12,10 @@
 // transaction that is never committed, or whose commit fails, leaves no
 // temporary file behind. A target that is a symbolic link keeps the link: the
 // file it points to is replaced. An existing target keeps its permission
-// bits. Every failure is reported once, as the system's error for
-// "Cant write file '<target>'".
+// bits. A target that is a device or a named pipe (or a link to one) is not
+// replaced but opened and written in place, as a plain write would: the
+// node stays what it was, and its reader gets the bytes. Every failure is
+// reported once, as the system's error for "Cant write file '<target>'".
 class SafeFile {
 public:
     SafeFile() = default;
@@ -22,7 +24,8 @@ public:
     ~SafeFile();
 
     // Starts replacing `target`. False (reported) if no temporary file can be
-    // made or the target may not be replaced.
+    // made, the target may not be replaced, or the device or pipe in its
+    // place cannot be opened.
     bool open(const std::string& target);
 
     // Appends bytes. A failure is remembered and reported by commit(), so a
@@ -42,4 +45,5 @@ private:
     std::string tempPath_;
     platform::FileHandle stream_;
     int error_ = 0;
+    bool inPlace_ = false;  // a device or pipe, written without a temporary file
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "scratch.h"
+#include "zo/ascii.h"
 #include "zo/platform.h"
 
 using testsupport::ScratchDir;
@@ -34,15 +35,30 @@ TEST(HasExtension, ComparesTheTextAfterTheLastDot) {
     }
 }
 
-TEST(MeshFormOf, ChoosesByExtension) {
-    EXPECT_EQ(meshFormOf("car.prm"), MeshForm::Prm);
-    EXPECT_EQ(meshFormOf("CAR.PRM"), MeshForm::Prm);
-    EXPECT_EQ(meshFormOf("car.I-P"), MeshForm::Intermediate);
-    EXPECT_EQ(meshFormOf("car.fin"), MeshForm::Unspecified);
-    EXPECT_EQ(meshFormOf("car"), MeshForm::Unspecified);
-    EXPECT_EQ(static_cast<int>(MeshForm::Prm), 0);
-    EXPECT_EQ(static_cast<int>(MeshForm::Intermediate), 1);
-    EXPECT_EQ(static_cast<int>(MeshForm::Unspecified), 2);
+// Only the 26 ASCII letters fold: the bytes 0x20 apart from them that are no
+// letters ('@' and '`', '[' and '{') stay apart, and so do bytes above 0x7F.
+TEST(EqualIgnoringCase, FoldsOnlyAsciiLetters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"startpos", "StartPos", true},
+        {"STARTPOS", "startpos", true},
+        {"startpos2", "startpos", false},
+        {"start", "startpos", false},
+        {"", "", true},
+        {"@[", "`{", false},
+        {"\xC4", "\xE4", false},
+        {"a-b", "A-B", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(equalIgnoringCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(asciiLower('Z'), 'z');
+    EXPECT_EQ(asciiLower('z'), 'z');
+    EXPECT_EQ(asciiLower('['), '[');
 }
 
 TEST(ReplaceExtension, ReplacesOnlyAfterTheLastDot) {

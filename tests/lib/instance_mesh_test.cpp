@@ -33,6 +33,17 @@ void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface
     vertices[0].bytes[0] = 0x55;
 }
 
+TEST(MeshFormOf, ChoosesByExtension) {
+    EXPECT_EQ(meshFormOf("car.prm"), MeshForm::Prm);
+    EXPECT_EQ(meshFormOf("CAR.PRM"), MeshForm::Prm);
+    EXPECT_EQ(meshFormOf("car.I-P"), MeshForm::Intermediate);
+    EXPECT_EQ(meshFormOf("car.fin"), MeshForm::Unspecified);
+    EXPECT_EQ(meshFormOf("car"), MeshForm::Unspecified);
+    EXPECT_EQ(static_cast<int>(MeshForm::Prm), 0);
+    EXPECT_EQ(static_cast<int>(MeshForm::Intermediate), 1);
+    EXPECT_EQ(static_cast<int>(MeshForm::Unspecified), 2);
+}
+
 class MeshTest : public ::testing::Test {
 protected:
     std::string write(const std::string& name, const std::string& bytes) {

@@ -45,4 +45,49 @@ TEST(ReadLeadingFloat, FollowsTheLeadingNumberRule) {
     EXPECT_TRUE(std::isnan(*readLeadingFloat("nan")));
 }
 
+// Formatted input takes the longest beginning that could still become a
+// number before it converts; a beginning that did not become one converts
+// nothing, a dangling exponent is dropped. zofloatcheck compares these and
+// thousands more with the C library's own reading.
+TEST(ReadLeadingFloat, TakesWhatFormattedInputTakes) {
+    struct Case {
+        const char* text;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        {"0x", std::nullopt},
+        {"0X", std::nullopt},
+        {"-0x", std::nullopt},
+        {" 0x", std::nullopt},
+        {"0xg", std::nullopt},
+        {"0xp1", std::nullopt},
+        {"infinit", std::nullopt},
+        {"infi", std::nullopt},
+        {"na", std::nullopt},
+        {".", std::nullopt},
+        {"-.", std::nullopt},
+        {"+", std::nullopt},
+        {"0x1p3", 8.0f},
+        {"0x.8", 0.5f},
+        {"0x1p", 1.0f},
+        {"0x.", 0.0f},
+        {"00x", 0.0f},
+        {"1e", 1.0f},
+        {"1e+", 1.0f},
+        {"1e-", 1.0f},
+        {"0x1P-2", 0.25f},
+        {"0xAbCp", 2748.0f},
+        {"1e+-3", 1.0f},
+        {"1.e3", 1000.0f},
+        {"-.5e-1x", -0.05f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readLeadingFloat(c.text), c.expected) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(std::isinf(*readLeadingFloat("INFINITYx")));
+    EXPECT_TRUE(std::isinf(*readLeadingFloat("infx")));
+    EXPECT_TRUE(std::isnan(*readLeadingFloat("nan(12)")));
+    EXPECT_TRUE(std::signbit(*readLeadingFloat("-nan")));
+}
+
 }  // namespace

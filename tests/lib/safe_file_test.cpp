@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,28 @@ TEST_F(SafeFileTest, UncommittedTransactionLeavesTargetAndNoTemporary) {
     }
     EXPECT_EQ(readBytes(target), "original");
     EXPECT_EQ(listFolder(dir_.path()), "keep.bin\n");
+}
+
+// A pipe whose reader has gone fails the save with the system's reason; the
+// write does not end the process.
+TEST_F(SafeFileTest, PipeWithoutReaderFailsTheSave) {
+    const std::string target = dir_.file("pipe.prm");
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    // A reader that is there when the save opens the pipe, gone when it writes.
+    const int reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    SafeFile file;
+    const bool opened = file.open(target);
+    ::close(reader);
+    file.write("bytes", 5);
+    const bool committed = opened && file.commit();
+    err_ = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(err_, "Cant write file '" + target + "': Broken pipe\n");
+    EXPECT_TRUE(fs::is_fifo(target));
+    EXPECT_EQ(listFolder(dir_.path()), "pipe.prm\n");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "remap.h"
-#include "texture_area.h"
+#include "zo/remap.h"
+#include "zo/texture_area.h"
 
 // Areas compare field by field, exactly, in the tests.
 inline bool operator==(const TextureArea& a, const TextureArea& b) {

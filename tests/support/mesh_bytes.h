@@ -23,7 +23,8 @@ inline void putF32(std::string& out, float f) {
 }
 inline std::uint32_t getU32(const std::string& bytes, std::size_t offset) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(offset + i));
+    for (std::size_t i = 4; i-- > 0;)
+        v = (v << 8) | static_cast<unsigned char>(bytes.at(offset + i));
     return v;
 }
 inline std::uint16_t getU16(const std::string& bytes, std::size_t offset) {

@@ -27,7 +27,7 @@ inline void putPoint(std::string& out, const Point& p) {
 inline std::string fillerBytes(std::size_t count, int seed) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i)
-        out += static_cast<char>((seed * 53 + i * 11 + 1) & 0xFF);
+        out += static_cast<char>((static_cast<std::size_t>(seed) * 53 + i * 11 + 1) & 0xFF);
     return out;
 }
 

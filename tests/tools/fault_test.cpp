@@ -4,16 +4,25 @@
 // place, a missing folder, a path longer than the system takes. Whatever
 // happens the original stays whole, a failure is reported once with status 1,
 // and no temporary file (".zo" and six characters, beside the target) is left
-// behind.
+// behind. A target that is a device or a named pipe is written in place and
+// stays what it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "mesh_bytes.h"
@@ -160,6 +169,120 @@ std::string nestedFolder(std::size_t length) {
     return name;
 }
 
+// The other end of a named pipe, on a thread of its own: first, for a
+// program that changes its file in place, the writer that feeds it `input`;
+// then the reader of what the program writes. Every open is non-blocking and
+// every wait has a time limit, so a program that never opens its end cannot
+// hang the test; on giving up, both ends are opened once, which releases a
+// program still blocked in its own open.
+class PipePeer {
+public:
+    PipePeer(fs::path fifo, std::optional<std::string> input)
+        : fifo_(std::move(fifo)), input_(std::move(input)), thread_([this] { serve(); }) {}
+    ~PipePeer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    PipePeer(const PipePeer&) = delete;
+    PipePeer& operator=(const PipePeer&) = delete;
+
+    // What the program wrote into the pipe, once it has closed it; empty
+    // when the time ran out first. Call once the program has ended.
+    std::optional<std::string> received() {
+        thread_.join();
+        return received_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kTimeLimit = std::chrono::seconds(20);
+    static constexpr auto kPause = std::chrono::milliseconds(1);
+
+    void serve() {
+        const auto deadline = Clock::now() + kTimeLimit;
+        if (input_ && !feed(deadline)) return release();
+        // Opened without a writer, the reader sees the end only after one has
+        // come and gone.
+        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return release();
+        std::string bytes;
+        char buffer[4096];
+        while (Clock::now() < deadline) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) <= 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (waiting.revents & POLLHUP) != 0) {
+                ::close(fd);
+                received_ = bytes;
+                return;
+            }
+        }
+        ::close(fd);
+        release();
+    }
+
+    // Writes the input once the program has opened the pipe for reading, and
+    // closes it once the program has taken every byte, so that nothing of it
+    // is left for the reader that follows.
+    bool feed(Clock::time_point deadline) {
+        int fd = -1;
+        while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+               Clock::now() < deadline) {
+            std::this_thread::sleep_for(kPause);
+        }
+        if (fd < 0) return false;
+        const bool written =
+            ::write(fd, input_->data(), input_->size()) == static_cast<ssize_t>(input_->size());
+        int pending = 0;
+        while (written && ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0 &&
+               Clock::now() < deadline) {
+            std::this_thread::sleep_for(kPause);
+        }
+        ::close(fd);
+        return written && pending == 0;
+    }
+
+    void release() const {
+        const int fd = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+
+    fs::path fifo_;
+    std::optional<std::string> input_;
+    std::optional<std::string> received_;
+    std::thread thread_;
+};
+
+// A character device of the test's own, made with mknod: the system's zero
+// device (reads zeros, takes every write) or full device (reads zeros,
+// refuses every write for want of space).
+struct Device {
+    const char* name;
+    unsigned int minor;  // of major 1, the memory devices
+};
+const Device kZeroDevice{"zero", 5};
+const Device kFullDevice{"full", 7};
+
+// Makes `device` at `path`; why it cannot, when it cannot.
+std::optional<std::string> makeDevice(const fs::path& path, const Device& device) {
+    if (::geteuid() != 0) return "making a device node needs root";
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, device.minor)) != 0) {
+        return "cannot make a device node here: " + std::string(std::strerror(errno));
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) return "cannot open a device node here: " + std::string(std::strerror(errno));
+    ::close(fd);
+    return std::nullopt;
+}
+
+// True when `path` is still the character device `device`.
+bool isDevice(const fs::path& path, const Device& device) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+           info.st_rdev == ::makedev(1, device.minor);
+}
+
 class WriterFaults : public ::testing::TestWithParam<Writer> {
 protected:
     const Writer& writer() const { return GetParam(); }
@@ -220,8 +343,135 @@ protected:
         EXPECT_EQ(listFolder(dir_.path()), listing(top));
     }
 
+    // The run on a plain target in a folder of its own, whose target held
+    // `content` (the input itself for a program that changes it in place):
+    // what a run on any other kind of target is compared with. The bytes it
+    // left in the target are stored in `bytes`.
+    RunResult plainRun(const std::string& content, std::string& bytes) const {
+        ScratchDir plain;
+        fs::create_directory(plain.path() / "out");
+        if (!writer().inPlace()) writeBytes(plain.path() / writer().inputName, writer().input);
+        writeBytes(plain.path() / target("out"), content);
+        const RunResult r = run(plain.path(), "out");
+        bytes = readBytes(plain.path() / target("out"));
+        return r;
+    }
+
+    // Puts in out/ the target as a link to `device`, which lies beside it.
+    // Empty when done; else why it could not be.
+    std::optional<std::string> linkToDevice(const Device& device) const {
+        fs::create_directory(dir_.path() / "out");
+        if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+        if (auto why = makeDevice(dir_.path() / "out" / device.name, device)) return why;
+        fs::create_symlink(device.name, dir_.path() / target("out"));
+        return std::nullopt;
+    }
+
+    // The link and its device as they were, and nothing else beside them.
+    void expectLinkToDevice(const Device& device) const {
+        ASSERT_TRUE(fs::is_symlink(dir_.path() / target("out"))) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(dir_.path() / target("out")), device.name);
+        EXPECT_TRUE(isDevice(dir_.path() / "out" / device.name, device))
+            << "the device was replaced";
+        EXPECT_EQ(listFolder(dir_.path() / "out"), listing({device.name, writer().targetName}));
+    }
+
     ScratchDir dir_;
 };
+
+// A program that changes its file in place first reads the device: zeros,
+// an empty model or track file, which the same run on a file of zeros shows.
+// The new content goes into the device, not into a file in its place.
+TEST_P(WriterFaults, LinkToADeviceIsWrittenInPlace) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "Linux device nodes; not under a command prefix";
+    if (auto why = linkToDevice(kZeroDevice)) GTEST_SKIP() << *why;
+    std::string bytes;
+    const RunResult expected =
+        plainRun(writer().inPlace() ? std::string(64, '\0') : kOldTarget, bytes);
+
+    const RunResult r = run(dir_.path(), "out");
+    EXPECT_EQ(r.status, expected.status);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, expected.err);
+    expectLinkToDevice(kZeroDevice);
+}
+
+// A device that refuses the write fails the save with the system's reason.
+// (zopatch refuses the empty model it reads before it saves.)
+TEST_P(WriterFaults, WriteErrorOnADeviceIsReported) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "Linux device nodes; not under a command prefix";
+    if (auto why = linkToDevice(kFullDevice)) GTEST_SKIP() << *why;
+    std::string bytes;
+    const RunResult plain =
+        plainRun(writer().inPlace() ? std::string(64, '\0') : kOldTarget, bytes);
+
+    const RunResult r = run(dir_.path(), "out");
+    EXPECT_EQ(r.status, 1);
+    if (plain.status == 0) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Cant write file '" + target("out") + "': No space left on device\n");
+    } else {
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, plain.err);
+    }
+    expectLinkToDevice(kFullDevice);
+}
+
+// The reader of a named pipe gets exactly what the file would hold; a
+// program that changes its file in place reads its input from the same pipe
+// first.
+TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
+    if (toolsRunUnderPrefix()) {
+        GTEST_SKIP() << "a named pipe in a folder is Linux's; not under a command prefix";
+    }
+    std::string expectedBytes;
+    const RunResult expected = plainRun(original(), expectedBytes);
+    ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
+
+    fs::create_directory(dir_.path() / "out");
+    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    ASSERT_EQ(::mkfifo((dir_.path() / target("out")).c_str(), 0644), 0) << std::strerror(errno);
+    PipePeer peer(dir_.path() / target("out"),
+                  writer().inPlace() ? std::optional<std::string>(writer().input) : std::nullopt);
+    const RunResult r = run(dir_.path(), "out");
+    const std::optional<std::string> received = peer.received();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, expected.err);
+    ASSERT_TRUE(received) << "the program did not write the pipe and close it in time";
+    EXPECT_EQ(*received, expectedBytes);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_.path() / target("out"))))
+        << "the pipe was replaced";
+    EXPECT_EQ(listFolder(dir_.path() / "out"), listing({writer().targetName}));
+}
+
+// Windows names its devices: a target called NUL (here "nul.<extension>",
+// which wine, like Windows 10 and before, takes for NUL) is the null device;
+// the save writes to it and no file of that name appears.
+TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
+    if (!toolsRunUnderPrefix()) GTEST_SKIP() << "Windows device names; only under wine";
+    if (writer().inPlace()) GTEST_SKIP() << "the null device reads as an empty file";
+    writeBytes(dir_.path() / writer().inputName, writer().input);
+    const std::string name = "nul" + fs::path(writer().targetName).extension().string();
+    std::vector<std::string> args = writer().args;
+    for (auto& arg : args) {
+        if (arg == "{in}") arg = writer().inputName;
+        if (arg == "{out}") arg = name;
+    }
+    std::string bytes;
+    const RunResult plain = plainRun(kOldTarget, bytes);
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    std::string expectedOut = plain.out;
+    const auto at = expectedOut.find(target("out"));
+    ASSERT_NE(at, std::string::npos) << expectedOut;
+    expectedOut.replace(at, target("out").size(), name);
+
+    const RunResult r = runTool(writer().program, args, dir_.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expectedOut);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listFolder(dir_.path()), listing({writer().inputName}));
+}
 
 // The Windows programs see the same mount through wine, and the system's
 // report of a full disk reaches them as the same error.

@@ -1,6 +1,10 @@
 // The bundled sample model is what its generator writes, and the mesh
-// programs take it through a full round trip.
+// programs take it through a full round trip and through the manual's first
+// chapter as that chapter shows.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "scratch.h"
 #include "tool_runner.h"
@@ -12,6 +16,9 @@ using namespace testsupport;
 #endif
 #ifndef ZO_SAMPLE_GENERATOR
 #error "ZO_SAMPLE_GENERATOR must name the sample generator"
+#endif
+#ifndef ZO_MANUAL
+#error "ZO_MANUAL must name the user manual"
 #endif
 
 namespace {
@@ -41,6 +48,58 @@ TEST(Sample, ReportOfTheBundledModel) {
               "Invisible polygons:         0\n"
               "Surface types:              #0\n"
               "Non-solid polygons:         0\n");
+}
+
+// One command of the chapter TRY IT ("  $ zocount box.prm") and the lines
+// shown below it, up to the next empty line.
+struct ShownRun {
+    std::vector<std::string> command;
+    std::string out;
+};
+
+std::vector<ShownRun> tryItRuns() {
+    std::ifstream manual(ZO_MANUAL);
+    EXPECT_TRUE(manual) << "cannot read " << ZO_MANUAL;
+    std::vector<ShownRun> runs;
+    bool inChapter = false;
+    ShownRun* open = nullptr;
+    for (std::string line; std::getline(manual, line);) {
+        if (line == "0. TRY IT")
+            inChapter = true;
+        else if (inChapter && line == "1. FILE KINDS")
+            break;
+        if (!inChapter) continue;
+        if (line.starts_with("  $ ")) {
+            ShownRun& run = runs.emplace_back();
+            std::istringstream words(line.substr(4));
+            for (std::string word; words >> word;) run.command.push_back(word);
+            open = &run;
+        } else if (line.empty()) {
+            open = nullptr;
+        } else if (open) {
+            open->out += line.substr(line.starts_with("  ") ? 2 : 0) + "\n";
+        }
+    }
+    return runs;
+}
+
+TEST(Sample, TryItChapterShowsWhatTheProgramsPrint) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "box.prm", readBytes(ZO_SAMPLE_MODEL));
+    const std::vector<ShownRun> runs = tryItRuns();
+    ASSERT_FALSE(runs.empty()) << "the chapter TRY IT shows no command";
+    for (const ShownRun& shown : runs) {
+        std::string command;
+        for (const std::string& word : shown.command) command += word + " ";
+        SCOPED_TRACE(command);
+        const std::vector<std::string> args(shown.command.begin() + 1, shown.command.end());
+        const RunResult r = runTool(shown.command.front(), args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, shown.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // The walk works on copies; the model it starts from stays as it was.
+    EXPECT_EQ(readBytes(dir.path() / "box.prm"), readBytes(ZO_SAMPLE_MODEL));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // of extensions, forms and texts.
 #pragma once
 
-#include "zo/file_access.h"
+#include "zo/instance_mesh.h"
 
 struct Conversion {
     const char* inputExtension;

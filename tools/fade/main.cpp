@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
 namespace {
@@ -53,20 +54,14 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    const MeshForm form = meshFormOf(name);
-    if (form == MeshForm::Unspecified) {
-        std::printf("Error: File must be an instance file\n");
-        return 1;
-    }
+    const std::optional<MeshForm> form = editedMeshForm(name);
+    if (!form) return 1;
 
     // The file is read before the level, so a missing file is reported first.
-    if (!mesh.load(name, form)) return 1;
+    if (!mesh.load(name, *form)) return 1;
     if (!readLevel(argv[2])) return 1;
 
     mesh.forEachPolygon(fadePolygon);
 
-    if (!mesh.save(name, form)) return 1;
-
-    std::printf("File '%s' modified.\n", name.c_str());
-    return 0;
+    return saveModified(mesh, name, *form) ? 0 : 1;
 }

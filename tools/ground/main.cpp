@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
 namespace {
@@ -39,8 +40,5 @@ int main(int argc, char** argv) {
 
     mesh.forEachPolygon(groundPolygon);
 
-    if (!mesh.save(name, MeshForm::Intermediate)) return 1;
-
-    std::printf("File '%s' modified.\n", name.c_str());
-    return 0;
+    return saveModified(mesh, name, MeshForm::Intermediate) ? 0 : 1;
 }

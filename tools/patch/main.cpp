@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
 namespace {
@@ -51,11 +52,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    const MeshForm form = meshFormOf(name);
-    if (form == MeshForm::Unspecified) {
-        std::printf("Error: File must be an instance file\n");
-        return 1;
-    }
+    const std::optional<MeshForm> form = editedMeshForm(name);
+    if (!form) return 1;
 
     const std::optional<std::int32_t> first = readPolygonNumber(argv[2], "<first>");
     if (!first) return 1;
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!mesh.load(name, form)) return 1;
+    if (!mesh.load(name, *form)) return 1;
 
     if (*first > mesh.polygonCount) {
         std::printf("Error: '%s' has only %d polygons. How should I start with #%d?\n",
@@ -78,8 +76,5 @@ int main(int argc, char** argv) {
 
     numberSheets(mesh, *first, last);
 
-    if (!mesh.save(name, form)) return 1;
-
-    std::printf("File '%s' modified.\n", name.c_str());
-    return 0;
+    return saveModified(mesh, name, *form) ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // zoshow: paints fixed marker colours on the corners of every polygon of a mesh.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 
 namespace {
 
@@ -32,18 +34,12 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    const MeshForm form = meshFormOf(name);
-    if (form == MeshForm::Unspecified) {
-        std::printf("Error: File must be an instance file\n");
-        return 1;
-    }
+    const std::optional<MeshForm> form = editedMeshForm(name);
+    if (!form) return 1;
 
-    if (!mesh.load(name, form)) return 1;
+    if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(markPolygon);
 
-    if (!mesh.save(name, form)) return 1;
-
-    std::printf("File '%s' modified.\n", name.c_str());
-    return 0;
+    return saveModified(mesh, name, *form) ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "remap.h"
 #include "zo/instance_mesh.h"
+#include "zo/remap.h"
 
 namespace {
 

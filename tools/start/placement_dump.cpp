@@ -1,9 +1,10 @@
 #include "placement_dump.h"
 
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 
+#include "zo/ascii.h"
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
 
@@ -13,16 +14,6 @@ constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
 
-bool isStartName(const char* name) {
-    static const char kStart[] = "startpos";
-    for (std::size_t i = 0; i < sizeof kStart; ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kStart[i]) return false;
-    }
-    return true;
-}
-
 void printRecord(const PlacementRecord& record) {
     // A name that fills its whole field has no terminator there; it is shown
     // as those characters and nothing beyond.
@@ -31,7 +22,7 @@ void printRecord(const PlacementRecord& record) {
     name[kNameSize] = '\0';
 
     const Vec3& p = record.position;
-    if (!isStartName(name)) {
+    if (!equalIgnoringCase(name, "startpos")) {
         std::printf("%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
                     static_cast<double>(p.y), static_cast<double>(p.z));
         return;
@@ -72,10 +63,11 @@ float startRotation(float a, float b) {
 }
 
 bool dumpPlacements(std::FILE* stream, const std::string& path) {
-    std::uint32_t count = 0;
-    if (!readBlock(&count, sizeof count, 1, stream, path)) return false;
+    PlacementFile::Header header;
+    if (!PlacementFile::readHeader(stream, path, header)) return false;
+    const std::size_t count = PlacementFile::countOf(header);
     PlacementRecord record;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (!readBlock(&record, sizeof record, 1, stream, path)) return false;
         printRecord(record);
     }

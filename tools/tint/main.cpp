@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "zo/ascii.h"
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
 namespace {
@@ -29,13 +31,12 @@ const char* const kUsage[] = {
 
 // Sets `shaded` from the first letter of the shade argument, either case.
 bool readShade(const char* text) {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter != 'Y' && letter != 'N') {
+    const char letter = asciiLower(text[0]);
+    if (letter != 'y' && letter != 'n') {
         std::printf("Error: second argument must be 'y' or 'n'.\n");
         return false;
     }
-    shaded = letter == 'Y';
+    shaded = letter == 'y';
     return true;
 }
 
@@ -97,22 +98,16 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    const MeshForm form = meshFormOf(name);
-    if (form == MeshForm::Unspecified) {
-        std::printf("Error: File must be an instance file\n");
-        return 1;
-    }
+    const std::optional<MeshForm> form = editedMeshForm(name);
+    if (!form) return 1;
     if (!readShade(argv[2])) return 1;
     if (!readChannel(argv[3], 3, "red", requestedRed)) return 1;
     if (!readChannel(argv[4], 4, "green", requestedGreen)) return 1;
     if (!readChannel(argv[5], 5, "blue", requestedBlue)) return 1;
 
-    if (!mesh.load(name, form)) return 1;
+    if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(tintPolygon);
 
-    if (!mesh.save(name, form)) return 1;
-
-    std::printf("File '%s' modified.\n", name.c_str());
-    return 0;
+    return saveModified(mesh, name, *form) ? 0 : 1;
 }

@@ -1,17 +1,16 @@
-#include "texture_area.h"
+#include "zo/texture_area.h"
 
-#include <cstdio>
 #include <string>
 
+#include "zo/ascii.h"
 #include "zo/numbers.h"
+#include "zo/report.h"
 
 const TextureArea wholeSheetArea{};
 
 namespace {
 
 constexpr float kCoordinatePerPixel = 1.0f / kPixelsPerSheet;  // 0.00390625, exact
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool endsWithRot(std::string_view side) {
     if (side.size() <= 3) return false;
@@ -23,12 +22,12 @@ bool endsWithRot(std::string_view side) {
 bool readNumber(std::string_view text, std::int32_t& value) {
     for (const char c : text) {
         if (c < '0' || c > '9') {
-            std::printf("Number '%s' has non-digit\n", std::string(text).c_str());
+            reportMessage("Number '%s' has non-digit\n", std::string(text).c_str());
             return false;
         }
     }
     if (text.empty()) {
-        std::printf("Number is empty\n");
+        reportMessage("Number is empty\n");
         return false;
     }
     // All digits, so the shared reader takes the whole text, saturating.
@@ -47,14 +46,14 @@ float pixelsToCoordinate(std::int32_t pixels) {
 bool TextureArea::parseNumberPair(std::string_view group, char separator, std::int32_t& first,
                                   std::int32_t& second, const char* groupName) {
     if (isStarGroup(group)) {
-        if (group.size() > 1) std::printf("ignore trail in '%s'\n", groupName);
+        if (group.size() > 1) reportMessage("ignore trail in '%s'\n", groupName);
         first = -1;
         second = -1;
         return true;
     }
     const std::size_t at = group.find(separator);
     if (at == std::string_view::npos) {
-        std::printf("group has no sep '%s'!\n", groupName);
+        reportMessage("group has no sep '%s'!\n", groupName);
         return false;
     }
     // The first number is read completely before the second is looked at.
@@ -68,12 +67,12 @@ bool TextureArea::parse(std::string_view side, const TextureArea& other) {
 
     const std::size_t firstColon = side.find(':');
     if (firstColon == std::string_view::npos) {
-        std::printf("no :\n");
+        reportMessage("no :\n");
         return false;
     }
     const std::size_t secondColon = side.find(':', firstColon + 1);
     if (secondColon == std::string_view::npos) {
-        std::printf("no 2nd :\n");
+        reportMessage("no 2nd :\n");
         return false;
     }
     const std::string_view sheetField = side.substr(0, firstColon);
@@ -86,10 +85,10 @@ bool TextureArea::parse(std::string_view side, const TextureArea& other) {
     } else if (letter == '*') {
         sheet = kAnySheet;
     } else {
-        std::printf("tex letter!\n");
+        reportMessage("tex letter!\n");
         return false;
     }
-    if (sheetField.size() > 1) std::printf("ignore tex-lett-trail!\n");
+    if (sheetField.size() > 1) reportMessage("ignore tex-lett-trail!\n");
 
     std::int32_t x = 0, y = 0, w = 0, h = 0;
     if (!parseNumberPair(cornerGroup, ',', x, y, "top-left corner")) return false;
@@ -115,7 +114,7 @@ bool TextureArea::parse(std::string_view side, const TextureArea& other) {
     }
 
     if (!isLargeEnough()) {
-        std::printf("Error: '%s' has a too small size\n", std::string(written).c_str());
+        reportMessage("Error: '%s' has a too small size\n", std::string(written).c_str());
         return false;
     }
     if (rotatedSuffix) rotate();

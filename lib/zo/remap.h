@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "texture_area.h"
 #include "zo/instance_mesh.h"
+#include "zo/texture_area.h"
 
 // Specifications one run accepts.
 inline constexpr int kMaxRemapSpecs = 100;

@@ -1,7 +1,8 @@
-#include "remap.h"
+#include "zo/remap.h"
 
-#include <cstdio>
 #include <string>
+
+#include "zo/report.h"
 
 RemapList remapList;
 
@@ -15,8 +16,8 @@ namespace {
 
 bool fitsSide(std::string_view side) {
     if (side.size() <= kMaxSideLength) return true;
-    std::printf("Error: '%s' is too long (at most %zu characters)\n", std::string(side).c_str(),
-                kMaxSideLength);
+    reportMessage("Error: '%s' is too long (at most %zu characters)\n", std::string(side).c_str(),
+                  kMaxSideLength);
     return false;
 }
 
@@ -25,13 +26,14 @@ bool fitsSide(std::string_view side) {
 bool addSpec(std::string_view spec) {
     const std::string whole(spec);
     if (remapList.isFull()) {
-        std::printf("Error: Spec '%s' is one too many (at most %d specifications)\n", whole.c_str(),
-                    kMaxRemapSpecs);
+        reportMessage("Error: Spec '%s' is one too many (at most %d specifications)\n",
+                      whole.c_str(), kMaxRemapSpecs);
         return false;
     }
     const std::size_t equals = spec.find('=');
     if (equals == std::string_view::npos) {
-        std::printf("Error: Spec '%s' is malformatted, since it contains no '='\n", whole.c_str());
+        reportMessage("Error: Spec '%s' is malformatted, since it contains no '='\n",
+                      whole.c_str());
         return false;
     }
     // Every later '=' belongs to the target side.
@@ -43,8 +45,8 @@ bool addSpec(std::string_view spec) {
     if (!source.parse(sourceSide, wholeSheetArea)) return false;
     // Checked after the whole source has parsed, so its own messages come first.
     if (source.rotated) {
-        std::printf("Error: Spec '%s' specifies 'rot' for the source, not the target\n",
-                    whole.c_str());
+        reportMessage("Error: Spec '%s' specifies 'rot' for the source, not the target\n",
+                      whole.c_str());
         return false;
     }
     TextureArea target;

@@ -1,11 +1,11 @@
-#include "zo/track_file.h"
+#include "zo/record_file.h"
 
-#include <cstdio>
+#include "zo/report.h"
 
 platform::FileHandle openTrackFile(const std::string& path, std::string_view extension,
                                    const char* wrongKindFormat) {
     if (!hasExtension(path, extension)) {
-        std::printf(wrongKindFormat, path.c_str());
+        reportMessage(wrongKindFormat, path.c_str());
         return nullptr;
     }
     platform::FileHandle stream = platform::openForReading(path);
@@ -14,5 +14,5 @@ platform::FileHandle openTrackFile(const std::string& path, std::string_view ext
 }
 
 void reportOutOfMemory(const std::string& path) {
-    std::printf("Error: Not enough memory to load '%s'.\n", path.c_str());
+    reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
 }

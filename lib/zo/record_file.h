@@ -1,0 +1,197 @@
+// The shape all three track file kinds (.fin placements, .pan pos nodes, .fan
+// AI nodes) share: a header that counts the records, then that many records
+// of one fixed size. RecordFile is that shape written once; each kind
+// supplies its layout (see placement_file.h and node_file.h).
+#pragma once
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "zo/file_access.h"
+#include "zo/platform.h"
+#include "zo/safe_file.h"
+#include "zo/vec3.h"
+
+// Opens `path` for a load. A name without `extension` gets `wrongKindFormat`
+// (which takes the path) and nothing is opened; a file that cannot be opened
+// gets the system's report for "Cant read file '<path>'". Null on failure.
+platform::FileHandle openTrackFile(const std::string& path, std::string_view extension,
+                                   const char* wrongKindFormat);
+
+// "Error: Not enough memory to load '<path>'.", for an array the system
+// cannot give.
+void reportOutOfMemory(const std::string& path);
+
+namespace track_detail {
+
+// Records are read this many at a time, and an array of unknown final length
+// grows by at least this much.
+inline constexpr std::size_t kRecordsPerRead = 4096;
+
+template <class Record>
+std::unique_ptr<Record[]> allocateRecords(std::size_t count, const std::string& path) {
+    try {
+        return std::make_unique_for_overwrite<Record[]>(count);
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(path);
+        return nullptr;
+    }
+}
+
+}  // namespace track_detail
+
+// Reads `count` records from `stream` into a new array that replaces
+// `records`. A count is only what the file claims: one that the rest of a
+// regular file cannot hold is refused as truncation before any memory is
+// taken for it, and where the length cannot be told (a pipe) the array grows
+// with the records that actually arrive. On failure the message is printed,
+// `records` is left absent and false returned.
+template <class Record>
+bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count,
+                 std::unique_ptr<Record[]>& records) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    records.reset();
+    const std::int64_t left = platform::remainingBytes(stream);
+    if (left >= 0 && count > static_cast<std::uint64_t>(left) / sizeof(Record)) {
+        reportTruncated(path);
+        return false;
+    }
+    if (count > SIZE_MAX / sizeof(Record)) {
+        reportOutOfMemory(path);
+        return false;
+    }
+    const auto total = static_cast<std::size_t>(count);
+    std::size_t capacity = left >= 0 ? total : std::min(total, track_detail::kRecordsPerRead);
+    auto array = track_detail::allocateRecords<Record>(capacity, path);
+    if (!array) return false;
+    platform::adviseFilledWhole(array.get(), capacity * sizeof(Record));
+    for (std::size_t done = 0; done < total;) {
+        if (done == capacity) {
+            capacity =
+                std::min(total, std::max(capacity * 2, capacity + track_detail::kRecordsPerRead));
+            auto grown = track_detail::allocateRecords<Record>(capacity, path);
+            if (!grown) return false;
+            std::copy_n(array.get(), done, grown.get());
+            array = std::move(grown);
+        }
+        const std::size_t n = std::min(track_detail::kRecordsPerRead, capacity - done);
+        if (!readBlock(array.get() + done, sizeof(Record), n, stream, path)) return false;
+        done += n;
+    }
+    records = std::move(array);
+    return true;
+}
+
+// A kind of record file describes itself to RecordFile by:
+//   Record           one record, laid out as in the file; `moveBy` moves
+//                    every point of it
+//   Header           the file's header, laid out as in the file
+//   Fields           the file object's public members: the Header's fields
+//                    (it derives from Header) and the record array
+//   kCount           the Header member that counts the records
+//   kRecords         the Fields member that holds the record array
+//   kExtension       the file name's extension
+//   kWrongKindFormat the message for a name without it, taking the path
+template <class Kind>
+concept RecordFileKind = std::is_trivially_copyable_v<typename Kind::Record> &&
+    std::is_trivially_copyable_v<typename Kind::Header> &&
+    // Written to the file as it lies in memory, so it may hold no padding.
+    std::has_unique_object_representations_v<typename Kind::Header> &&
+    std::derived_from<typename Kind::Fields, typename Kind::Header> &&
+    requires(typename Kind::Record record, const typename Kind::Header header,
+             const typename Kind::Fields fields, const Vec3& offset) {
+    { Kind::kExtension } -> std::convertible_to<const char*>;
+    { Kind::kWrongKindFormat } -> std::convertible_to<const char*>;
+    { header.*Kind::kCount } -> std::convertible_to<std::size_t>;
+    { (fields.*Kind::kRecords).get() } -> std::same_as<typename Kind::Record*>;
+    record.moveBy(offset);
+};
+
+// A whole track file in memory. Only the points the records' `moveBy` moves
+// are interpreted; every other byte is written back as read.
+template <RecordFileKind Kind>
+class RecordFile : public Kind::Fields {
+public:
+    using Record = typename Kind::Record;
+    using Header = typename Kind::Header;
+
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Reads a file whose name has the kind's extension. On failure the
+    // message is printed, the records are absent and false returned; the
+    // header keeps what was read, or stays as it was when the file is too
+    // short for one.
+    bool load(const std::string& path);
+
+    // Writes the header and the records to `path`, replacing the file only
+    // when all of it was written. False, reported, on failure or with nothing
+    // loaded.
+    bool save(const std::string& path) const;
+
+    // Moves every record by `offset`. False, reported, with nothing loaded.
+    bool translate(const Vec3& offset);
+
+    // For a reader that walks the records itself, one at a time: reads the
+    // header at the start of `stream` (its name `path` serves for messages).
+    // False, reported as truncation or a read error, when it cannot.
+    static bool readHeader(std::FILE* stream, const std::string& path, Header& header) {
+        return readBlock(&header, sizeof header, 1, stream, path);
+    }
+    // The number of records a header announces.
+    static std::size_t countOf(const Header& header) { return header.*Kind::kCount; }
+
+    // The header and the records under the same names for every kind.
+    const Header& header() const { return *this; }
+    std::size_t recordCount() const { return countOf(*this); }
+    const Record* recordData() const { return (this->*Kind::kRecords).get(); }
+};
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::load(const std::string& path) {
+    auto& stored = this->*Kind::kRecords;
+    stored.reset();
+    const platform::FileHandle stream =
+        openTrackFile(path, Kind::kExtension, Kind::kWrongKindFormat);
+    if (!stream) return false;
+    // Read apart: a file shorter than its header would leave part of the
+    // header's bytes in the fields.
+    Header read{};
+    if (!readHeader(stream.get(), path, read)) return false;
+    static_cast<Header&>(*this) = read;
+    return readRecords(stream.get(), path, countOf(read), stored);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::save(const std::string& path) const {
+    const Record* stored = recordData();
+    if (!stored) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    SafeFile file;
+    if (!file.open(path)) return false;
+    file.write(&header(), sizeof(Header));
+    file.write(stored, sizeof(Record) * recordCount());
+    return file.commit();
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::translate(const Vec3& offset) {
+    Record* stored = (this->*Kind::kRecords).get();
+    if (!stored) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
+    return true;
+}

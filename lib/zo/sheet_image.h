@@ -1,0 +1,47 @@
+// The pictures of a model's texture sheets: where to find them, read as
+// BMP, PNG, TGA or JPEG, and handed on as PNG bytes (to embed in a drawing or
+// in an exported model). Nothing here prints; a failure comes back as its
+// reason, for the caller to warn with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Sheets 0 to 9 are named by the letters A to J.
+inline constexpr int kSheetLetters = 10;
+
+// The file name of sheet `sheet`'s image (0 to 9) from a name pattern, in
+// which "%c" stands for the sheet's letter in lower case (a to j), "%C" for
+// it in upper case and "%%" for one '%'. Any other '%', and a '%' that ends
+// the pattern, stays as written. Example: "textures/car%c.bmp" gives
+// "textures/carc.bmp" for sheet 2.
+std::string sheetImageName(std::string_view pattern, int sheet);
+
+// An image read, re-encoded as PNG with the channels it had (grey, grey and
+// alpha, RGB or RGBA).
+struct SheetImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> png;
+};
+
+// A side longer than this is refused before anything is decoded: a sheet is
+// 256 pixels wide, and a hostile header must not make the reader allocate
+// gigabytes.
+inline constexpr int kMaxSheetImageSide = 8192;
+
+// Reads the image file `path` into `image`. On failure `image` is left empty
+// and `reason` says why, as a phrase that can follow the file's name: e.g.
+// "cannot be read: No such file or directory" or "is no BMP, PNG, TGA or JPEG
+// image (unknown image type)".
+bool readSheetImage(const std::string& path, SheetImage& image, std::string& reason);
+
+// The same for an image held in memory.
+bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
+                      std::string& reason);
+
+// `bytes` in base 64 (RFC 4648, with '=' padding), as a data URL needs it.
+std::string base64(const std::vector<std::uint8_t>& bytes);
