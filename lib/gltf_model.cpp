@@ -169,6 +169,25 @@ struct Group {
     std::vector<std::uint32_t> indices;
 };
 
+// A file name as a relative URI: every byte but the unreserved ones
+// percent-encoded, so that a name with blanks or '%' stays a valid reference.
+std::string uriOf(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '.' || b == '_' || b == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[b >> 4];
+            uri += kHex[b & 15];
+        }
+    }
+    return uri;
+}
+
 // Appends `size` bytes at a 4-byte boundary and returns their offset.
 std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
     buffer.resize(padded4(buffer.size()));
@@ -364,7 +383,7 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
             gltfImage.bufferView = addView(model, at, image.png.size(), 0);
             gltfImage.mimeType = "image/png";
         } else {
-            gltfImage.uri = image.uri;
+            gltfImage.uri = uriOf(image.uri);
         }
         model.images.push_back(gltfImage);
         tinygltf::Texture texture;
@@ -1242,8 +1261,8 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
 
 // tinygltf's messages span lines; a report is one.
 std::string oneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     std::string out;
     for (const char c : text) {
@@ -1269,6 +1288,14 @@ GltfForm gltfFormOf(const std::string& name) {
     if (hasExtension(name, "gltf")) return GltfForm::Text;
     if (hasExtension(name, "glb")) return GltfForm::Binary;
     return GltfForm::None;
+}
+
+std::string gltfImageName(const std::string& path, int sheet) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name + "-sheet-" + sheetName(sheet).substr(6) + ".png";
 }
 
 std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh) {

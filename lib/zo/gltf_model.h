@@ -41,6 +41,11 @@ struct GltfSheetImage {
     std::string uri;
 };
 
+// The file name of sheet `sheet`'s picture beside the .gltf file `path`:
+// its name without folder and extension, "-sheet-", the sheet's letter,
+// ".png" (car.gltf: car-sheet-A.png).
+std::string gltfImageName(const std::string& path, int sheet);
+
 // The sheets (0 and up) that visible polygons of `mesh` use, ascending.
 std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh);
 

@@ -57,7 +57,24 @@ def export_all(bin_dir, cases_program, sample, folder):
             out = os.path.join(folder, stem + extension)
             run([os.path.join(bin_dir, "zoexport"), os.path.join(models, name), out])
             exports.append((out, polygons))
+    # The sample once more with a picture for its sheet A, embedded in the
+    # .glb and beside the .gltf.
+    picture = os.path.join(folder, "sheetA.bmp")
+    write_bmp(picture)
+    for extension in (".glb", ".gltf"):
+        out = os.path.join(folder, "pictured" + extension)
+        run([os.path.join(bin_dir, "zoexport"), sample, out, os.path.join(folder, "sheet%C.bmp")])
+        exports.append((out, 1))
     return exports
+
+
+def write_bmp(path):
+    """A 4 x 4 picture of 24-bit pixels in stripes."""
+    pixels = b"".join(bytes((40 * x, 60 * y, 200)) for y in range(4) for x in range(4))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + pixels)
 
 
 def check_validator(bin_dir, cases_program, sample):

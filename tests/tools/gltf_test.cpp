@@ -292,6 +292,68 @@ TEST(GltfExport, TurnsHalfAboutXAndWindsTowardTheNormals) {
     EXPECT_GT(faceX * normal[0] + faceY * normal[1] + faceZ * normal[2], 0);
 }
 
+// A 2 x 2 BMP picture of 24-bit pixels, all of colour `bgr`.
+std::string bmpBytes(std::uint32_t bgr) {
+    std::string pixels;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column)
+            for (int shift = 0; shift < 24; shift += 8) pixels += static_cast<char>(bgr >> shift);
+        pixels += std::string(2, '\0');  // rows are padded to 4 bytes
+    }
+    std::string out = "BM";
+    putU32(out, static_cast<std::uint32_t>(54 + pixels.size()));
+    putU32(out, 0);
+    putU32(out, 54);
+    putU32(out, 40);  // the info header: size, width, height, planes, bits
+    putU32(out, 2);
+    putU32(out, 2);
+    putU16(out, 1);
+    putU16(out, 24);
+    for (int i = 0; i < 6; ++i) putU32(out, 0);
+    return out + pixels;
+}
+
+TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
+    // The sample uses sheets A and B; only A has a picture.
+    const std::string sample = readBytes(ZO_SAMPLE_MODEL);
+    const std::string warning =
+        "Warning: Sheet image 'tB.bmp' cannot be read: No such file or directory; sheet B goes "
+        "out without it\n";
+    {
+        ScratchDir dir;
+        writeBytes(dir.path() / "m.prm", sample);
+        writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
+        const RunResult r = runTool("zoexport", {"m.prm", "m.glb", "t%C.bmp"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, warning + "glTF file 'm.glb' successfully created.\n");
+        EXPECT_EQ(listFolder(dir.path()), "m.glb\nm.prm\ntA.bmp\n");
+        const Glb glb = readGlb(readBytes(dir.path() / "m.glb"));
+        const json& doc = glb.document;
+        ASSERT_EQ(doc["images"].size(), 1u);
+        EXPECT_EQ(doc["images"][0]["mimeType"], "image/png");
+        const json& view = doc["bufferViews"][doc["images"][0]["bufferView"].get<int>()];
+        EXPECT_EQ(glb.bin.substr(view.value("byteOffset", 0u), 8), "\x89PNG\r\n\x1A\n");
+        EXPECT_EQ(doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"], 0);
+        EXPECT_FALSE(doc["materials"][1]["pbrMetallicRoughness"].contains("baseColorTexture"));
+        EXPECT_EQ(roundTrip("m.prm", sample, "m.glb"), sample);
+    }
+    {
+        ScratchDir dir;
+        writeBytes(dir.path() / "m.prm", sample);
+        writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
+        const RunResult r = runTool("zoexport", {"m.prm", "my m.gltf", "t%C.bmp"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, warning + "glTF file 'my m.gltf' successfully created.\n");
+        EXPECT_EQ(listFolder(dir.path()), "m.prm\nmy m-sheet-A.png\nmy m.gltf\ntA.bmp\n");
+        EXPECT_EQ(readBytes(dir.path() / "my m-sheet-A.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+        EXPECT_NE(readBytes(dir.path() / "my m.gltf").find(R"("uri": "my%20m-sheet-A.png")"),
+                  std::string::npos);
+        const RunResult back = runTool("zoimport", {"my m.gltf", "back.prm"}, dir.path());
+        EXPECT_EQ(back.status, 0) << back.out;
+        EXPECT_EQ(readBytes(dir.path() / "back.prm"), sample);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Import of glTF other tools wrote: a .gltf with its buffer in a .bin file.
 

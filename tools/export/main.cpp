@@ -6,6 +6,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/sheet_image.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const char* const kUsage[] = {
     "  Exports the instance file 'model' as the glTF 2.0 model 'out'\n",
     "    (.glb: one binary file; .gltf: text, pictures beside it).\n\n",
     "sheet-images names the texture sheets' pictures, %c standing for\n",
-    "the sheet's letter (car%c.bmp: carA.bmp, carB.bmp, ...).\n",
+    "the sheet's letter (car%c.bmp: cara.bmp, carb.bmp, ...; %C: carA.bmp).\n",
 };
 
 }  // namespace
@@ -39,6 +40,20 @@ int main(int argc, char** argv) {
 
     if (!mesh.load(inputName, meshFormOf(inputName))) return 1;
     std::vector<GltfSheetImage> images;
+    if (argc == 4) {
+        for (const int sheet : gltfSheetsUsed(mesh)) {
+            if (sheet >= kSheetLetters) break;
+            const std::string imageName = sheetImageName(argv[3], sheet);
+            SheetImage image;
+            std::string reason;
+            if (readSheetImage(imageName, image, reason)) {
+                images.push_back({sheet, std::move(image.png), gltfImageName(outputName, sheet)});
+            } else {
+                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
+                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+            }
+        }
+    }
     if (!saveGltf(mesh, inputName, outputName, images)) return 1;
 
     std::printf("glTF file '%s' successfully created.\n", outputName.c_str());
