@@ -434,7 +434,7 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
             const std::uint32_t c = use.color;
             colors[v] = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16) | (c & 0xFF000000);
             const float xyz[3] = {positions[v].x, positions[v].y, positions[v].z};
-            for (int a = 0; a < 3; ++a) {
+            for (std::size_t a = 0; a < 3; ++a) {
                 low[a] = std::min(low[a], double(xyz[a]));
                 high[a] = std::max(high[a], double(xyz[a]));
             }
@@ -690,10 +690,10 @@ constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
     Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < 4; ++r) {
             double s = 0;
-            for (int k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+            for (std::size_t k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
             m[c * 4 + r] = s;
         }
     return m;

@@ -29,7 +29,9 @@ inline std::string largestMesh() {
         for (int k = 0; k < 4; ++k) {
             p.vertexIndex[k] = static_cast<std::uint16_t>((i + k) % kCount);
             p.color[k] =
-                0xFF000000u | ((static_cast<std::uint32_t>(i) * 2654435761u + k) & 0xFFFFFF);
+                0xFF000000u |
+                ((static_cast<std::uint32_t>(i) * 2654435761u + static_cast<std::uint32_t>(k)) &
+                 0xFFFFFF);
         }
         const float u = static_cast<float>(i % 256) / 256,
                     v = static_cast<float>(i / 256 % 256) / 256, d = 1.0f / 256;

@@ -30,8 +30,9 @@ public:
             p.texture = texture();
             const int corners = (p.flags & 1) ? 4 : 3;
             for (int k = 0; k < 4; ++k) {
-                p.vertexIndex[k] = static_cast<std::uint16_t>(k < corners ? pick(0, vertexCount - 1)
-                                                                          : bits() & 0xFFFF);
+                p.vertexIndex[k] = static_cast<std::uint16_t>(
+                    k < corners ? static_cast<std::uint32_t>(pick(0, vertexCount - 1))
+                                : bits() & 0xFFFF);
                 p.color[k] = bits();
                 p.uv[2 * k] = k < corners ? finiteFloat() : anyFloat();
                 p.uv[2 * k + 1] = k < corners ? finiteFloat() : anyFloat();

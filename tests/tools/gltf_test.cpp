@@ -190,10 +190,11 @@ struct Glb {
     std::string bin;
 
     // The elements of accessor `index` as floats (or as integers cast).
-    std::vector<double> read(int index) const {
+    std::vector<double> read(std::size_t index) const {
         const json& a = document["accessors"][index];
-        const json& view = document["bufferViews"][a["bufferView"].get<int>()];
-        const std::size_t at = view.value("byteOffset", 0) + a.value("byteOffset", 0);
+        const json& view = document["bufferViews"][a["bufferView"].get<std::size_t>()];
+        const std::size_t at =
+            view.value("byteOffset", std::size_t{0}) + a.value("byteOffset", std::size_t{0});
         const int type = a["componentType"];
         const std::string t = a["type"];
         const std::size_t n = a["count"].get<std::size_t>() * (t == "SCALAR" ? 1
@@ -331,7 +332,7 @@ TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
         const json& doc = glb.document;
         ASSERT_EQ(doc["images"].size(), 1u);
         EXPECT_EQ(doc["images"][0]["mimeType"], "image/png");
-        const json& view = doc["bufferViews"][doc["images"][0]["bufferView"].get<int>()];
+        const json& view = doc["bufferViews"][doc["images"][0]["bufferView"].get<std::size_t>()];
         EXPECT_EQ(glb.bin.substr(view.value("byteOffset", 0u), 8), "\x89PNG\r\n\x1A\n");
         EXPECT_EQ(doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"], 0);
         EXPECT_FALSE(doc["materials"][1]["pbrMetallicRoughness"].contains("baseColorTexture"));
