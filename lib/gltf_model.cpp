@@ -8,7 +8,9 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -147,15 +149,6 @@ struct CornerUse {
     std::uint64_t uvBits;
     bool operator==(const CornerUse&) const = default;
 };
-struct CornerUseHash {
-    std::size_t operator()(const CornerUse& c) const {
-        std::uint64_t h = c.uvBits * 0x9E3779B97F4A7C15ull;
-        h ^=
-            (std::uint64_t{c.vertex} << 32 | c.color) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
 std::uint64_t uvBitsOf(const TexCoord& uv) {
     std::uint64_t bits;
     std::memcpy(&bits, &uv, sizeof bits);
@@ -196,6 +189,17 @@ std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::si
     if (size != 0) std::memcpy(buffer.data() + at, data, size);
     return at;
 }
+
+// Makes room for `size` bytes at a 4-byte boundary; their offset in `at`.
+unsigned char* region(std::vector<unsigned char>& buffer, std::size_t size, std::size_t& at) {
+    at = padded4(buffer.size());
+    buffer.resize(at + size);
+    return buffer.data() + at;
+}
+
+// 16-bit indices while every index stays below the largest 16-bit value,
+// which glTF reserves.
+std::size_t indexWidth(std::size_t vertices) { return vertices <= 0xFFFF ? 2 : 4; }
 
 int addView(tinygltf::Model& model, std::size_t offset, std::size_t length, int target) {
     tinygltf::BufferView view;
@@ -300,15 +304,14 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
     // Groups in order of first use; visible ones first, as the primitives of
     // the model's mesh, then the invisible ones, of the "invisible" mesh.
     std::vector<Group> groups;
+    std::map<std::tuple<int, int, bool, bool>, std::size_t> groupOf;
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MaterialKey key = materialKeyOf(mesh.polygons[i]);
-        auto found = std::find_if(groups.begin(), groups.end(),
-                                  [&](const Group& g) { return g.key == key; });
-        if (found == groups.end()) {
-            groups.push_back(Group{key, {}, {}, {}});
-            found = groups.end() - 1;
-        }
-        found->polygons.push_back(static_cast<std::uint32_t>(i));
+        const auto [it, added] = groupOf.try_emplace(
+            {static_cast<int>(key.kind), key.sheet, key.doubleSided, key.transparent},
+            groups.size());
+        if (added) groups.push_back(Group{key, {}, {}, {}});
+        groups[it->second].polygons.push_back(static_cast<std::uint32_t>(i));
     }
     std::stable_partition(groups.begin(), groups.end(),
                           [](const Group& g) { return g.key.kind != Kind::Invisible; });
@@ -329,12 +332,31 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
         }
     }
 
+    // A group's uses of one game vertex are a chain through `next`, its head
+    // in `head` (valid for the group `headGroup` names): few uses each, so a
+    // short walk finds a use again.
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> head(mesh.vertexCount, kNone);
+    std::vector<std::uint32_t> headGroup(mesh.vertexCount, kNone);
+    std::vector<std::uint32_t> next;
     std::vector<PolygonRecord> records(mesh.polygonCount);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         Group& group = groups[g];
-        std::unordered_map<CornerUse, std::uint32_t, CornerUseHash> known;
-        known.reserve(group.polygons.size() * 4);
+        next.clear();
         group.indices.reserve(group.polygons.size() * 6);
+        const auto vertexOf = [&](const CornerUse& use) {
+            if (headGroup[use.vertex] != g) {
+                headGroup[use.vertex] = static_cast<std::uint32_t>(g);
+                head[use.vertex] = kNone;
+            }
+            for (std::uint32_t at = head[use.vertex]; at != kNone; at = next[at])
+                if (group.vertices[at] == use) return at;
+            const auto at = static_cast<std::uint32_t>(group.vertices.size());
+            group.vertices.push_back(use);
+            next.push_back(head[use.vertex]);
+            head[use.vertex] = at;
+            return at;
+        };
         for (const std::uint32_t i : group.polygons) {
             const MeshPolygon& p = mesh.polygons[i];
             PolygonRecord& r = records[i];
@@ -346,11 +368,7 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
             r.primitive = static_cast<std::uint16_t>(g);
             const int corners = p.cornerCount();
             for (int k = 0; k < corners; ++k) {
-                const CornerUse use{p.vertexIndex[k], p.color[k], uvBitsOf(p.uv[k])};
-                const auto [it, added] =
-                    known.try_emplace(use, static_cast<std::uint32_t>(group.vertices.size()));
-                if (added) group.vertices.push_back(use);
-                r.corner[k] = it->second;
+                r.corner[k] = vertexOf({p.vertexIndex[k], p.color[k], uvBitsOf(p.uv[k])});
             }
             if (corners == 3) {
                 r.spareIndex = p.vertexIndex[3];
@@ -372,6 +390,22 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
     model.asset.generator = "zoexport";
     tinygltf::Buffer buffer;
     std::vector<unsigned char>& data = buffer.data;
+    // The buffer's whole size, so that it is allocated once.
+    std::size_t total = 0;
+    std::size_t gltfVertices = 0;
+    if (form == GltfForm::Binary)
+        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
+    for (const Group& group : groups) {
+        const std::size_t n = group.vertices.size();
+        gltfVertices += n;
+        total += 2 * n * sizeof(Point) + n * sizeof(TexCoord) + n * 4 +
+                 padded4(group.indices.size() * indexWidth(n));
+    }
+    total += padded4(groups.size() * 4 + records.size() * kPolygonRecordSize + gltfVertices * 2) +
+             unusedVertices.size() * sizeof(UnusedVertex) +
+             normalRecords.size() * sizeof(NormalRecord);
+    data.reserve(total);
+    platform::adviseFilledWhole(data.data(), total);
 
     // Materials, one per group, each sheet's picture once.
     std::map<int, int> textureOfSheet;
@@ -417,23 +451,30 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
         model.materials.push_back(material);
 
         const std::size_t n = group.vertices.size();
-        std::vector<Point> positions(n);
-        std::vector<Point> normals(n);
-        std::vector<TexCoord> uvs(n);
-        std::vector<std::uint32_t> colors(n);
+        // Written straight into the buffer, which has room for all of it.
+        std::size_t positionAt, normalAt, uvAt, colorAt;
+        auto* positions = reinterpret_cast<Point*>(region(data, n * sizeof(Point), positionAt));
+        auto* normals = reinterpret_cast<Point*>(region(data, n * sizeof(Point), normalAt));
+        unsigned char* uvs = region(data, n * sizeof(TexCoord), uvAt);
+        unsigned char* colors = region(data, n * 4, colorAt);
         std::vector<double> low(3, INFINITY);
         std::vector<double> high(3, -INFINITY);
         for (std::size_t v = 0; v < n; ++v) {
             const CornerUse& use = group.vertices[v];
             const MeshVertex& vertex = mesh.vertices[use.vertex];
-            positions[v] = turned(positionOf(vertex));
+            const Point position = turned(positionOf(vertex));
             const Point normal = normalOf(vertex);
-            normals[v] = turned(isUnit(normal) ? normal : unitNormal(normal));
-            std::memcpy(&uvs[v], &use.uvBits, sizeof uvs[v]);
+            const Point written = turned(isUnit(normal) ? normal : unitNormal(normal));
+            std::memcpy(positions + v, &position, sizeof position);
+            std::memcpy(normals + v, &written, sizeof written);
+            std::memcpy(uvs + v * 8, &use.uvBits, 8);
             // ARGB word to the bytes R, G, B, A.
             const std::uint32_t c = use.color;
-            colors[v] = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16) | (c & 0xFF000000);
-            const float xyz[3] = {positions[v].x, positions[v].y, positions[v].z};
+            const unsigned char rgba[4] = {
+                static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 24)};
+            std::memcpy(colors + v * 4, rgba, 4);
+            const float xyz[3] = {position.x, position.y, position.z};
             for (std::size_t a = 0; a < 3; ++a) {
                 low[a] = std::min(low[a], double(xyz[a]));
                 high[a] = std::max(high[a], double(xyz[a]));
@@ -441,43 +482,39 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
             gameVertexOf.push_back(use.vertex);
         }
         primitiveCounts.push_back(static_cast<std::uint32_t>(n));
-
         tinygltf::Primitive primitive;
         primitive.mode = TINYGLTF_MODE_TRIANGLES;
         primitive.material = static_cast<int>(model.materials.size() - 1);
-        const auto attribute = [&](const void* bytes, std::size_t size, int componentType, int type,
+        const auto attribute = [&](std::size_t at, std::size_t size, int componentType, int type,
                                    bool normalized) {
-            const std::size_t at = append(data, bytes, size);
             const int view = addView(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER);
             return addAccessor(model, view, componentType, type, n, normalized);
         };
-        const int position = attribute(positions.data(), n * sizeof(Point),
-                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, false);
+        const int position = attribute(positionAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                       TINYGLTF_TYPE_VEC3, false);
         model.accessors[static_cast<std::size_t>(position)].minValues = low;
         model.accessors[static_cast<std::size_t>(position)].maxValues = high;
         primitive.attributes["POSITION"] = position;
-        primitive.attributes["NORMAL"] =
-            attribute(normals.data(), n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                      TINYGLTF_TYPE_VEC3, false);
-        primitive.attributes["TEXCOORD_0"] =
-            attribute(uvs.data(), n * sizeof(TexCoord), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                      TINYGLTF_TYPE_VEC2, false);
+        primitive.attributes["NORMAL"] = attribute(
+            normalAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, false);
+        primitive.attributes["TEXCOORD_0"] = attribute(
+            uvAt, n * sizeof(TexCoord), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, false);
         primitive.attributes["COLOR_0"] = attribute(
-            colors.data(), n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
-        // 16-bit indices while every index stays below the largest 16-bit
-        // value, which glTF reserves.
+            colorAt, n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
+        const std::size_t width = indexWidth(n);
+        const std::size_t indexBytes = group.indices.size() * width;
         std::size_t at;
-        int indexType;
-        if (n <= 0xFFFF) {
-            std::vector<std::uint16_t> narrow(group.indices.begin(), group.indices.end());
-            at = append(data, narrow.data(), narrow.size() * 2);
-            indexType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
-        } else {
-            at = append(data, group.indices.data(), group.indices.size() * 4);
-            indexType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        unsigned char* indices = region(data, indexBytes, at);
+        for (std::size_t i = 0; i < group.indices.size(); ++i) {
+            if (width == 2) {
+                const auto narrow = static_cast<std::uint16_t>(group.indices[i]);
+                std::memcpy(indices + 2 * i, &narrow, 2);
+            } else {
+                std::memcpy(indices + 4 * i, &group.indices[i], 4);
+            }
         }
-        const std::size_t indexBytes =
-            group.indices.size() * (indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT ? 4 : 2);
+        const int indexType = width == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                         : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
         const int view = addView(model, at, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         primitive.indices =
             addAccessor(model, view, indexType, TINYGLTF_TYPE_SCALAR, group.indices.size());
@@ -529,6 +566,34 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
         model.buffers.push_back(std::move(buffer));
     }
 }
+
+// Serialises `model` in `form` to `stream`.
+void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream) {
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, stream, form == GltfForm::Text, form == GltfForm::Binary);
+}
+
+// A stream buffer that hands every byte to a safe save; its failures are the
+// save's, reported by its commit.
+class SafeFileBuffer : public std::streambuf {
+public:
+    explicit SafeFileBuffer(SafeFile& file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        file_.write(data, static_cast<std::size_t>(size));
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        file_.write(&byte, 1);
+        return c;
+    }
+
+private:
+    SafeFile& file_;
+};
 
 // ---------------------------------------------------------------------------
 // Import.
@@ -1313,8 +1378,7 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
     tinygltf::Model model;
     buildModel(mesh, form, images, model);
     std::ostringstream stream;
-    tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, stream, form == GltfForm::Text, form == GltfForm::Binary);
+    writeModel(model, form, stream);
     out = std::move(stream).str();
     return true;
 }
@@ -1393,8 +1457,9 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh) {
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
               const std::vector<GltfSheetImage>& images) {
     const GltfForm form = gltfFormOf(path);
-    std::string bytes;
-    if (!encodeGltf(mesh, meshPath, form, images, bytes)) return false;
+    if (!checkPolygons(mesh, meshPath)) return false;
+    tinygltf::Model model;
+    buildModel(mesh, form, images, model);
     // Every file is opened and written before the first is committed, so a
     // folder that takes none of them gets none.
     std::vector<std::unique_ptr<SafeFile>> files;
@@ -1409,7 +1474,12 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     }
     files.push_back(std::make_unique<SafeFile>());
     if (!files.back()->open(path)) return false;
-    files.back()->write(bytes.data(), bytes.size());
+    {
+        // Straight into the file: no copy of a model of megabytes in memory.
+        SafeFileBuffer buffer(*files.back());
+        std::ostream stream(&buffer);
+        writeModel(model, form, stream);
+    }
     for (const auto& file : files)
         if (!file->commit()) return false;
     return true;
