@@ -524,22 +524,27 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
 
     // The block: counts, polygon records, game vertex per glTF vertex, unused
     // vertices, normals.
-    std::vector<unsigned char> block;
-    const auto put = [&block](const void* bytes, std::size_t size) {
-        const std::size_t at = block.size();
-        block.resize(at + size);
-        if (size != 0) std::memcpy(block.data() + at, bytes, size);
-    };
-    put(primitiveCounts.data(), primitiveCounts.size() * 4);
-    put(records.data(), records.size() * kPolygonRecordSize);
-    put(gameVertexOf.data(), gameVertexOf.size() * 2);
-    block.resize(padded4(block.size()));
-    put(unusedVertices.data(), unusedVertices.size() * sizeof(UnusedVertex));
-    put(normalRecords.data(), normalRecords.size() * sizeof(NormalRecord));
+    const std::size_t blockSize =
+        padded4(primitiveCounts.size() * 4 + records.size() * kPolygonRecordSize +
+                gameVertexOf.size() * 2) +
+        unusedVertices.size() * sizeof(UnusedVertex) + normalRecords.size() * sizeof(NormalRecord);
     int blockView = -1;
-    if (!block.empty()) {
-        const std::size_t at = append(data, block.data(), block.size());
-        blockView = addView(model, at, block.size(), 0);
+    if (blockSize != 0) {
+        std::size_t at;
+        unsigned char* block = region(data, blockSize, at);
+        const auto put = [&block](const void* bytes, std::size_t size) {
+            if (size != 0) std::memcpy(block, bytes, size);
+            block += size;
+        };
+        put(primitiveCounts.data(), primitiveCounts.size() * 4);
+        put(records.data(), records.size() * kPolygonRecordSize);
+        put(gameVertexOf.data(), gameVertexOf.size() * 2);
+        block = data.data() + at +
+                padded4(primitiveCounts.size() * 4 + records.size() * kPolygonRecordSize +
+                        gameVertexOf.size() * 2);
+        put(unusedVertices.data(), unusedVertices.size() * sizeof(UnusedVertex));
+        put(normalRecords.data(), normalRecords.size() * sizeof(NormalRecord));
+        blockView = addView(model, at, blockSize, 0);
     }
     model.extras =
         blockDescription(mesh.polygonCount, mesh.vertexCount, groups.size(), gameVertexOf.size(),
