@@ -31,7 +31,7 @@ const char kExportUsage[] =
     "  Exports the instance file 'model' as the glTF 2.0 model 'out'\n"
     "    (.glb: one binary file; .gltf: text, pictures beside it).\n\n"
     "sheet-images names the texture sheets' pictures, %c standing for\n"
-    "the sheet's letter (car%c.bmp: carA.bmp, carB.bmp, ...).\n";
+    "the sheet's letter (car%c.bmp: cara.bmp, carb.bmp, ...; %C: carA.bmp).\n";
 const char kImportUsage[] =
     "Usage: zoimport   in.gltf|in.glb   model.prm|model.i-p\n\n"
     "  Imports the glTF 2.0 model 'in' as the instance file 'model.prm'\n"
