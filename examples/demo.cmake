@@ -28,6 +28,9 @@ if(differs)
     message(FATAL_ERROR "the round trip changed the model")
 endif()
 message("\nThe round trip .prm -> .i-p -> .prm gave back the model byte for byte.")
+# The texture layout, and what a move of sheet A to B, rotated, would do.
+step(zolayout ${name}.prm ${name}-layout.svg a:*:*=b:*:*rot)
+message("\nOpen ${WORK}/${name}-layout.svg in a web browser to see the picture.")
 
 step(zoexport ${name}.prm ${name}.glb)
 step(zoimport ${name}.glb ${name}-from-gltf.prm)

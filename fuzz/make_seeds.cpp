@@ -14,6 +14,10 @@
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 using namespace testsupport;
 
 namespace {
@@ -316,6 +320,33 @@ std::vector<Seed> gltfSeeds() {
     };
     for (const char* file : foreign)
         seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
+// Small images of every kind the sheet-image reader takes, and one it does not.
+std::vector<Seed> imageSeeds() {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 6 * 4; ++i) {
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i * 10), 128,
+                                     static_cast<std::uint8_t>(255 - i * 10), 200});
+    }
+    std::vector<Seed> seeds;
+    const auto add = [&](const char* name, auto write) {
+        std::string bytes;
+        write(
+            [](void* context, void* data, int size) {
+                static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                           static_cast<std::size_t>(size));
+            },
+            &bytes);
+        seeds.push_back({name, bytes});
+    };
+    add("rgba.png",
+        [&](auto f, void* c) { stbi_write_png_to_func(f, c, 6, 4, 4, pixels.data(), 24); });
+    add("grey.png",
+        [&](auto f, void* c) { stbi_write_png_to_func(f, c, 8, 3, 1, pixels.data(), 8); });
+    add("rgb.bmp", [&](auto f, void* c) { stbi_write_bmp_to_func(f, c, 6, 4, 3, pixels.data()); });
+    add("rgba.tga", [&](auto f, void* c) { stbi_write_tga_to_func(f, c, 6, 4, 4, pixels.data()); });
+    add("rgb.jpg",
+        [&](auto f, void* c) { stbi_write_jpg_to_func(f, c, 6, 4, 3, pixels.data(), 90); });
+    seeds.push_back({"text", "no image at all"});
     return seeds;
 }
 
@@ -332,6 +363,7 @@ const Corpus kCorpora[] = {
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
     {"gltf_decode", gltfSeeds},
+    {"sheet_image", imageSeeds},
 };
 
 }  // namespace

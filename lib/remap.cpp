@@ -7,9 +7,25 @@
 RemapList remapList;
 
 void RemapList::append(const TextureArea& source, const TextureArea& target) {
-    sources_[static_cast<std::size_t>(count_)] = source;
-    targets_[static_cast<std::size_t>(count_)] = target;
+    const auto at = static_cast<std::uint8_t>(count_);
+    sources_[at] = source;
+    targets_[at] = target;
+    prepared_[at] = PreparedPair(source, target);
     ++count_;
+    const auto add = [&](std::size_t sheetIndex) {
+        index_[sheetIndex][indexSize_[sheetIndex]++] = at;
+    };
+    if (source.sheet == kAnySheet) {
+        for (std::size_t sheetIndex = 0; sheetIndex <= kOtherSheets; ++sheetIndex) add(sheetIndex);
+    } else {
+        // A lettered source (sheets A to J only) catches its own sheet alone.
+        add(indexOf(source.sheet));
+    }
+}
+
+void RemapList::release() {
+    count_ = 0;
+    indexSize_.fill(0);
 }
 
 namespace {
@@ -23,9 +39,11 @@ bool fitsSide(std::string_view side) {
 
 }  // namespace
 
-bool addSpec(std::string_view spec) {
+bool addSpec(std::string_view spec) { return addSpec(remapList, spec); }
+
+bool addSpec(RemapList& list, std::string_view spec) {
     const std::string whole(spec);
-    if (remapList.isFull()) {
+    if (list.isFull()) {
         reportMessage("Error: Spec '%s' is one too many (at most %d specifications)\n",
                       whole.c_str(), kMaxRemapSpecs);
         return false;
@@ -52,42 +70,32 @@ bool addSpec(std::string_view spec) {
     TextureArea target;
     if (!target.parse(targetSide, source)) return false;
 
-    remapList.append(source, target);
+    list.append(source, target);
     return true;
 }
 
-void remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
-    const int corners = polygon.cornerCount();
-    for (int i = 0; i < corners; ++i) {
-        if (!source.contains(polygon.texture, polygon.uv[i])) return;
-    }
-    if (target.sheet != kAnySheet) polygon.texture = target.sheet;
+PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
+    : uLow_(double{source.left} - kMatchTolerance),
+      uHigh_(double{source.right} + kMatchTolerance),
+      vLow_(double{source.top} - kMatchTolerance),
+      vHigh_(double{source.bottom} + kMatchTolerance),
+      sourceLeft_(source.left),
+      sourceTop_(source.top),
+      targetLeft_(target.left),
+      targetTop_(target.top),
+      // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
+      scaleU_((double{target.right} - double{target.left}) /
+              (double{source.right} - double{source.left})),
+      scaleV_((double{target.bottom} - double{target.top}) /
+              (double{source.bottom} - double{source.top})),
+      sourceSheet_(source.sheet),
+      targetSheet_(target.sheet),
+      rotated_(target.rotated) {}
 
-    const double sL = source.left, sR = source.right, sT = source.top, sB = source.bottom;
-    const double tL = target.left, tR = target.right, tT = target.top, tB = target.bottom;
-    // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
-    const double scaleU = (tR - tL) / (sR - sL);
-    const double scaleV = (tB - tT) / (sB - sT);
-    for (int i = 0; i < corners; ++i) {
-        TexCoord& uv = polygon.uv[i];
-        float nu = static_cast<float>(tL + (uv.u - sL) * scaleU);
-        float nv = static_cast<float>(tT + (uv.v - sT) * scaleV);
-        // A corner inside only by the tolerance would land off the sheet.
-        if (nu < 0.0f) nu = 0.0f;
-        if (nu > 1.0f) nu = 1.0f;
-        if (nv < 0.0f) nv = 0.0f;
-        if (nv > 1.0f) nv = 1.0f;
-        if (target.rotated) {
-            // A quarter turn anticlockwise back out of the turned target rectangle.
-            uv = TexCoord{nv, 1.0f - nu};
-        } else {
-            uv = TexCoord{nu, nv};
-        }
-    }
+bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
+    return PreparedPair(source, target).apply(polygon);
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {
-    for (int i = 0; i < remapList.count(); ++i) {
-        remapPolygon(polygon, remapList.source(i), remapList.target(i));
-    }
+    remapList.apply(polygon);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "zo/platform.h"
@@ -10,6 +11,12 @@
 // The readers and the writer are compiled here, private to this file, so a
 // program that links another copy of them (an exporter's own) meets no
 // second definition.
+// The reader leaves parts of its buffers unwritten for some damaged files;
+// zeroed memory keeps whatever the process held before out of the picture,
+// and makes the result of the same bytes always the same.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -39,6 +46,31 @@ void appendBytes(void* context, void* data, int size) {
     auto& out = *static_cast<std::vector<std::uint8_t>*>(context);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     out.insert(out.end(), bytes, bytes + size);
+}
+
+// The JPEG reader of this stb release writes past its Huffman tables when a
+// table declares more than 256 codes, so such a file is refused before it
+// sees it. Every place where the reader could take a table is looked at: each
+// 0xFF 0xC4 (a table marker) anywhere in the file, read as the reader would
+// read a table segment there. A false alarm only refuses a broken file.
+bool hasOverfullHuffmanTable(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t at = 0; at + 1 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xC4) continue;
+        std::size_t pos = at + 2;
+        if (pos + 2 > size) return false;
+        long left = (long{data[pos]} << 8 | data[pos + 1]) - 2;
+        pos += 2;
+        while (left > 0 && pos < size) {
+            const std::uint8_t kind = data[pos];
+            if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // refused by the reader itself
+            long codes = 0;
+            for (std::size_t i = 1; i <= 16 && pos + i < size; ++i) codes += data[pos + i];
+            if (codes > 256) return true;
+            pos += 17 + static_cast<std::size_t>(codes);
+            left -= 17 + codes;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,9 +103,18 @@ bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& im
         return false;
     }
     const int length = static_cast<int>(size);
+    if (hasOverfullHuffmanTable(data, size)) {
+        reason = "is a damaged image (Huffman table of more than 256 codes)";
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
         reason = std::string("is no BMP, PNG, TGA or JPEG image (") + stbi_failure_reason() + ")";
+        return false;
+    }
+    // The reader lets an image without pixels through, which its writer cannot take.
+    if (width < 1 || height < 1 || channels < 1 || channels > 4) {
+        reason = "is a damaged image (no pixels)";
         return false;
     }
     if (width > kMaxSheetImageSide || height > kMaxSheetImageSide) {

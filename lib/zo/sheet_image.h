@@ -29,9 +29,9 @@ struct SheetImage {
 };
 
 // A side longer than this is refused before anything is decoded: a sheet is
-// 256 pixels wide, and a hostile header must not make the reader allocate
-// gigabytes.
-inline constexpr int kMaxSheetImageSide = 8192;
+// 256 pixels wide, and a hostile header of a few bytes must not make the
+// reader allocate and fill hundreds of megabytes.
+inline constexpr int kMaxSheetImageSide = 2048;
 
 // Reads the image file `path` into `image`. On failure `image` is left empty
 // and `reason` says why, as a phrase that can follow the file's name: e.g.

@@ -141,7 +141,7 @@ TEST(ReadSheetImage, GivesTheReasonOfAFailure) {
         {dir.path().string(), "cannot be read: "},  // a folder
         {dir.file("text.png"), "is no BMP, PNG, TGA or JPEG image ("},
         {dir.file("short.png"), "is a damaged image ("},
-        {dir.file("wide.png"), "is 100000 x 3 pixels, more than 8192 on a side"},
+        {dir.file("wide.png"), "is 100000 x 3 pixels, more than 2048 on a side"},
     };
     for (const auto& c : cases) {
         SheetImage image;
@@ -153,6 +153,34 @@ TEST(ReadSheetImage, GivesTheReasonOfAFailure) {
         EXPECT_EQ(image.width, 0);
         EXPECT_TRUE(image.png.empty());
     }
+}
+
+// Files the fuzzer found, each of which once made the reader write out of
+// bounds, decode for a minute or give different pixels on every read.
+TEST(ReadSheetImage, HostileFilesAreRefusedOrReadTheSameEachTime) {
+    const std::string folder = ZO_FIXTURES "/sheet_image/";
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"overfull-huffman-table.jpg", "is a damaged image (Huffman table of more than 256 codes)"},
+        {"no-pixels.bmp", "is a damaged image (no pixels)"},
+        {"large-rle.tga", "is 3601 x 2827 pixels, more than 2048 on a side"},
+    };
+    for (const auto& c : refused) {
+        SheetImage image;
+        std::string reason;
+        EXPECT_FALSE(readSheetImage(folder + c.file, image, reason)) << c.file;
+        EXPECT_EQ(reason, c.reason) << c.file;
+    }
+    SheetImage first, second;
+    std::string reason;
+    const bool read = readSheetImage(folder + "damaged-unwritten-rows.jpg", first, reason);
+    // Leave other bytes in the memory the second read may be given.
+    { std::vector<std::uint8_t> litter(1 << 20, 0xA5); }
+    EXPECT_EQ(readSheetImage(folder + "damaged-unwritten-rows.jpg", second, reason), read);
+    EXPECT_EQ(first.png, second.png);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,53 @@ TEST(Remap, PolygonIsMovedCompletelyOrNotAtAll) {
     p.uv[3] = TexCoord{0.5f, 0};
     remapPolygon(p, source, target);
     expectMoved(before, p, 6, {{0.5f, 0.5f}, {0.75f, 0.75f}, {1, 1}, {1, 0.5f}});
+}
+
+// The list's indexed application against the plain loop that offers the
+// polygon to every pair in turn: on random lists of up to 100 pairs (few
+// sheets, so that pairs chain often) and random polygons of every sheet,
+// both give the same bytes and the same pairs catch the polygon.
+TEST(Remap, IndexedApplicationEqualsEveryPairInTurn) {
+    std::mt19937 random(20261223);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const auto sheetText = [&](bool source) {
+        const int s = pick(5);
+        if (s == 4 || (source && pick(4) == 0)) return std::string("*");
+        return std::string(1, static_cast<char>("abcj"[s % 4]));
+    };
+    const auto areaText = [&] {
+        if (pick(3) == 0) return std::string("*:*");
+        const int x = 64 * pick(4), y = 64 * pick(4);
+        return std::to_string(x) + "," + std::to_string(y) + ":" +
+               std::to_string(64 * (1 + pick(4 - x / 64))) + "x" +
+               std::to_string(64 * (1 + pick(4 - y / 64)));
+    };
+    const std::int16_t sheets[] = {-1, 0, 1, 2, 9, 5, 12, -10};
+    for (int round = 0; round < 200; ++round) {
+        RemapList list;
+        const int pairs = 1 + pick(kMaxRemapSpecs);
+        for (int i = 0; i < pairs; ++i) {
+            const std::string spec = sheetText(true) + ":" + areaText() + "=" + sheetText(false) +
+                                     ":" + areaText() + (pick(4) == 0 ? "rot" : "");
+            ASSERT_EQ(printedBy([&] { EXPECT_TRUE(addSpec(list, spec)) << spec; }), "");
+        }
+        for (int k = 0; k < 200; ++k) {
+            MeshPolygon p = polygon(sheets[pick(8)], pick(2) ? kQuad : kTriangle, {});
+            for (TexCoord& uv : p.uv) {
+                uv = TexCoord{static_cast<float>(pick(9)) / 8, static_cast<float>(pick(9)) / 8};
+            }
+            MeshPolygon plain = p;
+            std::vector<int> plainCaught, indexedCaught;
+            for (int i = 0; i < list.count(); ++i) {
+                if (remapPolygon(plain, list.source(i), list.target(i))) plainCaught.push_back(i);
+            }
+            list.apply(p, [&](int i) { indexedCaught.push_back(i); });
+            ASSERT_TRUE(sameBytes(p, plain)) << "round " << round << ", polygon " << k;
+            ASSERT_EQ(indexedCaught, plainCaught) << "round " << round << ", polygon " << k;
+        }
+    }
 }
 
 }  // namespace

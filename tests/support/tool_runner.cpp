@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -85,7 +87,46 @@ void recordMemcheckRun(bool clean, int status, const std::string& command) {
     if (written != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "cannot append to " << path;
 }
 
+// A copy of `program` that any user may run, for a run that drops root's
+// privileges: the user it becomes may not be able to enter the folders on the
+// way to the program itself (a checkout inside a folder of mode 0700, as a
+// home folder or a container's /root is). The copies live in one folder of
+// the system's temporary folder, open to everyone, until the tests end; each
+// program is copied once.
+std::string reachableCopy(const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    static const ScratchDir folder;
+    static std::map<std::string, std::string> copies;
+    const auto known = copies.find(program.string());
+    if (known != copies.end()) return known->second;
+
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder.path(), open);
+    // One subfolder per copy, so that each keeps its program's own name.
+    const fs::path place = folder.path() / std::to_string(copies.size());
+    fs::create_directory(place);
+    fs::permissions(place, open);
+    const fs::path copy = place / program.filename();
+    fs::copy_file(program, copy);
+    fs::permissions(copy, open);
+    return copies.emplace(program.string(), copy.string()).first->second;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// How many times a program that wine could not start is tried.
+constexpr int kStartAttempts = 3;
+
 }  // namespace
+
+bool prefixDidNotStart(const RunResult& r) {
+    if (!r.out.empty()) return false;
+    for (const char* start : {"wine: ", "wine client error", "wineserver: "}) {
+        if (r.err.rfind(start, 0) == 0) return true;
+    }
+    return false;
+}
 
 bool toolsRunUnderPrefix() { return !setting("ZO_TOOL_PREFIX", "").empty(); }
 
@@ -140,36 +181,51 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
         }
     }
     const bool dropPrivileges = user && ::geteuid() == 0;
+    if (dropPrivileges) command[programAt] = reachableCopy(command[programAt]);
 
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
-                               ::setuid(user->uid) != 0)) {
-            ::_exit(126);
+    const auto runOnce = [&] {
+        const pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0) ::_exit(126);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                                   ::setuid(user->uid) != 0)) {
+                ::_exit(126);
+            }
+            if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
         }
-        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        int wstatus = 0;
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        RunResult once;
+        once.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        once.out = readBytes(outPath);
+        once.err = readBytes(errPath);
+        return once;
+    };
+    RunResult result = runOnce();
+    // Now and then wine fails to start a program at all. The program has then
+    // done nothing, so it is started again, a few times at most; a program
+    // that started and failed is never run twice.
+    for (int attempt = 1;
+         attempt < kStartAttempts && toolsRunUnderPrefix() && prefixDidNotStart(result);
+         ++attempt) {
+        std::fprintf(stderr, "%s did not start (%s); starting it again\n",
+                     command[programAt].c_str(), firstLine(result.err).c_str());
+        result = runOnce();
     }
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
     if (memcheck) {
         const std::string shown =
             commandLine(std::vector<std::string>(command.begin() + programAt, command.end()));

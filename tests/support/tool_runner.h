@@ -3,7 +3,9 @@
 // The programs are found through one setting, so the same tests can run
 // against another build: ZO_TOOL_DIR (the programs' folder; default: this
 // build's), ZO_TOOL_PREFIX (a command put before each program, e.g. "wine")
-// and ZO_TOOL_SUFFIX (appended to each name, e.g. ".exe").
+// and ZO_TOOL_SUFFIX (appended to each name, e.g. ".exe"). Under a prefix, a
+// program that wine could not start at all is started again (see
+// prefixDidNotStart); any other failure stands.
 //
 // With ZO_TOOL_MEMCHECK=1 every program runs under valgrind's memcheck, its
 // report kept apart from the program's standard error; any memory error or
@@ -30,7 +32,9 @@ struct RunResult {
 
 struct RunOptions {
     std::filesystem::path cwd;  // folder to run in; empty: the test's own
-    bool unprivileged = false;  // run as unprivilegedUser()
+    // Run as unprivilegedUser(). When that means leaving root, the program
+    // runs from a copy that user can reach, wherever the build lies.
+    bool unprivileged = false;
     // Under memcheck or not; empty: as ZO_TOOL_MEMCHECK says. Runs whose
     // choice is made here are not recorded in ZO_TOOL_MEMCHECK_RUNS.
     std::optional<bool> memcheck;
@@ -43,6 +47,12 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
 // The same, in folder `cwd` when given.
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& cwd = {});
+
+// True when a run under the command prefix shows that wine failed to start
+// the program at all: nothing on standard output, and standard error opening
+// with wine's own report (the programs' messages never do). The runner then
+// starts the program again, a few times at most.
+bool prefixDidNotStart(const RunResult& r);
 
 // True when the programs run under a command prefix such as wine, where
 // things only a Linux host offers (symbolic links, tmpfs) do not apply.

@@ -1,15 +1,12 @@
 // Program-level tests of zoexpand and zocompact.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "mesh_bytes.h"
+#include "program_case.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
-
 namespace {
 
 const char kExpandUsage[] =
@@ -48,45 +45,12 @@ const std::string kPrm = prmBytes(specs(), 4);
 const std::string kIp = ipBytes(specs(), 4);  // zoexpand's output: zero extras
 const std::string kIpExtras = ipBytes(specsWithExtras(), 4);
 
-struct Case {
-    const char* name;
-    const char* program;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> before;  // files present before the run
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::pair<std::string, std::string>> after;  // every file present afterwards
-};
-
-// Names the row in test listings instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class ConvertTable : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ConvertTable, Runs) {
-    const Case& c = GetParam();
-    ScratchDir dir;
-    for (const auto& [name, bytes] : c.before) {
-        fs::create_directories((dir.path() / name).parent_path());
-        writeBytes(dir.path() / name, bytes);
-    }
-    const RunResult r = runTool(c.program, c.args, dir.path());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    std::string expectedListing;
-    for (const auto& [name, bytes] : c.after) {
-        if (fs::is_directory(dir.path() / name)) continue;  // a folder is only listed
-        EXPECT_EQ(readBytes(dir.path() / name), bytes) << name;
-    }
-    for (const auto& [name, bytes] : c.after) {
-        if (name.find('/') == std::string::npos) expectedListing += name + "\n";
-    }
-    EXPECT_EQ(listFolder(dir.path()), expectedListing);
+std::string withImproperHeader(std::string ip) {
+    ip[0] = 'X';
+    return ip;
 }
 
-const Case kCases[] = {
+const ProgramCase kCases[] = {
     {"ExpandDerivesOutputName",
      "zoexpand",
      {"car.prm"},
@@ -192,7 +156,7 @@ const Case kCases[] = {
      0,
      "Instance file 'track.d/car.prm' successfully created.\n",
      "",
-     {{"track.d", ""}, {"track.d/car.i-p", kIp}, {"track.d/car.prm", kPrm}}},
+     {{"track.d/car.i-p", kIp}, {"track.d/car.prm", kPrm}}},
     {"CompactWrongInput",
      "zocompact",
      {"car.prm"},
@@ -218,23 +182,30 @@ const Case kCases[] = {
      "File 'car.i-p' is truncated or corrupt.\n",
      "",
      {{"car.i-p", std::string(15, '\0')}}},
+    {"CompactImproperHeaderWarnsAndConverts",
+     "zocompact",
+     {"w.i-p"},
+     {{"w.i-p", withImproperHeader(kIp)}},
+     0,
+     "Warning: Intermediate file 'w.i-p' has improper header. May be a corrupt file.\n"
+     "Instance file 'w.prm' successfully created.\n",
+     "",
+     {{"w.i-p", withImproperHeader(kIp)}, {"w.prm", kPrm}}},
+    {"ExpandNameWithPercentAndSpacesPrintedLiterally",
+     "zoexpand",
+     {"100% a s.prm"},
+     {{"100% a s.prm", kPrm}},
+     0,
+     "Intermediate file '100% a s.i-p' successfully created.\n",
+     "",
+     {{"100% a s.prm", kPrm}, {"100% a s.i-p", kIp}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Converters, ConvertTable, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+class ConvertTable : public ProgramTable {};
 
-TEST(Converters, ImproperHeaderWarnsAndConverts) {
-    ScratchDir dir;
-    std::string ip = kIp;
-    ip[0] = 'X';
-    writeBytes(dir.path() / "w.i-p", ip);
-    const RunResult r = runTool("zocompact", {"w.i-p"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Warning: Intermediate file 'w.i-p' has improper header. May be a corrupt file.\n"
-              "Instance file 'w.prm' successfully created.\n");
-    EXPECT_EQ(readBytes(dir.path() / "w.prm"), kPrm);
-}
+TEST_P(ConvertTable, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Converters, ConvertTable, ::testing::ValuesIn(kCases), caseName);
 
 TEST(Converters, RoundTripGivesBackThePrm) {
     ScratchDir dir;
@@ -242,14 +213,6 @@ TEST(Converters, RoundTripGivesBackThePrm) {
     ASSERT_EQ(runTool("zoexpand", {"car.prm", "mid.i-p"}, dir.path()).status, 0);
     ASSERT_EQ(runTool("zocompact", {"mid.i-p", "back.prm"}, dir.path()).status, 0);
     EXPECT_EQ(readBytes(dir.path() / "back.prm"), kPrm);
-}
-
-TEST(Converters, NamesWithPercentAndSpacesArePrintedLiterally) {
-    ScratchDir dir;
-    writeBytes(dir.path() / "100% a s.prm", kPrm);
-    const RunResult r = runTool("zoexpand", {"100% a s.prm"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Intermediate file '100% a s.i-p' successfully created.\n");
 }
 
 }  // namespace

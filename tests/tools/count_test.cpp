@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_bytes.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -46,47 +45,13 @@ std::string report(const std::vector<std::string>& values) {
     return out;
 }
 
-RunResult countFile(const std::string& name, const std::string& bytes) {
-    ScratchDir dir;
-    writeBytes(dir.path() / name, bytes);
-    RunResult r = runTool("zocount", {name}, dir.path());
-    EXPECT_EQ(readBytes(dir.path() / name), bytes) << "zocount must not change the file";
-    return r;
+// A run on one file, which zocount must leave as it is.
+ProgramCase reportOn(const char* name, const std::string& file, const std::string& bytes,
+                     const std::string& out) {
+    return {name, "zocount", {file}, {{file, bytes}}, 0, out, "", {{file, bytes}}};
 }
 
-TEST(Count, ExampleIntermediateReport) {
-    const RunResult r = countFile("m.i-p", ipBytes(exampleMesh(), 24));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "Number of polygons:         10\n"
-              "Number of vertices:         24\n"
-              "Texture references:         6xA, 2xC\n"
-              "Solid colored polygons:     1\n"
-              "Transparent polygons:       2\n"
-              "Env-mapping disabled polys: 0\n"
-              "Double-sided polygons:      1\n"
-              "Invisible polygons:         1\n"
-              "Surface types:              #0, #5\n"
-              "Non-solid polygons:         1\n");
-}
-
-TEST(Count, PrmPrintsNotApplicableForSurfaceLines) {
-    for (const char* name : {"m.prm", "MODEL.PRM"}) {
-        const RunResult r = countFile(name, prmBytes(exampleMesh(), 24));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, report({"10", "24", "6xA, 2xC", "1", "2", "0", "1", "N/A", "N/A", "N/A"}))
-            << name;
-    }
-}
-
-TEST(Count, EmptyMeshPrintsEmptyLists) {
-    const RunResult r = countFile("e.i-p", ipBytes({}, 0));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, report({"0", "0", "", "0", "0", "0", "0", "0", "", "0"}));
-}
-
-TEST(Count, ClassesAndOddValues) {
+std::string oddMesh() {
     std::vector<PolygonSpec> m;
     m.push_back(polygon(-2, 0x4 | 0x400 | 0x2, 3));  // invisible: no flag counts, surface counted
     m.push_back(polygon(26, 0x400, 40));             // no sheet, flags counted, no surface
@@ -94,43 +59,72 @@ TEST(Count, ClassesAndOddValues) {
     m.push_back(polygon(25, 0, -3));                 // sheet Z
     m.push_back(polygon(25, 0, 39));
     m.push_back(polygon(1, 0, -2));
-    const RunResult r = countFile("odd.i-p", ipBytes(m, 0));
-    EXPECT_EQ(r.out, report({"6", "0", "1xB, 2xZ", "0", "0", "1", "1", "1", "#3, #39", "1"}));
+    return ipBytes(m, 0);
 }
 
-TEST(Count, CountsPrintUnsigned) {
+// 40000 vertices: more than a signed 16-bit count holds.
+std::string manyVertices() {
     std::string bytes;
     putU16(bytes, 0);
     putU16(bytes, 40000);
-    bytes += std::string(40000 * 24, 'v');
-    const RunResult r = countFile("big.prm", bytes);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, report({"0", "40000", "", "0", "0", "0", "0", "N/A", "N/A", "N/A"}));
+    return bytes + std::string(40000 * 24, 'v');
 }
 
-TEST(Count, Failures) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-    };
-    const std::string usage = "Usage: zocount <filename>\n\nPrints some infos about instances.\n";
-    const Case cases[] = {
-        {{}, usage, ""},
-        {{"a.prm", "b.prm"}, usage, ""},
-        {{"model.txt"}, "Error: File 'model.txt' is no instance. (Neither *.prm nor *.i-p)\n", ""},
-        {{"missing.prm"}, "", "Cant read file: No such file or directory\n"},
-        {{"short.i-p"}, "File 'short.i-p' is truncated or corrupt.\n", ""},
-    };
-    ScratchDir dir;
-    writeBytes(dir.path() / "model.txt", prmBytes(exampleMesh(), 1));
-    writeBytes(dir.path() / "short.i-p", ipBytes(exampleMesh(), 1).substr(0, 100));
-    for (const auto& c : cases) {
-        const RunResult r = runTool("zocount", c.args, dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-    }
+const std::string kPrmReport =
+    report({"10", "24", "6xA, 2xC", "1", "2", "0", "1", "N/A", "N/A", "N/A"});
+
+const ProgramCase kReports[] = {
+    reportOn("ExampleIntermediateReport", "m.i-p", ipBytes(exampleMesh(), 24),
+             "Number of polygons:         10\n"
+             "Number of vertices:         24\n"
+             "Texture references:         6xA, 2xC\n"
+             "Solid colored polygons:     1\n"
+             "Transparent polygons:       2\n"
+             "Env-mapping disabled polys: 0\n"
+             "Double-sided polygons:      1\n"
+             "Invisible polygons:         1\n"
+             "Surface types:              #0, #5\n"
+             "Non-solid polygons:         1\n"),
+    reportOn("PrmPrintsNotApplicableForSurfaceLines", "m.prm", prmBytes(exampleMesh(), 24),
+             kPrmReport),
+    reportOn("UpperCasePrmPrintsNotApplicableForSurfaceLines", "MODEL.PRM",
+             prmBytes(exampleMesh(), 24), kPrmReport),
+    reportOn("EmptyMeshPrintsEmptyLists", "e.i-p", ipBytes({}, 0),
+             report({"0", "0", "", "0", "0", "0", "0", "0", "", "0"})),
+    reportOn("ClassesAndOddValues", "odd.i-p", oddMesh(),
+             report({"6", "0", "1xB, 2xZ", "0", "0", "1", "1", "1", "#3, #39", "1"})),
+    reportOn("CountsPrintUnsigned", "big.prm", manyVertices(),
+             report({"0", "40000", "", "0", "0", "0", "0", "N/A", "N/A", "N/A"})),
+};
+
+class CountReports : public ProgramTable {};
+
+TEST_P(CountReports, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Count, CountReports, ::testing::ValuesIn(kReports), caseName);
+
+const std::string kUsage = "Usage: zocount <filename>\n\nPrints some infos about instances.\n";
+const Files kFiles = {{"model.txt", prmBytes(exampleMesh(), 1)},
+                      {"short.i-p", ipBytes(exampleMesh(), 1).substr(0, 100)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return {name, "zocount", std::move(args), kFiles, 1, out, err, kFiles};
 }
+
+const ProgramCase kFailures[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("TwoArguments", {"a.prm", "b.prm"}, kUsage, ""),
+    refused("NoMeshExtension", {"model.txt"},
+            "Error: File 'model.txt' is no instance. (Neither *.prm nor *.i-p)\n", ""),
+    refused("MissingFile", {"missing.prm"}, "", "Cant read file: No such file or directory\n"),
+    refused("TruncatedFile", {"short.i-p"}, "File 'short.i-p' is truncated or corrupt.\n", ""),
+};
+
+class CountFailures : public ProgramTable {};
+
+TEST_P(CountFailures, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Count, CountFailures, ::testing::ValuesIn(kFailures), caseName);
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -52,51 +52,45 @@ std::vector<PolygonSpec> faded(std::uint32_t level) {
     return m;
 }
 
-TEST(Fade, SetsFlagAndAlphaOnEveryPolygon) {
-    const FileRun ip = runOnFile("zofade", "m.i-p", ipBytes(mesh(), 4), {"m.i-p", "90"});
-    EXPECT_EQ(ip.result.status, 0);
-    EXPECT_EQ(ip.result.out, "File 'm.i-p' modified.\n");
-    EXPECT_EQ(ip.result.err, "");
-    EXPECT_EQ(ip.bytes, ipBytes(faded(90), 4));
+std::string modified(const std::string& name) { return "File '" + name + "' modified.\n"; }
+
+// A run that fades `file`, holding mesh() in the form its name gives, to `level`
+// and must store `written` as the level.
+ProgramCase fades(const char* name, const std::string& file, const std::string& level,
+                  std::uint32_t written) {
+    const bool ip = file.ends_with(".i-p");
+    return {name,
+            "zofade",
+            {file, level},
+            {{file, ip ? ipBytes(mesh(), 4) : prmBytes(mesh(), 2)}},
+            0,
+            modified(file),
+            "",
+            {{file, ip ? ipBytes(faded(written), 4) : prmBytes(faded(written), 2)}}};
 }
 
-struct LevelCase {
-    const char* name;
-    std::string file;
-    std::string level;
-    std::uint32_t written;
+const ProgramCase kLevels[] = {
+    fades("SetsFlagAndAlphaOnEveryPolygon", "m.i-p", "90", 90),
+    fades("Zero", "m.prm", "0", 0),
+    fades("Full", "m.prm", "255", 255),
+    fades("TrailingTextIgnored", "m.prm", "12abc", 12),
+    fades("LeadingBlanksAndSign", "m.prm", " \t+200", 200),
+    fades("UpperCaseExtension", "MODEL.PRM", "1", 1),
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+class FadeLevels : public ProgramTable {};
 
-class FadeLevels : public ::testing::TestWithParam<LevelCase> {};
+TEST_P(FadeLevels, WritesTheLevel) { expectCase(GetParam()); }
 
-TEST_P(FadeLevels, WritesTheLevel) {
-    const LevelCase& c = GetParam();
-    const FileRun run = runOnFile("zofade", c.file, prmBytes(mesh(), 2), {c.file, c.level});
-    EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.result.out, "File '" + c.file + "' modified.\n");
-    EXPECT_EQ(run.bytes, prmBytes(faded(c.written), 2));
-}
+INSTANTIATE_TEST_SUITE_P(Fade, FadeLevels, ::testing::ValuesIn(kLevels), caseName);
 
-const LevelCase kLevels[] = {
-    {"Zero", "m.prm", "0", 0},
-    {"Full", "m.prm", "255", 255},
-    {"TrailingTextIgnored", "m.prm", "12abc", 12},
-    {"LeadingBlanksAndSign", "m.prm", " \t+200", 200},
-    {"UpperCaseExtension", "MODEL.PRM", "1", 1},
-};
+const std::string kFull = ipBytes(mesh(), 2);
+const Files kFiles = {
+    {"m.i-p", kFull}, {"m.prm.bak", kFull}, {"short.i-p", kFull.substr(0, kFull.size() - 1)}};
 
-INSTANTIATE_TEST_SUITE_P(Fade, FadeLevels, ::testing::ValuesIn(kLevels),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-class FadeRefused : public ::testing::TestWithParam<RefusedCase> {};
-
-TEST_P(FadeRefused, LeavesTheFileUntouched) {
-    const std::string full = ipBytes(mesh(), 2);
-    expectRefused(
-        "zofade", GetParam(),
-        {{"m.i-p", full}, {"m.prm.bak", full}, {"short.i-p", full.substr(0, full.size() - 1)}});
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zofade", std::move(args), kFiles, out, err);
 }
 
 const std::string kUsage =
@@ -107,30 +101,29 @@ const std::string kNotInstance = "Error: File must be an instance file\n";
 const std::string kNaN = "Error: Transparency must be a number.\n";
 const std::string kRange = "Error: Transparency must be between 0 and 255.\n";
 
-const RefusedCase kRefused[] = {
-    {"NoArguments", {}, kUsage, ""},
-    {"OneArgument", {"m.i-p"}, kUsage, ""},
-    {"ThreeArguments", {"m.i-p", "1", "2"}, kUsage, ""},
-    {"NotAMeshName", {"m.prm.bak", "10"}, kNotInstance, ""},
-    {"NameCheckedBeforeLevel", {"m.prm.bak", "x"}, kNotInstance, ""},
-    {"LevelNotANumber", {"m.i-p", "abc"}, kNaN, ""},
-    {"LevelEmpty", {"m.i-p", ""}, kNaN, ""},
-    {"LevelAbove255", {"m.i-p", "256"}, kRange, ""},
-    {"LevelNegative", {"m.i-p", "-1"}, kRange, ""},
-    {"LevelMostNegative", {"m.i-p", "-99999999999"}, kRange, ""},
-    {"LevelHuge", {"m.i-p", "99999999999"}, kRange, ""},
+const ProgramCase kRefused[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("OneArgument", {"m.i-p"}, kUsage, ""),
+    refused("ThreeArguments", {"m.i-p", "1", "2"}, kUsage, ""),
+    refused("NotAMeshName", {"m.prm.bak", "10"}, kNotInstance, ""),
+    refused("NameCheckedBeforeLevel", {"m.prm.bak", "x"}, kNotInstance, ""),
+    refused("LevelNotANumber", {"m.i-p", "abc"}, kNaN, ""),
+    refused("LevelEmpty", {"m.i-p", ""}, kNaN, ""),
+    refused("LevelAbove255", {"m.i-p", "256"}, kRange, ""),
+    refused("LevelNegative", {"m.i-p", "-1"}, kRange, ""),
+    refused("LevelMostNegative", {"m.i-p", "-99999999999"}, kRange, ""),
+    refused("LevelHuge", {"m.i-p", "99999999999"}, kRange, ""),
     // The file is read before the level, so its failure is the one reported.
-    {"MissingFileReportedBeforeLevel",
-     {"none.i-p", "abc"},
-     "",
-     "Cant read file: No such file or directory\n"},
-    {"TruncatedFileReportedBeforeLevel",
-     {"short.i-p", "300"},
-     "File 'short.i-p' is truncated or corrupt.\n",
-     ""},
+    refused("MissingFileReportedBeforeLevel", {"none.i-p", "abc"}, "",
+            "Cant read file: No such file or directory\n"),
+    refused("TruncatedFileReportedBeforeLevel", {"short.i-p", "300"},
+            "File 'short.i-p' is truncated or corrupt.\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Fade, FadeRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& row) { return std::string(row.param.name); });
+class FadeRefused : public ProgramTable {};
+
+TEST_P(FadeRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Fade, FadeRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

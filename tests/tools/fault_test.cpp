@@ -39,6 +39,17 @@ namespace {
 // read: the mesh reader names no file, the track readers do.
 enum class Reader { Mesh, Track };
 
+// The faults a failed save is tested under, each by one test below.
+enum class Fault {
+    FullDisk,
+    ReadOnlyFilesystem,
+    ReadOnlyTarget,
+    ReadOnlyFolder,
+    DirectoryInTheTargetsPlace,
+    MissingFolder,
+    PathBeyondTheSystemLimit,
+};
+
 // One program that writes, with a run that succeeds when nothing goes wrong.
 // In `args`, "{in}" stands for the input's path and "{out}" for the target's.
 struct Writer {
@@ -51,6 +62,10 @@ struct Writer {
     // changes its file in place.
     std::string targetName;
     Reader reader = Reader::Mesh;
+    // What differs under wine: the faults that the row's Windows program
+    // reports with another message than its Linux build, with that message.
+    // Everything else the test checks holds there as well.
+    std::vector<std::pair<Fault, std::string>> underWine = {};
 
     bool inPlace() const { return targetName == inputName; }
     // The reader's report on `path`, with the system's `reason`.
@@ -90,6 +105,14 @@ std::string exportableBytes() {
 const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
                           R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
                           R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+// A track of about 43 kB: on a full disk, the file has room but its new copy
+// runs out of it part of the way.
+std::string manyPlacements() {
+    std::vector<PlacementSpec> records(600);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].position = {static_cast<float>(i), 0, 0};
+    return finBytes(records);
+}
 
 // One row per program that writes a file, and one per kind of track file.
 const Writer kWriters[] = {
@@ -98,6 +121,7 @@ const Writer kWriters[] = {
     {"Export", "zoexport", {"{in}", "{out}"}, "car.prm", exportableBytes(), "out.glb"},
     {"Import", "zoimport", {"{in}", "{out}"}, "car.gltf", kGltf, "out.i-p"},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
+    {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
     {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},
     {"Tint", "zotint", {"{in}", "y", "200", "100", "50"}, "m.prm", kPrm, "m.prm"},
     {"Fade", "zofade", {"{in}", "128"}, "m.i-p", kIp, "m.i-p"},
@@ -106,6 +130,16 @@ const Writer kWriters[] = {
     {"ShiftPlacements", "zoshift", {"{in}", "1", "2", "3"}, "t.fin", kFin, "t.fin", Reader::Track},
     {"ShiftPosNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.pan", kPan, "t.pan", Reader::Track},
     {"ShiftAiNodes", "zoshift", {"{in}", "1", "2", "3"}, "t.fan", kFan, "t.fan", Reader::Track},
+    // A disk that fills part of the way through the save reaches the Windows
+    // program as a failed write the runtime reports as an invalid argument.
+    {"ShiftManyPlacements",
+     "zoshift",
+     {"{in}", "1", "2", "3"},
+     "big.fin",
+     manyPlacements(),
+     "big.fin",
+     Reader::Track,
+     {{Fault::FullDisk, "Cant write file 'out/big.fin': Invalid argument\n"}}},
 };
 
 const std::string kOldTarget = "the target's old content";
@@ -129,20 +163,25 @@ void handOver(const fs::path& folder, const UserIds& user) {
     }
 }
 
-// Takes every free block of the filesystem holding `file`.
-void fillFilesystem(const fs::path& file) {
+// Takes free blocks of the filesystem holding `file` until less than `room`
+// bytes are left (none at all when `room` is less than a block).
+void leaveLessRoomThan(const fs::path& file, std::uintmax_t room) {
+    const auto freeBytes = [&file] {
+        struct statvfs info {};
+        if (::statvfs(file.parent_path().c_str(), &info) != 0) return std::uintmax_t{0};
+        return std::uintmax_t{info.f_bavail} * info.f_frsize;
+    };
     std::FILE* stream = std::fopen(file.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
     std::setvbuf(stream, nullptr, _IONBF, 0);
     const std::string block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), stream) == block.size()) {
+    while (freeBytes() >= room &&
+           std::fwrite(block.data(), 1, block.size(), stream) == block.size()) {
     }
-    while (std::fwrite("f", 1, 1, stream) == 1) {
+    while (freeBytes() >= room && std::fwrite("f", 1, 1, stream) == 1) {
     }
     std::fclose(stream);
-    struct statvfs info {};
-    ASSERT_EQ(::statvfs(file.parent_path().c_str(), &info), 0);
-    ASSERT_EQ(info.f_bavail, 0u) << "the filesystem is not full";
+    ASSERT_LT(freeBytes(), room) << "the filesystem has room for the new file";
 }
 
 // A small tmpfs on `mountPoint` for the length of a test, detached however
@@ -340,6 +379,24 @@ protected:
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, err);
+        expectInputAndFolderKept(folder, entries);
+    }
+
+    // Under wine the row's own message for `fault`, where it has one, takes
+    // the place of `err`.
+    void expectFailure(Fault fault, const RunResult& r, const std::string& err,
+                       const std::string& folder, const std::set<std::string>& entries) const {
+        std::string report = err;
+        for (const auto& [differing, message] : writer().underWine) {
+            if (differing == fault && toolsRunUnderPrefix()) report = message;
+        }
+        expectFailure(r, report, folder, entries);
+    }
+
+    // The input whole beside a `folder` that holds `entries` (when it
+    // exists), and nothing else.
+    void expectInputAndFolderKept(const std::string& folder,
+                                  const std::set<std::string>& entries) const {
         std::set<std::string> top;
         if (!writer().inPlace()) {
             top.insert(writer().inputName);
@@ -486,16 +543,18 @@ TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
 }
 
 // The Windows programs see the same mount through wine, and the system's
-// report of a full disk reaches them as the same error.
+// report of a full disk reaches them as the same error, unless the row's
+// `underWine` column says otherwise.
 TEST_P(WriterFaults, FullDiskKeepsTheOriginal) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     const SmallFilesystem small(dir_.path() / "out");
     if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     prepare(dir_.path(), "out");
-    fillFilesystem(dir_.path() / "out" / "filler");
+    leaveLessRoomThan(dir_.path() / "out" / "filler", original().size());
 
     const RunResult r = run(dir_.path(), "out");
-    expectFailure(r, "Cant write file '" + target("out") + "': No space left on device\n", "out",
+    expectFailure(Fault::FullDisk, r,
+                  "Cant write file '" + target("out") + "': No space left on device\n", "out",
                   {"filler", writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
@@ -510,13 +569,15 @@ TEST_P(WriterFaults, ReadOnlyFilesystemKeepsTheOriginal) {
     ASSERT_TRUE(small.makeReadOnly());
 
     const RunResult r = run(dir_.path(), "out");
-    expectFailure(r, "Cant write file '" + target("out") + "': " + kReadOnlyMedium + "\n", "out",
+    expectFailure(Fault::ReadOnlyFilesystem, r,
+                  "Cant write file '" + target("out") + "': " + kReadOnlyMedium + "\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
 
+// Under wine the Windows programs meet the link as Linux made it, and replace
+// the file it points to as they do a link of their own system.
 TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
-    if (toolsRunUnderPrefix()) GTEST_SKIP() << "needs symbolic links; not under a command prefix";
     // The same run on a plain file tells what the linked file must become.
     ScratchDir plain;
     fs::create_directory(plain.path() / "out");
@@ -556,7 +617,8 @@ TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
     if (user) handOver(dir_.path(), *user);
 
     const RunResult r = run(dir_.path(), "out", user.has_value());
-    expectFailure(r, "Cant write file '" + target("out") + "': Permission denied\n", "out",
+    expectFailure(Fault::ReadOnlyTarget, r,
+                  "Cant write file '" + target("out") + "': Permission denied\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
     EXPECT_EQ(fs::status(dir_.path() / target("out")).permissions(), fs::perms(0444));
@@ -575,7 +637,8 @@ TEST_P(WriterFaults, ReadOnlyFolderKeepsTheTarget) {
     handOver(dir_.path(), *user);
 
     const RunResult r = run(dir_.path(), "out", true);
-    expectFailure(r, "Cant write file '" + target("out") + "': Permission denied\n", "out",
+    expectFailure(Fault::ReadOnlyFolder, r,
+                  "Cant write file '" + target("out") + "': Permission denied\n", "out",
                   {writer().targetName});
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
@@ -594,7 +657,7 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
         err = toolsRunUnderPrefix() ? writer().readFailure(target("out"), "Permission denied")
                                     : "Error while read '" + target("out") + "': Is a directory\n";
     }
-    expectFailure(r, err, "out", {writer().targetName});
+    expectFailure(Fault::DirectoryInTheTargetsPlace, r, err, "out", {writer().targetName});
     EXPECT_EQ(listFolder(dir_.path() / target("out")), "inside\n");
     EXPECT_EQ(readBytes(dir_.path() / target("out") / "inside"), "kept");
 }
@@ -606,7 +669,7 @@ TEST_P(WriterFaults, MissingFolderIsReported) {
         writer().inPlace()
             ? writer().readFailure(target("missing"), "No such file or directory")
             : "Cant write file '" + target("missing") + "': No such file or directory\n";
-    expectFailure(r, err, "missing", {});
+    expectFailure(Fault::MissingFolder, r, err, "missing", {});
 }
 
 // Linux takes at most 4096 bytes in a path, Windows (without long paths) 260
@@ -628,10 +691,10 @@ TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
                                 ? writer().readFailure(target(folder), "File name too long")
                                 : "Cant write file '" + target(folder) + "': File name too long\n";
     if (windows) {
-        expectFailure(r, err, folder, {writer().targetName});
+        expectFailure(Fault::PathBeyondTheSystemLimit, r, err, folder, {writer().targetName});
         EXPECT_EQ(readBytes(dir_.path() / target(folder)), original());
     } else {
-        expectFailure(r, err, folder, {});
+        expectFailure(Fault::PathBeyondTheSystemLimit, r, err, folder, {});
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "largest_mesh.h"
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 #include "random_mesh.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -479,60 +479,27 @@ std::string fourPositions(float last) {
     return bin;
 }
 
-class GltfRefused
-    : public ::testing::TestWithParam<
-          std::tuple<const char*, RefusedCase, std::vector<std::pair<std::string, std::string>>>> {
-};
+class GltfRefused : public ProgramTable {};
 
-TEST_P(GltfRefused, WritesNothing) {
-    const auto& [program, c, files] = GetParam();
-    expectRefused(program, c, files);
-}
+TEST_P(GltfRefused, WritesNothing) { expectCase(GetParam()); }
 
 const std::string kNotFiniteFile = "Error: File 'b.gltf' holds a number that is not finite.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GltfRefused,
     ::testing::Values(
-        std::make_tuple("zoexport", RefusedCase{"ExportNoArguments", {}, kExportUsage, ""},
-                        std::vector<std::pair<std::string, std::string>>{}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportFourArguments", {"m.prm", "m.glb", "s%c.bmp", "x"}, kExportUsage, ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.prm", kTriangle}}),
-        std::make_tuple("zoimport", RefusedCase{"ImportOneArgument", {"m.glb"}, kImportUsage, ""},
-                        std::vector<std::pair<std::string, std::string>>{}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportWrongInput", {"m.fin", "m.glb"},
-                                    "Error: Input file must be a .prm or .i-p file\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.fin", kTriangle}}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportWrongOutput", {"m.prm", "m.obj"},
-                                    "Error: Output file must be a .gltf or .glb file\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.prm", kTriangle}}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportMissingInput", {"m.prm", "m.glb"}, "",
-                                    "Cant read file: No such file or directory\n"},
-                        std::vector<std::pair<std::string, std::string>>{}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportTruncatedInput", {"m.i-p", "m.glb"},
-                                    "File 'm.i-p' is truncated or corrupt.\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.i-p", std::string(18, '\0')}}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportNanPosition", {"m.prm", "m.glb"},
-                                    "Error: Polygon 0 of 'm.prm' has a position, normal or texture "
-                                    "coordinate that is not finite.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.prm", triangleWith(4, NAN)}}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportInfiniteNormal", {"m.prm", "m.gltf"},
-                                    "Error: Polygon 0 of 'm.prm' has a position, normal or texture "
-                                    "coordinate that is not finite.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{{"m.prm", triangleWith(20, INFINITY)}}),
-        std::make_tuple("zoexport",
-                        RefusedCase{"ExportVertexBeyondModel", {"m.prm", "m.glb"},
-                                    "Error: Polygon 1 of 'm.prm' uses vertex 4; the model has 4.\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{
+        refusedCase("ExportNoArguments", "zoexport", {}, Files{}, kExportUsage, ""),
+        refusedCase("ExportFourArguments", "zoexport", {"m.prm", "m.glb", "s%c.bmp", "x"}, Files{{"m.prm", kTriangle}}, kExportUsage, ""),
+        refusedCase("ImportOneArgument", "zoimport", {"m.glb"}, Files{}, kImportUsage, ""),
+        refusedCase("ExportWrongInput", "zoexport", {"m.fin", "m.glb"}, Files{{"m.fin", kTriangle}}, "Error: Input file must be a .prm or .i-p file\n", ""),
+        refusedCase("ExportWrongOutput", "zoexport", {"m.prm", "m.obj"}, Files{{"m.prm", kTriangle}}, "Error: Output file must be a .gltf or .glb file\n", ""),
+        refusedCase("ExportMissingInput", "zoexport", {"m.prm", "m.glb"}, Files{}, "", "Cant read file: No such file or directory\n"),
+        refusedCase("ExportTruncatedInput", "zoexport", {"m.i-p", "m.glb"}, Files{{"m.i-p", std::string(18, '\0')}}, "File 'm.i-p' is truncated or corrupt.\n", ""),
+        refusedCase("ExportNanPosition", "zoexport", {"m.prm", "m.glb"}, Files{{"m.prm", triangleWith(4, NAN)}}, "Error: Polygon 0 of 'm.prm' has a position, normal or texture "
+                                    "coordinate that is not finite.\n", ""),
+        refusedCase("ExportInfiniteNormal", "zoexport", {"m.prm", "m.gltf"}, Files{{"m.prm", triangleWith(20, INFINITY)}}, "Error: Polygon 0 of 'm.prm' has a position, normal or texture "
+                                    "coordinate that is not finite.\n", ""),
+        refusedCase("ExportVertexBeyondModel", "zoexport", {"m.prm", "m.glb"}, Files{
                             {"m.prm", [] {
                                  PolygonSpec bad;
                                  bad.vertexIndex[2] = 4;
@@ -540,84 +507,48 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {vertex(0, 0, 0, 0, 0, 1), vertex(1, 0, 0, 0, 0, 1),
                                                    vertex(0, 1, 0, 0, 0, 1), vertex(1, 1, 0, 0, 0, 1)},
                                                   false);
-                             }()}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportWrongInput", {"b.obj", "m.prm"},
-                                    "Error: Input file must be a .gltf or .glb file\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{{"b.obj", "x"}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportWrongOutput", {"b.glb", "m.pan"},
-                                    "Error: Output file must be a .prm or .i-p file\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{{"b.glb", "x"}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportMissing", {"b.glb", "m.prm"}, "",
-                                    "Cant read file 'b.glb': No such file or directory\n"},
-                        std::vector<std::pair<std::string, std::string>>{}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportNoJson", {"b.gltf", "m.prm"},
-                                    "Error: File 'b.gltf' is no glTF model it can read: JSON string "
-                                    "too short.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{{"b.gltf", "{"}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportTruncatedGlb", {"b.glb", "m.prm"},
-                                    "Error: File 'b.glb' is no glTF model it can read: Too short "
-                                    "data size for glTF Binary.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{{"b.glb", "glTF\x02"}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportNoMesh", {"b.gltf", "m.prm"},
-                                    "Error: File 'b.gltf' holds no mesh.\n", ""},
-                        std::vector<std::pair<std::string, std::string>>{
-                            {"b.gltf", R"({"asset": {"version": "2.0"}, "nodes": [{}]})"}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportLines", {"b.gltf", "m.prm"},
-                                    "Error: File 'b.gltf' holds primitives that are not triangles "
-                                    "(mode 1).\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{
+                             }()}}, "Error: Polygon 1 of 'm.prm' uses vertex 4; the model has 4.\n", ""),
+        refusedCase("ImportWrongInput", "zoimport", {"b.obj", "m.prm"}, Files{{"b.obj", "x"}}, "Error: Input file must be a .gltf or .glb file\n", ""),
+        refusedCase("ImportWrongOutput", "zoimport", {"b.glb", "m.pan"}, Files{{"b.glb", "x"}}, "Error: Output file must be a .prm or .i-p file\n", ""),
+        refusedCase("ImportMissing", "zoimport", {"b.glb", "m.prm"}, Files{}, "", "Cant read file 'b.glb': No such file or directory\n"),
+        refusedCase("ImportNoJson", "zoimport", {"b.gltf", "m.prm"}, Files{{"b.gltf", "{"}}, "Error: File 'b.gltf' is no glTF model it can read: JSON string "
+                                    "too short.\n", ""),
+        refusedCase("ImportTruncatedGlb", "zoimport", {"b.glb", "m.prm"}, Files{{"b.glb", "glTF\x02"}}, "Error: File 'b.glb' is no glTF model it can read: Too short "
+                                    "data size for glTF Binary.\n", ""),
+        refusedCase("ImportNoMesh", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", R"({"asset": {"version": "2.0"}, "nodes": [{}]})"}}, "Error: File 'b.gltf' holds no mesh.\n", ""),
+        refusedCase("ImportLines", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", gltfWith(R"({"attributes": {"POSITION": 0}, "mode": 1})")},
-                            {"b.bin", fourPositions(0)}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportPartialTriangle", {"b.gltf", "m.prm"},
-                                    "Error: File 'b.gltf' has a triangle list with a partial "
-                                    "triangle.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' holds primitives that are not triangles "
+                                    "(mode 1).\n", ""),
+        refusedCase("ImportPartialTriangle", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", gltfWith(R"({"attributes": {"POSITION": 0}})")},
-                            {"b.bin", fourPositions(0)}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportNanPosition", {"b.gltf", "m.prm"}, kNotFiniteFile, ""},
-                        std::vector<std::pair<std::string, std::string>>{
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' has a triangle list with a partial "
+                                    "triangle.\n", ""),
+        refusedCase("ImportNanPosition", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", gltfWith(R"({"attributes": {"POSITION": 1}})")},
                             {"b.bin", [] {
                                  std::string bin;
                                  putFloats(bin, {0, 0, 0, 1, NAN, 0, 0, 1, 0, 1, 1, 0});
                                  return bin;
-                             }()}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportInfiniteAfterScale", {"b.gltf", "m.prm"}, kNotFiniteFile, ""},
-                        std::vector<std::pair<std::string, std::string>>{
+                             }()}}, kNotFiniteFile, ""),
+        refusedCase("ImportInfiniteAfterScale", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", [] {
                                  std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");
                                  g.replace(g.find(R"({"mesh": 0})"), 11,
                                            R"({"mesh": 0, "scale": [1e39, 1e39, 1e39]})");
                                  return g;
                              }()},
-                            {"b.bin", fourPositions(0)}}),
-        std::make_tuple("zoimport",
-                        RefusedCase{"ImportBufferTooShort", {"b.gltf", "m.prm"},
-                                    "Error: File 'b.gltf' is truncated: an accessor reaches beyond "
-                                    "its buffer.\n",
-                                    ""},
-                        std::vector<std::pair<std::string, std::string>>{
+                            {"b.bin", fourPositions(0)}}, kNotFiniteFile, ""),
+        refusedCase("ImportBufferTooShort", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", [] {
                                  std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");
                                  g.replace(g.find(R"("count": 3)"), 10, R"("count": 5)");
                                  return g;
                              }()},
-                            {"b.bin", fourPositions(0)}})),
-    [](const auto& row) { return std::string(std::get<1>(row.param).name); });
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' is truncated: an accessor reaches beyond "
+                                    "its buffer.\n", "")),
+    caseName);
 
 // More than 65535 polygons or vertices: a primitive of 65536 triangles over
 // three shared vertices, or of 65536 vertices in distinct places.
@@ -650,13 +581,11 @@ TEST(GltfImport, RefusesMoreThanTheFormHolds) {
                             {"bufferView": 1, "componentType": 5123, "count": )" +
                    std::to_string(65536 * 3) + R"(, "type": "SCALAR"}]})";
         }
-        const RefusedCase c{"TooMany",
-                            {"b.gltf", "m.i-p"},
-                            std::string("Error: File 'b.gltf' holds more than 65535 ") +
-                                (manyVertices ? "vertices" : "polygons") +
-                                "; a model holds at most 65535.\n",
-                            ""};
-        expectRefused("zoimport", c, {{"b.gltf", gltf}, {"b.bin", bin}});
+        expectCase(refusedCase(
+            "TooMany", "zoimport", {"b.gltf", "m.i-p"}, {{"b.gltf", gltf}, {"b.bin", bin}},
+            std::string("Error: File 'b.gltf' holds more than 65535 ") +
+                (manyVertices ? "vertices" : "polygons") + "; a model holds at most 65535.\n",
+            ""));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -33,62 +33,66 @@ std::vector<PolygonSpec> grounded(std::int32_t surface) {
     return m;
 }
 
-struct SurfaceCase {
-    const char* name;
-    std::string file;
-    std::string surface;
-    std::int32_t written;
-};
+std::string modified(const std::string& name) { return "File '" + name + "' modified.\n"; }
 
-void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.name; }
+// A run that gives every polygon of `file` the surface type `surface`, which
+// must be stored as `written`.
+ProgramCase grounds(const char* name, const std::string& file, const std::string& surface,
+                    std::int32_t written) {
+    return {name,
+            "zoground",
+            {file, surface},
+            {{file, ipBytes(mesh(), 3)}},
+            0,
+            modified(file),
+            "",
+            {{file, ipBytes(grounded(written), 3)}}};
+}
 
-class GroundSurfaces : public ::testing::TestWithParam<SurfaceCase> {};
-
-TEST_P(GroundSurfaces, SetsOnlyTheSurfaceType) {
-    const SurfaceCase& c = GetParam();
-    const FileRun run = runOnFile("zoground", c.file, ipBytes(mesh(), 3), {c.file, c.surface});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out, "File '" + c.file + "' modified.\n");
-    EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(run.bytes, ipBytes(grounded(c.written), 3));
+std::string withImproperHeader(std::string ip) {
+    ip[5] = 'X';
+    return ip;
 }
 
 // Any number is stored as given; an argument without one means 0.
-const SurfaceCase kSurfaces[] = {
-    {"NonSolid", "m.i-p", "-2", -2},
-    {"BeyondTheKnownTypes", "m.i-p", "100", 100},
-    {"Zero", "m.i-p", "0", 0},
-    {"NotANumberMeansZero", "m.i-p", "abc", 0},
-    {"EmptyMeansZero", "m.i-p", "", 0},
-    {"TrailingTextIgnored", "m.i-p", "7x", 7},
-    {"HugeSaturates", "m.i-p", "99999999999", std::numeric_limits<std::int32_t>::max()},
-    {"HugeNegativeSaturates", "m.i-p", "-99999999999", std::numeric_limits<std::int32_t>::min()},
-    {"UpperCaseExtension", "MODEL.I-P", "3", 3},
+const ProgramCase kSurfaces[] = {
+    grounds("NonSolid", "m.i-p", "-2", -2),
+    grounds("BeyondTheKnownTypes", "m.i-p", "100", 100),
+    grounds("Zero", "m.i-p", "0", 0),
+    grounds("NotANumberMeansZero", "m.i-p", "abc", 0),
+    grounds("EmptyMeansZero", "m.i-p", "", 0),
+    grounds("TrailingTextIgnored", "m.i-p", "7x", 7),
+    grounds("HugeSaturates", "m.i-p", "99999999999", std::numeric_limits<std::int32_t>::max()),
+    grounds("HugeNegativeSaturates", "m.i-p", "-99999999999",
+            std::numeric_limits<std::int32_t>::min()),
+    grounds("UpperCaseExtension", "MODEL.I-P", "3", 3),
+    // An improper header is warned of and written back as zeros.
+    {"ImproperHeaderWarnsAndIsWrittenAsZeros",
+     "zoground",
+     {"m.i-p", "12"},
+     {{"m.i-p", withImproperHeader(ipBytes(mesh(), 3))}},
+     0,
+     "Warning: Intermediate file 'm.i-p' has improper header. May be a corrupt file.\n" +
+         modified("m.i-p"),
+     "",
+     {{"m.i-p", ipBytes(grounded(12), 3)}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ground, GroundSurfaces, ::testing::ValuesIn(kSurfaces),
-                         [](const auto& row) { return std::string(row.param.name); });
+class GroundSurfaces : public ProgramTable {};
 
-TEST(Ground, ImproperHeaderWarnsAndIsWrittenAsZeros) {
-    std::string bytes = ipBytes(mesh(), 3);
-    bytes[5] = 'X';
-    const FileRun run = runOnFile("zoground", "m.i-p", bytes, {"m.i-p", "12"});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out,
-              "Warning: Intermediate file 'm.i-p' has improper header. May be a corrupt file.\n"
-              "File 'm.i-p' modified.\n");
-    EXPECT_EQ(run.bytes, ipBytes(grounded(12), 3));
-}
+TEST_P(GroundSurfaces, SetsOnlyTheSurfaceType) { expectCase(GetParam()); }
 
-class GroundRefused : public ::testing::TestWithParam<RefusedCase> {};
+INSTANTIATE_TEST_SUITE_P(Ground, GroundSurfaces, ::testing::ValuesIn(kSurfaces), caseName);
 
-TEST_P(GroundRefused, LeavesTheFileUntouched) {
-    const std::string full = ipBytes(mesh(), 2);
-    expectRefused("zoground", GetParam(),
-                  {{"m.i-p", full},
-                   {"m.prm", prmBytes(mesh(), 2)},
-                   {"m.txt", full},
-                   {"short.i-p", full.substr(0, 19)}});
+const std::string kFull = ipBytes(mesh(), 2);
+const Files kFiles = {{"m.i-p", kFull},
+                      {"m.prm", prmBytes(mesh(), 2)},
+                      {"m.txt", kFull},
+                      {"short.i-p", kFull.substr(0, 19)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zoground", std::move(args), kFiles, out, err);
 }
 
 const std::string kUsage =
@@ -96,17 +100,20 @@ const std::string kUsage =
     "Sets the surface type for intermediate instance files\n\n";
 const std::string kNotIntermediate = "Error: File must be a .i-p file\n";
 
-const RefusedCase kRefused[] = {
-    {"NoArguments", {}, kUsage, ""},
-    {"OneArgument", {"m.i-p"}, kUsage, ""},
-    {"ThreeArguments", {"m.i-p", "1", "2"}, kUsage, ""},
-    {"PrmFile", {"m.prm", "1"}, kNotIntermediate, ""},
-    {"OtherExtension", {"m.txt", "1"}, kNotIntermediate, ""},
-    {"MissingFile", {"none.i-p", "1"}, "", "Cant read file: No such file or directory\n"},
-    {"TruncatedFile", {"short.i-p", "1"}, "File 'short.i-p' is truncated or corrupt.\n", ""},
+const ProgramCase kRefused[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("OneArgument", {"m.i-p"}, kUsage, ""),
+    refused("ThreeArguments", {"m.i-p", "1", "2"}, kUsage, ""),
+    refused("PrmFile", {"m.prm", "1"}, kNotIntermediate, ""),
+    refused("OtherExtension", {"m.txt", "1"}, kNotIntermediate, ""),
+    refused("MissingFile", {"none.i-p", "1"}, "", "Cant read file: No such file or directory\n"),
+    refused("TruncatedFile", {"short.i-p", "1"}, "File 'short.i-p' is truncated or corrupt.\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Ground, GroundRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& row) { return std::string(row.param.name); });
+class GroundRefused : public ProgramTable {};
+
+TEST_P(GroundRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Ground, GroundRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

@@ -7,15 +7,14 @@
 // afterwards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <set>
 
 #include "mesh_bytes.h"
+#include "program_case.h"
 #include "scratch.h"
-#include "slogans.h"
+#include "slogan_texts.h"
 #include "tool_runner.h"
 #include "track_bytes.h"
 
@@ -189,8 +188,6 @@ std::string skinned(const std::string& name) {
     return "Instance file '" + name + "' successfully modified.\n";
 }
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 // zoimport's input: a glTF model of one triangle whose positions are an
 // accessor without data, all zero; and the model it becomes (the normal of
 // a triangle of no area is glTF's up, the game's -y).
@@ -219,21 +216,6 @@ const std::string kWrongExportOutput = "Error: Output file must be a .gltf or .g
 const std::string kWrongImportInput = "Error: Input file must be a .gltf or .glb file\n";
 const std::string kWrongImportOutput = "Error: Output file must be a .prm or .i-p file\n";
 
-struct Case {
-    const char* name;
-    const char* program;
-    std::vector<std::string> args;
-    Files before;  // files written before the run
-    int status;
-    std::string out;
-    std::string err;
-    Files after;  // every file there is afterwards
-    // Why the row cannot hold for the Windows programs, if it cannot.
-    const char* notOnWindows = nullptr;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 const std::string kMissing = "Cant read file: No such file or directory\n";
 const std::string kTooLong = "Cant read file: File name too long\n";
 const std::string kNoInstanceFile = "Error: File must be an instance file\n";
@@ -241,7 +223,7 @@ const std::string kNoTrackFile = "Error: File must be a FIN / FAN / PAN file\n";
 const std::string kBadVector = "Error: invalid translation vector.\n";
 const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
 
-const Case kCases[] = {
+const ProgramCase kCases[] = {
     // zoexpand, zocompact, zocount: empty names.
     {"ExpandEmptyInput",
      "zoexpand",
@@ -552,6 +534,82 @@ const Case kCases[] = {
      skinned("m.prm"),
      "",
      {{"m.prm", kSkinnedPrm}}},
+
+    // zolayout: its names, its specifications (zoskin's messages) and the picture's path.
+    {"LayoutEmptyName",
+     "zolayout",
+     {"", "o.svg"},
+     {},
+     1,
+     "Error: Name of a .prm or .i-p file expected, not ''\n",
+     "",
+     {}},
+    {"LayoutEmptyPictureName",
+     "zolayout",
+     {"m.prm", ""},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "Error: Name of an .svg file expected, not ''\n",
+     "",
+     {{"m.prm", kMeshPrm}}},
+    {"LayoutOddPictureNameRefused",
+     "zolayout",
+     {kOddPrm, kOddTxt},
+     {{kOddPrm, kMeshPrm}},
+     1,
+     "Error: Name of an .svg file expected, not '" + kOddTxt + "'\n",
+     "",
+     {{kOddPrm, kMeshPrm}}},
+    {"LayoutEmptySpecification",
+     "zolayout",
+     {"m.prm", "o.svg", ""},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "Error: Spec '' is malformatted, since it contains no '='\n",
+     "",
+     {{"m.prm", kMeshPrm}}},
+    {"LayoutSpecificationOfConversions",
+     "zolayout",
+     {"m.prm", "o.svg", "%s%n%d"},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "Error: Spec '%s%n%d' is malformatted, since it contains no '='\n",
+     "",
+     {{"m.prm", kMeshPrm}}},
+    {"LayoutCornerBeyond32Bits",
+     "zolayout",
+     {"m.prm", "o.svg", "f:99999999999,0:*=b:*:*"},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "Error: 'f:99999999999,0:*' has a too small size\n",
+     "",
+     {{"m.prm", kMeshPrm}}},
+    {"LayoutOverlongModel",
+     "zolayout",
+     {kOverlongPrm, "o.svg"},
+     {},
+     1,
+     "",
+     kTooLong,
+     {},
+     kTooLongReport},
+    {"LayoutOverlongPicture",
+     "zolayout",
+     {"m.prm", withExtension(kOverlongPrm, "svg")},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "",
+     "Cant write file '" + withExtension(kOverlongPrm, "svg") + "': File name too long\n",
+     {{"m.prm", kMeshPrm}}},
+    {"LayoutTooWidePicture",
+     "zolayout",
+     {"m.prm", withExtension(kWidePrm, "svg")},
+     {{"m.prm", kMeshPrm}},
+     1,
+     "",
+     "Cant write file '" + withExtension(kWidePrm, "svg") + "': File name too long\n",
+     {{"m.prm", kMeshPrm}},
+     kTooLongReport},
 
     // zopatch.
     {"PatchEmptyName", "zopatch", {"", "1", "2"}, {}, 1, kNoInstanceFile, "", {}},
@@ -957,40 +1015,11 @@ const Case kCases[] = {
      {{kDeepFin, kFin}}},
 };
 
-// Every file below `folder`, by its path relative to it.
-std::set<std::string> filesBelow(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) names.insert(entry.path().lexically_relative(folder).string());
-    }
-    return names;
-}
+class HostileArguments : public ProgramTable {};
 
-class HostileArguments : public ::testing::TestWithParam<Case> {};
+TEST_P(HostileArguments, Runs) { expectCase(GetParam()); }
 
-TEST_P(HostileArguments, Runs) {
-    const Case& c = GetParam();
-    if (c.notOnWindows != nullptr && toolsRunUnderPrefix()) GTEST_SKIP() << c.notOnWindows;
-    ScratchDir dir;
-    for (const auto& [name, bytes] : c.before) {
-        fs::create_directories((dir.path() / name).parent_path());
-        writeBytes(dir.path() / name, bytes);
-    }
-    const RunResult r = runTool(c.program, c.args, dir.path());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    std::set<std::string> expected;
-    for (const auto& [name, bytes] : c.after) {
-        expected.insert(name);
-        EXPECT_EQ(readBytes(dir.path() / name), bytes)
-            << name.substr(name.size() > 60 ? name.size() - 60 : 0);
-    }
-    EXPECT_EQ(filesBelow(dir.path()), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases), caseName);
 
 // zomotto takes no arguments and ignores any it is given: hostile ones change
 // nothing of what it prints, and it touches no file.
@@ -1001,9 +1030,7 @@ TEST(IgnoredArguments, MottoPrintsOneSloganWhateverItIsGiven) {
                 dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(std::any_of(slogans, slogans + kSloganCount, [&](const char* slogan) {
-        return r.out == std::string(slogan) + kClosingLine;
-    })) << r.out;
+    EXPECT_LT(listedSloganOf(r.out), kListedSloganCount) << r.out;
     EXPECT_EQ(listFolder(dir.path()), "");
 }
 

@@ -1,10 +1,11 @@
-// Tests of zomotto: the shape its table's entries must keep, and what a run
-// prints.
+// Tests of zomotto: its table holds the listed slogans in their shape, and a
+// run prints one of the listed slogans with the closing text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
 
+#include "slogan_texts.h"
 #include "slogans.h"
 #include "tool_runner.h"
 
@@ -20,6 +21,12 @@ std::vector<std::string> linesOf(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+TEST(Slogans, TableHoldsTheListedTextsInOrder) {
+    ASSERT_EQ(kSloganCount, kListedSloganCount);
+    for (std::size_t i = 0; i < kSloganCount; ++i) EXPECT_STREQ(slogans[i], kListedSlogans[i]) << i;
+    EXPECT_STREQ(kClosingLine, kListedClosing.c_str());
 }
 
 TEST(Slogans, EveryEntryIsWholeLinesWithoutConversions) {
@@ -59,13 +66,6 @@ TEST(Slogans, NewsgroupExchangeHasElevenLines) {
     EXPECT_EQ(lines[10].back(), ')');
 }
 
-std::size_t entryPrinted(const RunResult& r) {
-    for (std::size_t i = 0; i < kSloganCount; ++i) {
-        if (r.out == std::string(slogans[i]) + kClosingLine) return i;
-    }
-    return kSloganCount;
-}
-
 TEST(Motto, EveryRunPrintsOneEntryAnEmptyLineAndTheClosing) {
     for (int run = 0; run < 5; ++run) {
         // Arguments are ignored.
@@ -73,7 +73,7 @@ TEST(Motto, EveryRunPrintsOneEntryAnEmptyLineAndTheClosing) {
             run % 2 ? runTool("zomotto", {"ignored", "--help"}) : runTool("zomotto", {});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_LT(entryPrinted(r), kSloganCount) << r.out;
+        EXPECT_LT(listedSloganOf(r.out), kListedSloganCount) << r.out;
         EXPECT_TRUE(r.out.ends_with("\n\nUse Linux, the free alternative.\n")) << r.out;
     }
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -40,90 +40,80 @@ std::vector<std::int16_t> loadedSheets() {
 
 const std::string kSuccess = "File 'box.prm' modified.\n";
 
-TEST(Patch, NumbersRangeThroughTenSheets) {
-    const FileRun run =
-        runOnFile("zopatch", "box.prm", prmBytes(box(loadedSheets()), 9), {"box.prm", "3", "14"});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out, kSuccess);
-    EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(
-        run.bytes,
-        prmBytes(box({21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 9));
+// A run on `file` that must leave every polygon with the texture of `sheets`.
+ProgramCase numbers(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::vector<std::int16_t>& sheets) {
+    const std::string file = args.at(0);
+    return {name,
+            "zopatch",
+            std::move(args),
+            {{file, prmBytes(box(loadedSheets()), 2)}},
+            0,
+            out,
+            "",
+            {{file, prmBytes(box(sheets), 2)}}};
 }
 
-// Solid, invisible and other negative values stay, and the polygons after
-// them are numbered by position, not by how many were changed. The
-// intermediate form comes back intermediate with its extra values.
-TEST(Patch, UntexturedPolygonsKeepTheirValueAndTheirPlace) {
-    std::vector<std::int16_t> loaded = loadedSheets();
-    loaded[4] = -1;
-    loaded[7] = -2;
-    loaded[10] = -7;
-    const FileRun run =
-        runOnFile("zopatch", "box.i-p", ipBytes(box(loaded), 3), {"box.i-p", "3", "14"});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out, "File 'box.i-p' modified.\n");
-    EXPECT_EQ(
-        run.bytes,
-        ipBytes(box({21, 22, 0, 1, -1, 3, 4, -2, 6, 7, -7, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 3));
+std::vector<std::int16_t> withUntextured(std::vector<std::int16_t> sheets) {
+    sheets[4] = -1;
+    sheets[7] = -2;
+    sheets[10] = -7;
+    return sheets;
 }
 
-struct RangeCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string out;
-    std::vector<std::int16_t> sheets;  // every polygon's texture after the run
-};
-
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
-
-class PatchRanges : public ::testing::TestWithParam<RangeCase> {};
-
-TEST_P(PatchRanges, NumbersOnlyTheRange) {
-    const RangeCase& c = GetParam();
-    const std::string file = c.args[0];
-    const FileRun run = runOnFile("zopatch", file, prmBytes(box(loadedSheets()), 2), c.args);
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out, c.out);
-    EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(run.bytes, prmBytes(box(c.sheets), 2));
-}
-
-const RangeCase kRanges[] = {
-    {"SinglePolygon", {"box.prm", "5", "5"}, kSuccess, {21, 22, 23, 24, 0,  26, 27, 28, 29, 30,
-                                                        31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
-    {"LastBeyondTheMeshStopsAtItsEnd", {"box.prm", "3", "1000"}, kSuccess, {21, 22, 0, 1, 2, 3, 4,
-                                                                            5,  6,  7, 8, 9, 0, 1,
-                                                                            2,  3,  4, 5, 6, 7}},
-    {"WholeMesh", {"box.prm", "1", "20"}, kSuccess, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
-                                                     0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {"LastPolygonOnly", {"box.prm", "20", "99999999999"}, kSuccess, {21, 22, 23, 24, 25, 26, 27,
-                                                                     28, 29, 30, 31, 32, 33, 34,
-                                                                     35, 36, 37, 38, 39, 0}},
-    {"LeadingBlanksSignAndTrailingText",
-     {"box.prm", "  +12", "13abc"},
+const ProgramCase kRanges[] = {
+    {"NumbersRangeThroughTenSheets",
+     "zopatch",
+     {"box.prm", "3", "14"},
+     {{"box.prm", prmBytes(box(loadedSheets()), 9)}},
+     0,
      kSuccess,
-     {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0, 1, 34, 35, 36, 37, 38, 39, 40}},
-    {"UpperCaseExtension",
-     {"BOX.PRM", "1", "1"},
-     "File 'BOX.PRM' modified.\n",
-     {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
+     "",
+     {{"box.prm",
+       prmBytes(box({21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 9)}}},
+    // Solid, invisible and other negative values stay, and the polygons after
+    // them are numbered by position, not by how many were changed. The
+    // intermediate form comes back intermediate with its extra values.
+    {"UntexturedPolygonsKeepTheirValueAndTheirPlace",
+     "zopatch",
+     {"box.i-p", "3", "14"},
+     {{"box.i-p", ipBytes(box(withUntextured(loadedSheets())), 3)}},
+     0,
+     "File 'box.i-p' modified.\n",
+     "",
+     {{"box.i-p",
+       ipBytes(box({21, 22, 0, 1, -1, 3, 4, -2, 6, 7, -7, 9, 0, 1, 35, 36, 37, 38, 39, 40}), 3)}}},
+    numbers("SinglePolygon", {"box.prm", "5", "5"}, kSuccess,
+            {21, 22, 23, 24, 0, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}),
+    numbers("LastBeyondTheMeshStopsAtItsEnd", {"box.prm", "3", "1000"}, kSuccess,
+            {21, 22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7}),
+    numbers("WholeMesh", {"box.prm", "1", "20"}, kSuccess,
+            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+    numbers("LastPolygonOnly", {"box.prm", "20", "99999999999"}, kSuccess,
+            {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 0}),
+    numbers("LeadingBlanksSignAndTrailingText", {"box.prm", "  +12", "13abc"}, kSuccess,
+            {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0, 1, 34, 35, 36, 37, 38, 39, 40}),
+    numbers("UpperCaseExtension", {"BOX.PRM", "1", "1"}, "File 'BOX.PRM' modified.\n",
+            {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}),
 };
 
-INSTANTIATE_TEST_SUITE_P(Patch, PatchRanges, ::testing::ValuesIn(kRanges),
-                         [](const auto& row) { return std::string(row.param.name); });
+class PatchRanges : public ProgramTable {};
 
-class PatchRefused : public ::testing::TestWithParam<RefusedCase> {};
+TEST_P(PatchRanges, NumbersOnlyTheRange) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchRanges, ::testing::ValuesIn(kRanges), caseName);
 
 // box.prm has 20 polygons, empty.prm none, short.prm ends early; none.prm
 // does not exist.
-TEST_P(PatchRefused, LeavesTheFileUntouched) {
-    const std::string full = prmBytes(box(loadedSheets()), 2);
-    expectRefused("zopatch", GetParam(),
-                  {{"box.prm", full},
-                   {"box.fin", full},
-                   {"empty.prm", prmBytes({}, 0)},
-                   {"short.prm", full.substr(0, full.size() - 1)}});
+const std::string kFull = prmBytes(box(loadedSheets()), 2);
+const Files kFiles = {{"box.prm", kFull},
+                      {"box.fin", kFull},
+                      {"empty.prm", prmBytes({}, 0)},
+                      {"short.prm", kFull.substr(0, kFull.size() - 1)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zopatch", std::move(args), kFiles, out, err);
 }
 
 const std::string kUsage =
@@ -137,45 +127,39 @@ const std::string kLastNaN = "Error: <last> must be a number.\n";
 const std::string kLastLow = "Error: <last> must be at least 1\n";
 const std::string kCantRead = "Cant read file: No such file or directory\n";
 
-const RefusedCase kRefused[] = {
-    {"NoArguments", {}, kUsage, ""},
-    {"TwoArguments", {"box.prm", "1"}, kUsage, ""},
-    {"FourArguments", {"box.prm", "1", "2", "3"}, kUsage, ""},
-    {"NotAMeshName", {"box.fin", "1", "1"}, kNotInstance, ""},
-    {"NameCheckedBeforeNumbers", {"box.fin", "x", "0"}, kNotInstance, ""},
-    {"FirstNotANumber", {"box.prm", "x", "5"}, kFirstNaN, ""},
-    {"FirstEmpty", {"box.prm", "", "5"}, kFirstNaN, ""},
-    {"FirstZero", {"box.prm", "0", "5"}, kFirstLow, ""},
-    {"FirstNegative", {"box.prm", "-2", "5"}, kFirstLow, ""},
-    {"FirstCheckedBeforeLast", {"box.prm", "0", "x"}, kFirstLow, ""},
-    {"LastNotANumber", {"box.prm", "1", "x"}, kLastNaN, ""},
-    {"LastZero", {"box.prm", "1", "0"}, kLastLow, ""},
-    {"LastNegative", {"box.prm", "1", "-5"}, kLastLow, ""},
-    {"FirstAfterLast",
-     {"box.prm", "7", "3"},
-     "Error: 7 is larger than 3. Go get some sleep.\n",
-     ""},
-    {"SaturatedFirstAfterLast",
-     {"box.prm", "99999999999", "5"},
-     "Error: 2147483647 is larger than 5. Go get some sleep.\n",
-     ""},
-    {"NumbersCheckedBeforeTheFileIsRead",
-     {"none.prm", "7", "3"},
-     "Error: 7 is larger than 3. Go get some sleep.\n",
-     ""},
-    {"MissingFile", {"none.prm", "1", "2"}, "", kCantRead},
-    {"TruncatedFile", {"short.prm", "1", "2"}, "File 'short.prm' is truncated or corrupt.\n", ""},
-    {"StartBeyondTheMesh",
-     {"box.prm", "21", "30"},
-     "Error: 'box.prm' has only 20 polygons. How should I start with #21?\n",
-     ""},
-    {"EmptyMeshRefusesEveryRange",
-     {"empty.prm", "1", "1"},
-     "Error: 'empty.prm' has only 0 polygons. How should I start with #1?\n",
-     ""},
+const ProgramCase kRefused[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("TwoArguments", {"box.prm", "1"}, kUsage, ""),
+    refused("FourArguments", {"box.prm", "1", "2", "3"}, kUsage, ""),
+    refused("NotAMeshName", {"box.fin", "1", "1"}, kNotInstance, ""),
+    refused("NameCheckedBeforeNumbers", {"box.fin", "x", "0"}, kNotInstance, ""),
+    refused("FirstNotANumber", {"box.prm", "x", "5"}, kFirstNaN, ""),
+    refused("FirstEmpty", {"box.prm", "", "5"}, kFirstNaN, ""),
+    refused("FirstZero", {"box.prm", "0", "5"}, kFirstLow, ""),
+    refused("FirstNegative", {"box.prm", "-2", "5"}, kFirstLow, ""),
+    refused("FirstCheckedBeforeLast", {"box.prm", "0", "x"}, kFirstLow, ""),
+    refused("LastNotANumber", {"box.prm", "1", "x"}, kLastNaN, ""),
+    refused("LastZero", {"box.prm", "1", "0"}, kLastLow, ""),
+    refused("LastNegative", {"box.prm", "1", "-5"}, kLastLow, ""),
+    refused("FirstAfterLast", {"box.prm", "7", "3"},
+            "Error: 7 is larger than 3. Go get some sleep.\n", ""),
+    refused("SaturatedFirstAfterLast", {"box.prm", "99999999999", "5"},
+            "Error: 2147483647 is larger than 5. Go get some sleep.\n", ""),
+    refused("NumbersCheckedBeforeTheFileIsRead", {"none.prm", "7", "3"},
+            "Error: 7 is larger than 3. Go get some sleep.\n", ""),
+    refused("MissingFile", {"none.prm", "1", "2"}, "", kCantRead),
+    refused("TruncatedFile", {"short.prm", "1", "2"}, "File 'short.prm' is truncated or corrupt.\n",
+            ""),
+    refused("StartBeyondTheMesh", {"box.prm", "21", "30"},
+            "Error: 'box.prm' has only 20 polygons. How should I start with #21?\n", ""),
+    refused("EmptyMeshRefusesEveryRange", {"empty.prm", "1", "1"},
+            "Error: 'empty.prm' has only 0 polygons. How should I start with #1?\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Patch, PatchRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& row) { return std::string(row.param.name); });
+class PatchRefused : public ProgramTable {};
+
+TEST_P(PatchRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

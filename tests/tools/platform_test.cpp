@@ -1,18 +1,15 @@
 // How the programs meet the operating system: file names beyond ASCII,
-// targets that may not be replaced, arguments that look like wildcards. The
-// same tests run against the Windows build under wine.
+// repeated saves, arguments that look like wildcards. The same tests run
+// against the Windows build under wine. (Targets that may not be replaced are
+// rows of the fault table, fault_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include <unistd.h>
-
 #include "mesh_bytes.h"
+#include "program_case.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,72 +25,47 @@ std::vector<PolygonSpec> polygons() {
 const std::string kPrm = prmBytes(polygons(), 5);
 const std::string kIp = ipBytes(polygons(), 5);
 
-TEST(Platform, NamesBeyondAsciiAreReadWrittenAndPrintedAsUtf8) {
-    // A letter that a Windows code page may still hold, and letters that only
-    // UTF-8 holds.
-    for (const std::string stem : {"wagen-\xC3\xBC", "\xE5\x90\x8D\xE5\x89\x8D"}) {
-        ScratchDir dir;
-        writeBytes(dir.path() / (stem + ".prm"), kPrm);
-        const RunResult r = runTool("zoexpand", {stem + ".prm"}, dir.path());
-        EXPECT_EQ(r.status, 0) << stem;
-        EXPECT_EQ(r.out, "Intermediate file '" + stem + ".i-p' successfully created.\n");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(listFolder(dir.path()), stem + ".i-p\n" + stem + ".prm\n");
-        EXPECT_EQ(readBytes(dir.path() / (stem + ".i-p")), kIp);
-    }
+std::string expanded(const std::string& stem) {
+    return "Intermediate file '" + stem + ".i-p' successfully created.\n";
 }
 
-TEST(Platform, MissingNameBeyondAsciiIsReportedWithItsName) {
-    ScratchDir dir;
-    const std::string name = "\xC3\xA9t\xC3\xA9.i-p";  // "été"
-    writeBytes(dir.path() / name, kIp.substr(0, 30));
-    const RunResult r = runTool("zocount", {name}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "File '" + name + "' is truncated or corrupt.\n");
-}
+const std::string kAccented = "wagen-\xC3\xBC";            // a Windows code page may still hold it
+const std::string kUtf8Only = "\xE5\x90\x8D\xE5\x89\x8D";  // only UTF-8 holds these
+const std::string kEte = "\xC3\xA9t\xC3\xA9.i-p";          // "été"
 
-TEST(Platform, ReadOnlyOutputIsRefusedAndKept) {
-    // On Linux the superuser may replace any file; Windows (and wine) refuse a
-    // read-only file to everyone.
-    if (!toolsRunUnderPrefix() && ::geteuid() == 0)
-        GTEST_SKIP() << "the superuser may replace a read-only file";
-    ScratchDir dir;
-    writeBytes(dir.path() / "car.prm", kPrm);
-    writeBytes(dir.path() / "out.i-p", "keep");
-    fs::permissions(dir.path() / "out.i-p", fs::perms(0444));
-    const RunResult r = runTool("zoexpand", {"car.prm", "out.i-p"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cant write file 'out.i-p': Permission denied\n");
-    EXPECT_EQ(readBytes(dir.path() / "out.i-p"), "keep");
-    EXPECT_EQ(listFolder(dir.path()), "car.prm\nout.i-p\n");
-}
+// Names beyond ASCII are read, written and printed as UTF-8.
+const ProgramCase kNames[] = {
+    {"AccentedNameIsReadWrittenAndPrinted",
+     "zoexpand",
+     {kAccented + ".prm"},
+     {{kAccented + ".prm", kPrm}},
+     0,
+     expanded(kAccented),
+     "",
+     {{kAccented + ".prm", kPrm}, {kAccented + ".i-p", kIp}}},
+    {"Utf8OnlyNameIsReadWrittenAndPrinted",
+     "zoexpand",
+     {kUtf8Only + ".prm"},
+     {{kUtf8Only + ".prm", kPrm}},
+     0,
+     expanded(kUtf8Only),
+     "",
+     {{kUtf8Only + ".prm", kPrm}, {kUtf8Only + ".i-p", kIp}}},
+    {"TruncatedNameBeyondAsciiIsReportedWithItsName",
+     "zocount",
+     {kEte},
+     {{kEte, kIp.substr(0, 30)}},
+     1,
+     "File '" + kEte + "' is truncated or corrupt.\n",
+     "",
+     {{kEte, kIp.substr(0, 30)}}},
+};
 
-TEST(Platform, FolderAsOutputIsRefusedAndKept) {
-    ScratchDir dir;
-    writeBytes(dir.path() / "car.prm", kPrm);
-    fs::create_directory(dir.path() / "sub.i-p");
-    const RunResult r = runTool("zoexpand", {"car.prm", "sub.i-p"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cant write file 'sub.i-p': Is a directory\n");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "sub.i-p"));
-    EXPECT_EQ(listFolder(dir.path()), "car.prm\nsub.i-p\n");
-}
+class PlatformNames : public ProgramTable {};
 
-TEST(Platform, SymbolicLinkAsOutputStaysAndItsFileIsReplaced) {
-    ScratchDir dir;
-    writeBytes(dir.path() / "car.prm", kPrm);
-    fs::create_directory(dir.path() / "real");
-    writeBytes(dir.path() / "real" / "out.i-p", "old");
-    fs::create_symlink("real/out.i-p", dir.path() / "link.i-p");
-    const RunResult r = runTool("zoexpand", {"car.prm", "link.i-p"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Intermediate file 'link.i-p' successfully created.\n");
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.i-p"));
-    EXPECT_EQ(readBytes(dir.path() / "real" / "out.i-p"), kIp);
-    EXPECT_EQ(listFolder(dir.path() / "real"), "out.i-p\n");
-}
+TEST_P(PlatformNames, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Platform, PlatformNames, ::testing::ValuesIn(kNames), caseName);
 
 TEST(Platform, RepeatedSavesReplaceTheOutputAndLeaveNoTemporaryFile) {
     ScratchDir dir;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -44,49 +44,69 @@ std::vector<PolygonSpec> marked() {
     return m;
 }
 
-TEST(Show, PaintsEveryPolygonInBothForms) {
-    const FileRun ip = runOnFile("zoshow", "m.i-p", ipBytes(mesh(), 5), {"m.i-p"});
-    EXPECT_EQ(ip.result.status, 0);
-    EXPECT_EQ(ip.result.out, "File 'm.i-p' modified.\n");
-    EXPECT_EQ(ip.result.err, "");
-    EXPECT_EQ(ip.bytes, ipBytes(marked(), 5));
-
-    const FileRun prm = runOnFile("zoshow", "M.Prm", prmBytes(mesh(), 5), {"M.Prm"});
-    EXPECT_EQ(prm.result.status, 0);
-    EXPECT_EQ(prm.result.out, "File 'M.Prm' modified.\n");
-    EXPECT_EQ(prm.bytes, prmBytes(marked(), 5));
-    // Corner 0 of the first polygon had alpha 0x80 and another colour.
-    EXPECT_EQ(getU32(prm.bytes, kPrmPolygonsAt + 12), 0x80FF4040u);
+// Corner 0 of the first polygon had alpha 0x80 and another colour: the marker
+// keeps the alpha byte.
+TEST(Show, MarkersKeepTheAlphaByte) {
+    EXPECT_EQ(getU32(prmBytes(marked(), 5), kPrmPolygonsAt + 12), 0x80FF4040u);
 }
 
-TEST(Show, SecondRunChangesNothing) {
-    const FileRun once = runOnFile("zoshow", "m.prm", prmBytes(mesh(), 1), {"m.prm"});
-    const FileRun twice = runOnFile("zoshow", "m.prm", once.bytes, {"m.prm"});
-    EXPECT_EQ(twice.result.status, 0);
-    EXPECT_EQ(twice.bytes, once.bytes);
-}
+const ProgramCase kPaints[] = {
+    {"PaintsEveryPolygonOfAnIntermediateFile",
+     "zoshow",
+     {"m.i-p"},
+     {{"m.i-p", ipBytes(mesh(), 5)}},
+     0,
+     "File 'm.i-p' modified.\n",
+     "",
+     {{"m.i-p", ipBytes(marked(), 5)}}},
+    {"PaintsEveryPolygonOfAPrmFile",
+     "zoshow",
+     {"M.Prm"},
+     {{"M.Prm", prmBytes(mesh(), 5)}},
+     0,
+     "File 'M.Prm' modified.\n",
+     "",
+     {{"M.Prm", prmBytes(marked(), 5)}}},
+    {"SecondRunChangesNothing",
+     "zoshow",
+     {"m.prm"},
+     {{"m.prm", prmBytes(marked(), 1)}},
+     0,
+     "File 'm.prm' modified.\n",
+     "",
+     {{"m.prm", prmBytes(marked(), 1)}}},
+};
 
-class ShowRefused : public ::testing::TestWithParam<RefusedCase> {};
+class ShowPaints : public ProgramTable {};
 
-TEST_P(ShowRefused, LeavesTheFileUntouched) {
-    const std::string full = prmBytes(mesh(), 2);
-    expectRefused("zoshow", GetParam(),
-                  {{"m.prm", full}, {"m.", full}, {"short.prm", full.substr(0, 3)}});
-}
+TEST_P(ShowPaints, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Show, ShowPaints, ::testing::ValuesIn(kPaints), caseName);
+
+const std::string kFull = prmBytes(mesh(), 2);
+const Files kFiles = {{"m.prm", kFull}, {"m.", kFull}, {"short.prm", kFull.substr(0, 3)}};
 
 const std::string kUsage =
     "Usage: zoshow  <filename>\n\n"
     "Makes the Polygons in an instance files visible\n";
 
-const RefusedCase kRefused[] = {
-    {"NoArguments", {}, kUsage, ""},
-    {"TwoArguments", {"m.prm", "m.prm"}, kUsage, ""},
-    {"EmptyExtension", {"m."}, "Error: File must be an instance file\n", ""},
-    {"MissingFile", {"none.prm"}, "", "Cant read file: No such file or directory\n"},
-    {"TruncatedFile", {"short.prm"}, "File 'short.prm' is truncated or corrupt.\n", ""},
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zoshow", std::move(args), kFiles, out, err);
+}
+
+const ProgramCase kRefused[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("TwoArguments", {"m.prm", "m.prm"}, kUsage, ""),
+    refused("EmptyExtension", {"m."}, "Error: File must be an instance file\n", ""),
+    refused("MissingFile", {"none.prm"}, "", "Cant read file: No such file or directory\n"),
+    refused("TruncatedFile", {"short.prm"}, "File 'short.prm' is truncated or corrupt.\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Show, ShowRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& row) { return std::string(row.param.name); });
+class ShowRefused : public ProgramTable {};
+
+TEST_P(ShowRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Show, ShowRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "mesh_bytes.h"
-#include "scratch.h"
-#include "tool_runner.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -65,102 +64,108 @@ std::vector<std::string> withFile(const std::string& name, std::vector<std::stri
     return specs;
 }
 
-TEST(Skin, UsageForFewerThanTwoArguments) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"thing.i-p"}}) {
-        ScratchDir dir;
-        const std::string bytes = ipBytes(meshBefore(), 3);
-        writeBytes(dir.path() / "thing.i-p", bytes);
-        const RunResult r = runTool("zoskin", args, dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(readBytes(dir.path() / "thing.i-p"), bytes);
-    }
+std::string skinned(const std::string& name) {
+    return "Instance file '" + name + "' successfully modified.\n";
 }
 
-TEST(Skin, UsageExampleOnAnIntermediateFileKeepsItsExtraValues) {
-    ScratchDir dir;
-    writeBytes(dir.path() / "thing.i-p", ipBytes(meshBefore(), 3));
-    const RunResult r = runTool("zoskin", withFile("thing.i-p", kUsageSpecs), dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Instance file 'thing.i-p' successfully modified.\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readBytes(dir.path() / "thing.i-p"), ipBytes(meshAfterUsageExample(), 3));
-    EXPECT_EQ(listFolder(dir.path()), "thing.i-p\n")
-        << "the file is changed in place, nothing else written";
+// The usage example's specifications on a .prm file, whatever its name's case.
+ProgramCase prmStaysPrm(const char* name, const std::string& file) {
+    return {name,
+            "zoskin",
+            withFile(file, kUsageSpecs),
+            {{file, prmBytes(meshBefore(), 3)}},
+            0,
+            skinned(file),
+            "",
+            {{file, prmBytes(meshAfterUsageExample(), 3)}}};
 }
 
-TEST(Skin, PrmFileStaysPrmWhateverTheCase) {
-    for (const char* name : {"thing.prm", "THING.PRM", "car.i-p.prm"}) {
-        ScratchDir dir;
-        writeBytes(dir.path() / name, prmBytes(meshBefore(), 3));
-        const RunResult r = runTool("zoskin", withFile(name, kUsageSpecs), dir.path());
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, std::string("Instance file '") + name + "' successfully modified.\n");
-        EXPECT_EQ(readBytes(dir.path() / name), prmBytes(meshAfterUsageExample(), 3)) << name;
-    }
+std::string withNonZeroHeader(std::string ip) {
+    ip[5] = 1;
+    return ip;
 }
 
-TEST(Skin, FileWithoutMatchesIsStillSaved) {
-    // A non-zero header is written back as zeros: proof that the file was
-    // rewritten although no polygon matched.
-    std::string bytes = ipBytes(meshBefore(), 2);
-    bytes[5] = 1;
-    ScratchDir dir;
-    writeBytes(dir.path() / "m.i-p", bytes);
-    const RunResult r = runTool("zoskin", {"m.i-p", "j:*:*=a:*:*"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Warning: Intermediate file 'm.i-p' has improper header. May be a corrupt file.\n"
-              "Instance file 'm.i-p' successfully modified.\n");
-    EXPECT_EQ(readBytes(dir.path() / "m.i-p"), ipBytes(meshBefore(), 2));
-}
-
-TEST(Skin, HundredSpecificationsApplyInOrder) {
-    // 99 pairs that hand sheet A's polygons on from sheet to sheet, then one to J.
+// 99 pairs that hand sheet A's polygons on from sheet to sheet, then one to J.
+std::vector<std::string> handedOn() {
     std::vector<std::string> specs;
     for (int i = 0; i < 99; ++i) specs.push_back(i % 2 == 0 ? "a:*:*=b:*:*" : "b:*:*=a:*:*");
     specs.push_back("b:*:*=j:*:*");
-    ScratchDir dir;
-    writeBytes(dir.path() / "m.prm", prmBytes(meshBefore(), 1));
-    const RunResult r = runTool("zoskin", withFile("m.prm", specs), dir.path());
-    EXPECT_EQ(r.status, 0);
-    auto expected = meshBefore();
-    expected[0].texture = 9;
-    EXPECT_EQ(readBytes(dir.path() / "m.prm"), prmBytes(expected, 1));
+    return specs;
 }
 
-struct RefusedCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
+std::vector<PolygonSpec> meshOnSheetJ() {
+    auto m = meshBefore();
+    m[0].texture = 9;
+    return m;
+}
+
+const ProgramCase kRuns[] = {
+    {"UsageForNoArguments",
+     "zoskin",
+     {},
+     {{"thing.i-p", ipBytes(meshBefore(), 3)}},
+     1,
+     kUsage,
+     "",
+     {{"thing.i-p", ipBytes(meshBefore(), 3)}}},
+    {"UsageForOneArgument",
+     "zoskin",
+     {"thing.i-p"},
+     {{"thing.i-p", ipBytes(meshBefore(), 3)}},
+     1,
+     kUsage,
+     "",
+     {{"thing.i-p", ipBytes(meshBefore(), 3)}}},
+    // The file is changed in place, nothing else written.
+    {"UsageExampleOnAnIntermediateFileKeepsItsExtraValues",
+     "zoskin",
+     withFile("thing.i-p", kUsageSpecs),
+     {{"thing.i-p", ipBytes(meshBefore(), 3)}},
+     0,
+     skinned("thing.i-p"),
+     "",
+     {{"thing.i-p", ipBytes(meshAfterUsageExample(), 3)}}},
+    prmStaysPrm("PrmFileStaysPrm", "thing.prm"),
+    prmStaysPrm("UpperCasePrmFileStaysPrm", "THING.PRM"),
+    prmStaysPrm("PrmFileAfterAnIntermediateExtensionStaysPrm", "car.i-p.prm"),
+    // A non-zero header is written back as zeros: proof that the file was
+    // rewritten although no polygon matched.
+    {"FileWithoutMatchesIsStillSaved",
+     "zoskin",
+     {"m.i-p", "j:*:*=a:*:*"},
+     {{"m.i-p", withNonZeroHeader(ipBytes(meshBefore(), 2))}},
+     0,
+     "Warning: Intermediate file 'm.i-p' has improper header. May be a corrupt file.\n" +
+         skinned("m.i-p"),
+     "",
+     {{"m.i-p", ipBytes(meshBefore(), 2)}}},
+    {"HundredSpecificationsApplyInOrder",
+     "zoskin",
+     withFile("m.prm", handedOn()),
+     {{"m.prm", prmBytes(meshBefore(), 1)}},
+     0,
+     skinned("m.prm"),
+     "",
+     {{"m.prm", prmBytes(meshOnSheetJ(), 1)}}},
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+class SkinRuns : public ProgramTable {};
 
-class SkinRefused : public ::testing::TestWithParam<RefusedCase> {};
+TEST_P(SkinRuns, Runs) { expectCase(GetParam()); }
 
-// Every refusal leaves the file, and the folder, exactly as they were.
-TEST_P(SkinRefused, LeavesTheFileUntouched) {
-    const RefusedCase& c = GetParam();
-    ScratchDir dir;
-    const std::string good = prmBytes(meshBefore(), 3);
-    for (const char* name : {"thing.prm", "thing.txt", "thing", "thing.prm.bak"})
-        writeBytes(dir.path() / name, good);
-    const std::string shortFile = good.substr(0, 70);
-    writeBytes(dir.path() / "short.prm", shortFile);
-    const std::string listing = listFolder(dir.path());
+INSTANTIATE_TEST_SUITE_P(Skin, SkinRuns, ::testing::ValuesIn(kRuns), caseName);
 
-    const RunResult r = runTool("zoskin", c.args, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(listFolder(dir.path()), listing);
-    for (const char* name : {"thing.prm", "thing.txt", "thing", "thing.prm.bak"}) {
-        EXPECT_EQ(readBytes(dir.path() / name), good) << name;
-    }
-    EXPECT_EQ(readBytes(dir.path() / "short.prm"), shortFile);
+// Every refusal leaves the files, and the folder, exactly as they were.
+const std::string kGood = prmBytes(meshBefore(), 3);
+const Files kFiles = {{"thing.prm", kGood},
+                      {"thing.txt", kGood},
+                      {"thing", kGood},
+                      {"thing.prm.bak", kGood},
+                      {"short.prm", kGood.substr(0, 70)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zoskin", std::move(args), kFiles, out, err);
 }
 
 std::vector<std::string> manySpecs(int count) {
@@ -171,68 +176,44 @@ std::vector<std::string> manySpecs(int count) {
 
 const std::string kLongSide = "a:" + std::string(42, '0') + ",0:*";  // 48 characters
 
-const RefusedCase kRefused[] = {
-    {"TextExtension",
-     {"thing.txt", "a:*:*=b:*:*"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n",
-     ""},
-    {"NoExtension",
-     {"thing", "a:*:*=b:*:*"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing'\n",
-     ""},
-    {"ExtensionAfterPrm",
-     {"thing.prm.bak", "a:*:*=b:*:*"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing.prm.bak'\n",
-     ""},
-    {"ExtensionBeforeSpecs",
-     {"thing.txt", "nonsense"},
-     "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n",
-     ""},
-    {"SecondSpecMalformatted",
-     {"thing.prm", "a:*:*=b:*:*", "c:0,0"},
-     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n",
-     ""},
-    {"LaterSpecsNotLookedAt",
-     {"thing.prm", "c:0,0", "ab:*:*=b:*:*"},
-     "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n",
-     ""},
-    {"WarningThenError",
-     {"thing.prm", "ab:*:*=b:*:*", "a:*,1:*=k:*:*"},
-     "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ntex letter!\n",
-     ""},
-    {"RotOnSource",
-     {"thing.prm", "a:*:*rot=b:*:*"},
-     "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n",
-     ""},
-    {"TooSmall",
-     {"thing.prm", "a:*:*=b:0,256:*rot"},
-     "Error: 'b:0,256:*rot' has a too small size\n",
-     ""},
-    {"NumberWithNonDigit", {"thing.prm", "a:1,2,3:*=b:*:*"}, "Number '2,3' has non-digit\n", ""},
-    {"SideTooLong",
-     {"thing.prm", "a:*:*=" + kLongSide},
-     "Error: '" + kLongSide + "' is too long (at most 47 characters)\n",
-     ""},
-    {"OneSpecificationTooMany", manySpecs(101),
-     "Error: Spec 'a:*:*=b:*:*' is one too many (at most 100 specifications)\n", ""},
+const ProgramCase kRefused[] = {
+    refused("TextExtension", {"thing.txt", "a:*:*=b:*:*"},
+            "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n", ""),
+    refused("NoExtension", {"thing", "a:*:*=b:*:*"},
+            "Error: Name of a .prm or .i-p file expected, not 'thing'\n", ""),
+    refused("ExtensionAfterPrm", {"thing.prm.bak", "a:*:*=b:*:*"},
+            "Error: Name of a .prm or .i-p file expected, not 'thing.prm.bak'\n", ""),
+    refused("ExtensionBeforeSpecs", {"thing.txt", "nonsense"},
+            "Error: Name of a .prm or .i-p file expected, not 'thing.txt'\n", ""),
+    refused("SecondSpecMalformatted", {"thing.prm", "a:*:*=b:*:*", "c:0,0"},
+            "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n", ""),
+    refused("LaterSpecsNotLookedAt", {"thing.prm", "c:0,0", "ab:*:*=b:*:*"},
+            "Error: Spec 'c:0,0' is malformatted, since it contains no '='\n", ""),
+    refused("WarningThenError", {"thing.prm", "ab:*:*=b:*:*", "a:*,1:*=k:*:*"},
+            "ignore tex-lett-trail!\nignore trail in 'top-left corner'\ntex letter!\n", ""),
+    refused("RotOnSource", {"thing.prm", "a:*:*rot=b:*:*"},
+            "Error: Spec 'a:*:*rot=b:*:*' specifies 'rot' for the source, not the target\n", ""),
+    refused("TooSmall", {"thing.prm", "a:*:*=b:0,256:*rot"},
+            "Error: 'b:0,256:*rot' has a too small size\n", ""),
+    refused("NumberWithNonDigit", {"thing.prm", "a:1,2,3:*=b:*:*"}, "Number '2,3' has non-digit\n",
+            ""),
+    refused("SideTooLong", {"thing.prm", "a:*:*=" + kLongSide},
+            "Error: '" + kLongSide + "' is too long (at most 47 characters)\n", ""),
+    refused("OneSpecificationTooMany", manySpecs(101),
+            "Error: Spec 'a:*:*=b:*:*' is one too many (at most 100 specifications)\n", ""),
     // Specifications are all checked before the file is opened.
-    {"SpecErrorBeforeMissingFile",
-     {"missing.prm", "a:*:*=b:*:*", "x"},
-     "Error: Spec 'x' is malformatted, since it contains no '='\n",
-     ""},
-    {"MissingFile",
-     {"missing.i-p", "a:*:*=b:*:*"},
-     "",
-     "Cant read file: No such file or directory\n"},
-    {"TruncatedFile",
-     {"short.prm", "a:*:*=b:*:*"},
-     "File 'short.prm' is truncated or corrupt.\n",
-     ""},
+    refused("SpecErrorBeforeMissingFile", {"missing.prm", "a:*:*=b:*:*", "x"},
+            "Error: Spec 'x' is malformatted, since it contains no '='\n", ""),
+    refused("MissingFile", {"missing.i-p", "a:*:*=b:*:*"}, "",
+            "Cant read file: No such file or directory\n"),
+    refused("TruncatedFile", {"short.prm", "a:*:*=b:*:*"},
+            "File 'short.prm' is truncated or corrupt.\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Skin, SkinRefused, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<RefusedCase>& row) {
-                             return std::string(row.param.name);
-                         });
+class SkinRefused : public ProgramTable {};
+
+TEST_P(SkinRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Skin, SkinRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

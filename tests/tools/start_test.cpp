@@ -1,8 +1,8 @@
 // Program-level tests of zostart.
 #include <gtest/gtest.h>
 
+#include "program_case.h"
 #include "scratch.h"
-#include "tool_runner.h"
 #include "track_bytes.h"
 
 using namespace testsupport;
@@ -69,70 +69,76 @@ const std::vector<Row>& listingTable() {
     return rows;
 }
 
-RunResult startOn(const std::string& name, const std::string& bytes) {
-    ScratchDir dir;
-    writeBytes(dir.path() / name, bytes);
-    RunResult r = runTool("zostart", {name}, dir.path());
-    EXPECT_EQ(readBytes(dir.path() / name), bytes) << "zostart must not change the file";
-    return r;
+// A run on one file, which zostart must leave as it is.
+ProgramCase listing(const char* name, const std::string& file, const std::string& bytes, int status,
+                    const std::string& out) {
+    return {name, "zostart", {file}, {{file, bytes}}, status, out, "", {{file, bytes}}};
 }
 
-TEST(Start, ListsEveryRecordInFileOrder) {
+// Every row of the listing table is one record of a single file, with
+// trailing bytes after them.
+ProgramCase everyRecordInFileOrder() {
     std::vector<PlacementSpec> records;
     std::string expected;
     for (const auto& row : listingTable()) {
         records.push_back(row.record);
         expected += row.lines;
     }
-    const RunResult r = startOn("track.fin", finBytes(records) + "trailing bytes");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, expected);
+    return listing("ListsEveryRecordInFileOrder", "track.fin", finBytes(records) + "trailing bytes",
+                   0, expected);
 }
 
-TEST(Start, StartInstanceAloneGivesFiveLines) {
-    const RunResult r = startOn("s.fin", finBytes({placed("startpos", {0, 0, 0}, 1, 0)}));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "-----------------\n"
-              "Startpos instance:\n"
-              "STARTPOS        0 0 0\n"
-              "STARTROT        0.25\n"
-              "-----------------\n");
+std::string overCounted() {
+    std::string bytes;
+    putU32(bytes, 0xFFFFFFFFu);
+    return bytes + placementBytes(placed("tree", {1, 2, 3}));
 }
 
-TEST(Start, EmptyFileListsNothing) {
-    const RunResult r = startOn("TRACK.FIN", std::string(4, '\0'));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out + r.err, "");
-}
+const ProgramCase kListings[] = {
+    everyRecordInFileOrder(),
+    listing("StartInstanceAloneGivesFiveLines", "s.fin",
+            finBytes({placed("startpos", {0, 0, 0}, 1, 0)}), 0,
+            "-----------------\n"
+            "Startpos instance:\n"
+            "STARTPOS        0 0 0\n"
+            "STARTROT        0.25\n"
+            "-----------------\n"),
+    listing("EmptyFileListsNothing", "TRACK.FIN", std::string(4, '\0'), 0, ""),
+    listing("CountBeyondTheFileListsWhatIsThere", "over.fin", overCounted(), 1,
+            "    tree.prm at X 1, Y 2, Z 3\nFile 'over.fin' is truncated or corrupt.\n"),
+};
 
-TEST(Start, ArgumentsAndNames) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
-        {{}, 1, kUsage, ""},
-        {{"a.fin", "b.fin"}, 1, kUsage, ""},
-        {{"a.b.fin"}, 0, "", ""},
-        {{"track.fin.bak"}, 1, "Error: Argument must be a .fin file's name.\n", ""},
-        {{"track"}, 1, "Error: Argument must be a .fin file's name.\n", ""},
-        {{"none.fin"}, 1, "", "Cannot open fin file: No such file or directory\n"},
-    };
-    ScratchDir dir;
-    // Only a.b.fin exists; the other names are refused before any open.
-    writeBytes(dir.path() / "a.b.fin", std::string(4, '\0'));
-    for (const auto& c : cases) {
-        const RunResult r = runTool("zostart", c.args, dir.path());
-        const std::string label = c.args.empty() ? "(none)" : c.args[0];
-        EXPECT_EQ(r.status, c.status) << label;
-        EXPECT_EQ(r.out, c.out) << label;
-        EXPECT_EQ(r.err, c.err) << label;
-    }
-}
+class StartListings : public ProgramTable {};
+
+TEST_P(StartListings, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Start, StartListings, ::testing::ValuesIn(kListings), caseName);
+
+// Only a.b.fin exists; the other names are refused before any open.
+const Files kFiles = {{"a.b.fin", std::string(4, '\0')}};
+const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
+
+const ProgramCase kArguments[] = {
+    {"NoArguments", "zostart", {}, kFiles, 1, kUsage, "", kFiles},
+    {"TwoArguments", "zostart", {"a.b.fin", "b.fin"}, kFiles, 1, kUsage, "", kFiles},
+    {"DottedName", "zostart", {"a.b.fin"}, kFiles, 0, "", "", kFiles},
+    {"ExtensionAfterFin", "zostart", {"track.fin.bak"}, kFiles, 1, kNoFinName, "", kFiles},
+    {"NoExtension", "zostart", {"track"}, kFiles, 1, kNoFinName, "", kFiles},
+    {"MissingFile",
+     "zostart",
+     {"none.fin"},
+     kFiles,
+     1,
+     "",
+     "Cannot open fin file: No such file or directory\n",
+     kFiles},
+};
+
+class StartArguments : public ProgramTable {};
+
+TEST_P(StartArguments, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Start, StartArguments, ::testing::ValuesIn(kArguments), caseName);
 
 // The complete records are listed, then the file is reported as cut short.
 TEST(Start, EveryTruncatedLengthListsCompleteRecordsThenFails) {
@@ -140,16 +146,12 @@ TEST(Start, EveryTruncatedLengthListsCompleteRecordsThenFails) {
                                                 placed("startpos", {4, 5, 6}, 1, 0)};
     const std::string lines[] = {"    tree.prm at X 1, Y 2, Z 3\n", startBlock("4 5 6", "0.25")};
     const std::string full = finBytes(records);
-    ScratchDir dir;
     for (std::size_t length = 0; length < full.size(); ++length) {
-        writeBytes(dir.path() / "cut.fin", full.substr(0, length));
-        const RunResult r = runTool("zostart", {"cut.fin"}, dir.path());
+        SCOPED_TRACE("length " + std::to_string(length));
         std::string expected;
         for (std::size_t i = 0; length >= 4 && i < (length - 4) / 72; ++i) expected += lines[i];
         expected += "File 'cut.fin' is truncated or corrupt.\n";
-        EXPECT_EQ(r.status, 1) << "length " << length;
-        EXPECT_EQ(r.out, expected) << "length " << length;
-        EXPECT_EQ(r.err, "") << "length " << length;
+        expectCase(listing("Truncated", "cut.fin", full.substr(0, length), 1, expected));
     }
 }
 
@@ -162,20 +164,10 @@ TEST(Start, DirectionsBeyondOrdinaryFloats) {
     };
     const auto [nanX, z] = direction("nan-x.bin");
     const auto [longX, longZ] = direction("beyond-float-range.bin");
-    const RunResult r = startOn("far.fin", finBytes({placed("startpos", {1, 2, 3}, nanX, z),
-                                                     placed("startpos", {4, 5, 6}, longX, longZ)}));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, startBlock("1 2 3", "") + startBlock("4 5 6", "0.66"));
-    EXPECT_EQ(r.err, "");
-}
-
-TEST(Start, CountBeyondTheFileListsWhatIsThere) {
-    std::string bytes;
-    putU32(bytes, 0xFFFFFFFFu);
-    bytes += placementBytes(placed("tree", {1, 2, 3}));
-    const RunResult r = startOn("over.fin", bytes);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "    tree.prm at X 1, Y 2, Z 3\nFile 'over.fin' is truncated or corrupt.\n");
+    expectCase(listing("DirectionsBeyondOrdinaryFloats", "far.fin",
+                       finBytes({placed("startpos", {1, 2, 3}, nanX, z),
+                                 placed("startpos", {4, 5, 6}, longX, longZ)}),
+                       0, startBlock("1 2 3", "") + startBlock("4 5 6", "0.66")));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_bytes.h"
-#include "mesh_tool.h"
+#include "program_case.h"
 
 using namespace testsupport;
 
@@ -42,32 +42,16 @@ std::vector<PolygonSpec> tinted(const std::uint32_t (&rgb)[4]) {
     return m;
 }
 
-struct ColourCase {
+// A colour case: shade, red, green and blue, and the corner colours of the
+// solid polygons afterwards. Each runs on both forms, the .prm one under an
+// upper-case name.
+struct Colours {
     const char* name;
-    std::vector<std::string> args;  // shade, red, green, blue
-    std::uint32_t rgb[4];           // corner colours of the solid polygons afterwards
+    std::vector<std::string> args;
+    std::uint32_t rgb[4];
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
-
-class TintColours : public ::testing::TestWithParam<ColourCase> {};
-
-TEST_P(TintColours, RecoloursOnlySolidCorners) {
-    const ColourCase& c = GetParam();
-    for (const std::string file : {"m.i-p", "MODEL.PRM"}) {
-        const bool prm = file == "MODEL.PRM";
-        std::vector<std::string> args = {file};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const std::string before = prm ? prmBytes(mesh(), 3) : ipBytes(mesh(), 3);
-        const FileRun run = runOnFile("zotint", file, before, args);
-        EXPECT_EQ(run.result.status, 0) << file;
-        EXPECT_EQ(run.result.out, "File '" + file + "' modified.\n");
-        EXPECT_EQ(run.result.err, "");
-        EXPECT_EQ(run.bytes, prm ? prmBytes(tinted(c.rgb), 3) : ipBytes(tinted(c.rgb), 3)) << file;
-    }
-}
-
-const ColourCase kColours[] = {
+const Colours kColours[] = {
     // Exact mode takes every value from 0 to 255 as it is and caps larger
     // ones, whatever the corner's current colour.
     {"ExactLowValues", {"n", "0", "1", "255"}, {0x0001FF, 0x0001FF, 0x0001FF, 0x0001FF}},
@@ -84,26 +68,53 @@ const ColourCase kColours[] = {
      {0xFF0001, 0xFF0000, 0x000000, 0xFF0001}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tint, TintColours, ::testing::ValuesIn(kColours),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(Tint, MeshWithoutSolidPolygonsIsWrittenBackUnchanged) {
-    std::vector<PolygonSpec> m = mesh();
-    m.erase(m.begin(), m.begin() + 2);
-    const FileRun run =
-        runOnFile("zotint", "t.prm", prmBytes(m, 1) + "tail", {"t.prm", "nO", "1", "2", "3"});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.out, "File 't.prm' modified.\n");
-    EXPECT_EQ(run.bytes, prmBytes(m, 1));  // rewritten: bytes behind the vertices are gone
+std::vector<ProgramCase> colourRuns() {
+    std::vector<ProgramCase> rows;
+    for (const Colours& c : kColours) {
+        for (const bool prm : {false, true}) {
+            const std::string file = prm ? "MODEL.PRM" : "m.i-p";
+            const auto bytes = [prm](const std::vector<PolygonSpec>& m) {
+                return prm ? prmBytes(m, 3) : ipBytes(m, 3);
+            };
+            std::vector<std::string> args = {file};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            rows.push_back({std::string(c.name) + (prm ? "Prm" : "Intermediate"),
+                            "zotint",
+                            args,
+                            {{file, bytes(mesh())}},
+                            0,
+                            "File '" + file + "' modified.\n",
+                            "",
+                            {{file, bytes(tinted(c.rgb))}}});
+        }
+    }
+    std::vector<PolygonSpec> unsolid = mesh();
+    unsolid.erase(unsolid.begin(), unsolid.begin() + 2);
+    // Rewritten although nothing changed: bytes behind the vertices are gone.
+    rows.push_back({"MeshWithoutSolidPolygonsIsWrittenBackUnchanged",
+                    "zotint",
+                    {"t.prm", "nO", "1", "2", "3"},
+                    {{"t.prm", prmBytes(unsolid, 1) + "tail"}},
+                    0,
+                    "File 't.prm' modified.\n",
+                    "",
+                    {{"t.prm", prmBytes(unsolid, 1)}}});
+    return rows;
 }
 
-class TintRefused : public ::testing::TestWithParam<RefusedCase> {};
+class TintColours : public ProgramTable {};
 
-TEST_P(TintRefused, LeavesTheFileUntouched) {
-    const std::string full = prmBytes(mesh(), 2);
-    expectRefused(
-        "zotint", GetParam(),
-        {{"m.prm", full}, {"m.fin", full}, {"short.i-p", ipBytes(mesh(), 2).substr(0, 50)}});
+TEST_P(TintColours, RecoloursOnlySolidCorners) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Tint, TintColours, ::testing::ValuesIn(colourRuns()), caseName);
+
+const std::string kFull = prmBytes(mesh(), 2);
+const Files kFiles = {
+    {"m.prm", kFull}, {"m.fin", kFull}, {"short.i-p", ipBytes(mesh(), 2).substr(0, 50)}};
+
+ProgramCase refused(const char* name, std::vector<std::string> args, const std::string& out,
+                    const std::string& err) {
+    return refusedCase(name, "zotint", std::move(args), kFiles, out, err);
 }
 
 const std::string kUsage =
@@ -118,44 +129,35 @@ const std::string kNotInstance = "Error: File must be an instance file\n";
 const std::string kBadShade = "Error: second argument must be 'y' or 'n'.\n";
 const std::string kNegative = "Error: Color values must be positive!\n";
 
-const RefusedCase kRefused[] = {
-    {"NoArguments", {}, kUsage, ""},
-    {"FourArguments", {"m.prm", "y", "1", "2"}, kUsage, ""},
-    {"SixArguments", {"m.prm", "y", "1", "2", "3", "4"}, kUsage, ""},
-    {"NotAMeshName", {"m.fin", "y", "1", "2", "3"}, kNotInstance, ""},
-    {"NameCheckedBeforeShade", {"m.fin", "x", "1", "2", "3"}, kNotInstance, ""},
-    {"ShadeNeitherYesNorNo", {"m.prm", "x", "1", "2", "3"}, kBadShade, ""},
-    {"ShadeEmpty", {"m.prm", "", "1", "2", "3"}, kBadShade, ""},
-    {"ShadeCheckedBeforeColours", {"m.prm", " y", "a", "2", "3"}, kBadShade, ""},
-    {"RedNotANumber",
-     {"m.prm", "y", "abc", "2", "3"},
-     "Error: argument #3 (red must be a number.\n",
-     ""},
-    {"GreenNotANumber",
-     {"m.prm", "n", "1", "abc", "3"},
-     "Error: argument #4 (green must be a number.\n",
-     ""},
-    {"BlueNotANumber",
-     {"m.prm", "n", "1", "2", ""},
-     "Error: argument #5 (blue must be a number.\n",
-     ""},
-    {"NegativeRedBeforeBadGreenAndBlue", {"m.prm", "y", "-1", "x", "-3"}, kNegative, ""},
-    {"NegativeBlue", {"m.prm", "y", "0", "0", "-99999999999"}, kNegative, ""},
-    {"ArgumentsCheckedBeforeTheFileIsRead",
-     {"none.prm", "y", "1", "x", "3"},
-     "Error: argument #4 (green must be a number.\n",
-     ""},
-    {"MissingFile",
-     {"none.i-p", "y", "1", "2", "3"},
-     "",
-     "Cant read file: No such file or directory\n"},
-    {"TruncatedFile",
-     {"short.i-p", "y", "1", "2", "3"},
-     "File 'short.i-p' is truncated or corrupt.\n",
-     ""},
+const ProgramCase kRefused[] = {
+    refused("NoArguments", {}, kUsage, ""),
+    refused("FourArguments", {"m.prm", "y", "1", "2"}, kUsage, ""),
+    refused("SixArguments", {"m.prm", "y", "1", "2", "3", "4"}, kUsage, ""),
+    refused("NotAMeshName", {"m.fin", "y", "1", "2", "3"}, kNotInstance, ""),
+    refused("NameCheckedBeforeShade", {"m.fin", "x", "1", "2", "3"}, kNotInstance, ""),
+    refused("ShadeNeitherYesNorNo", {"m.prm", "x", "1", "2", "3"}, kBadShade, ""),
+    refused("ShadeEmpty", {"m.prm", "", "1", "2", "3"}, kBadShade, ""),
+    refused("ShadeCheckedBeforeColours", {"m.prm", " y", "a", "2", "3"}, kBadShade, ""),
+    refused("RedNotANumber", {"m.prm", "y", "abc", "2", "3"},
+            "Error: argument #3 (red must be a number.\n", ""),
+    refused("GreenNotANumber", {"m.prm", "n", "1", "abc", "3"},
+            "Error: argument #4 (green must be a number.\n", ""),
+    refused("BlueNotANumber", {"m.prm", "n", "1", "2", ""},
+            "Error: argument #5 (blue must be a number.\n", ""),
+    refused("NegativeRedBeforeBadGreenAndBlue", {"m.prm", "y", "-1", "x", "-3"}, kNegative, ""),
+    refused("NegativeBlue", {"m.prm", "y", "0", "0", "-99999999999"}, kNegative, ""),
+    refused("ArgumentsCheckedBeforeTheFileIsRead", {"none.prm", "y", "1", "x", "3"},
+            "Error: argument #4 (green must be a number.\n", ""),
+    refused("MissingFile", {"none.i-p", "y", "1", "2", "3"}, "",
+            "Cant read file: No such file or directory\n"),
+    refused("TruncatedFile", {"short.i-p", "y", "1", "2", "3"},
+            "File 'short.i-p' is truncated or corrupt.\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(Tint, TintRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& row) { return std::string(row.param.name); });
+class TintRefused : public ProgramTable {};
+
+TEST_P(TintRefused, LeavesTheFileUntouched) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Tint, TintRefused, ::testing::ValuesIn(kRefused), caseName);
 
 }  // namespace

@@ -1,0 +1,570 @@
+#!/usr/bin/python3
+"""The browser edition in headless Chromium, against the native programs.
+
+    page_test.py PAGE_DIR NATIVE_BIN_DIR SAMPLE_MODEL
+
+Opens PAGE_DIR/index.html from file:// and from a static server on
+127.0.0.1, drops the sample model and generated track and bad files on it,
+runs a table of cases for every program through the command line and through
+the program's form, and compares the exit status, standard output, standard
+error and every created or changed file (downloaded from the page) with the
+native program run on the same files. Then checks the views, the zoskin box,
+undo, bad input, the keyboard, a 360 px wide window and the start time.
+
+Ends with status 77 (a skip for CTest) and a line saying why when Chromium,
+its driver, Selenium or Emscripten is missing.
+"""
+import base64
+import functools
+import http.server
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+SKIP = 77
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIP)
+
+
+for tool, package in [("chromium", "chromium"), ("chromedriver", "chromium-driver"), ("emcc", "emscripten")]:
+    if not shutil.which(tool):
+        skip(f"{tool} is not installed (Debian package {package})")
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    skip("Selenium for /usr/bin/python3 is not installed (Debian package python3-selenium)")
+
+PAGE_DIR, NATIVE_DIR, SAMPLE = (os.path.abspath(path) for path in sys.argv[1:4])
+if not os.path.isfile(os.path.join(PAGE_DIR, "index.html")):
+    print(f"FAILED: no page in {PAGE_DIR}: build it first with `cmake --workflow --preset web`")
+    sys.exit(1)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print(f"FAIL: {what}")
+    return condition
+
+
+# ---- Inputs -------------------------------------------------------------
+
+def placement(name, position, row3):
+    rotation = (1, 0, 0, 0, 1, 0) + tuple(row3)
+    return name.encode().ljust(24, b"\0") + struct.pack("<3f9f", *position, *rotation)
+
+
+def make_inputs(folder):
+    """The small files every case sees, and the bad ones; returns their names."""
+    shutil.copy(SAMPLE, os.path.join(folder, "box.prm"))
+    shutil.copy(SAMPLE, os.path.join(folder, "my böx.prm"))
+    subprocess.run([os.path.join(NATIVE_DIR, "zoexpand"), "box.prm"], cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL)
+    records = [placement("tree", (1, 2, 3), (0, 0, 1)),
+               placement("StartPos", (0.5, 1e6, -7.25), (-3, 0, -4)),
+               placement("a_very_long_name", (-1, 0.1, 2), (0, 1, 0)),
+               placement("startpos", (0, 0, 0), (0, 0.01, 0))]
+    with open(os.path.join(folder, "track.fin"), "wb") as out:
+        out.write(struct.pack("<I", len(records)) + b"".join(records))
+    rng = random.Random(14)
+    with open(os.path.join(folder, "nodes.pan"), "wb") as out:
+        out.write(struct.pack("<H", 3) + bytes(10))
+        for i in range(3):
+            out.write(struct.pack("<3f", i, i * 2.5, -i) + rng.randbytes(36))
+    with open(os.path.join(folder, "nodes.fan"), "wb") as out:
+        out.write(struct.pack("<H", 2) + bytes(10))
+        for i in range(2):
+            out.write(rng.randbytes(40) + struct.pack("<3f", i, 1, 2) + rng.randbytes(4)
+                      + struct.pack("<3f", 3, i, 5) + rng.randbytes(8))
+    with open(os.path.join(folder, "random.prm"), "wb") as out:
+        out.write(rng.randbytes(3000))
+    open(os.path.join(folder, "empty.prm"), "wb").close()
+    open(os.path.join(folder, "empty.fin"), "wb").close()
+    return sorted(os.listdir(folder))
+
+
+# ---- The table of cases: every program, successes, refusals, bad files ----
+
+CASES = [
+    ["zoexpand", "box.prm"],
+    ["zoexpand", "box.prm", "copy.i-p"],
+    ["zoexpand", "box.i-p"],
+    ["zoexpand", "random.prm"],
+    ["zoexpand"],
+    ["zocompact", "box.i-p"],
+    ["zocompact", "box.i-p", "small.prm"],
+    ["zocompact", "box.prm"],
+    ["zocount", "box.prm"],
+    ["zocount", "box.i-p"],
+    ["zocount", "empty.prm"],
+    ["zocount", "random.prm"],
+    ["zocount", "missing.prm"],
+    ["zocount", "box.prm", "box.i-p"],
+    ["zocount", "my böx.prm"],
+    ["zofade", "my böx.prm", "7"],
+    ["zoskin", "box.prm", "a:*:*=b:*:*"],
+    ["zoskin", "box.i-p", "c:0,0:128x128=c:128,128:128x128", "a:*:*=e:*:*rot"],
+    ["zoskin", "box.prm", "a:0,0:300x20=b:*:*"],
+    ["zoskin", "box.prm", "nonsense"],
+    ["zoskin", "track.fin", "a:*:*=b:*:*"],
+    ["zoskin", "box.prm"],
+    ["zopatch", "box.prm", "0", "3"],
+    ["zopatch", "box.i-p", "5", "2"],
+    ["zopatch", "box.prm", "x", "1"],
+    ["zopatch", "box.prm"],
+    ["zotint", "box.prm", "y", "200", "100", "50"],
+    ["zotint", "box.i-p", "n", "1", "2", "3"],
+    ["zotint", "box.prm", "maybe", "1", "2", "3"],
+    ["zofade", "box.prm", "128"],
+    ["zofade", "box.i-p", "abc"],
+    ["zofade", "empty.prm", "5"],
+    ["zoground", "box.i-p", "5"],
+    ["zoground", "box.prm", "5"],
+    ["zoshow", "box.prm"],
+    ["zoshow", "random.prm"],
+    ["zostart", "track.fin"],
+    ["zostart", "empty.fin"],
+    ["zostart", "box.prm"],
+    ["zostart", "missing.fin"],
+    ["zoshift", "track.fin", "1", "2", "3"],
+    ["zoshift", "nodes.pan", "0.5", "-1", "2e3"],
+    ["zoshift", "nodes.fan", "1", "1", "1"],
+    ["zoshift", "track.fin", "nan", "0", "0"],
+    ["zoshift", "box.prm", "1", "2", "3"],
+    ["zoshift", "track.fin", "1", "2"],
+    ["zomotto"],
+]
+
+
+def run_native(folder, inputs, command):
+    """Runs `command` in a copy of `inputs`; the result and the files it changed."""
+    work = tempfile.mkdtemp(dir=folder)
+    for name in inputs:
+        shutil.copy(os.path.join(folder, "inputs", name), work)
+    before = {name: open(os.path.join(work, name), "rb").read() for name in os.listdir(work)}
+    done = subprocess.run([os.path.join(NATIVE_DIR, command[0])] + command[1:], cwd=work,
+                          capture_output=True)
+    changed = {}
+    for name in os.listdir(work):
+        data = open(os.path.join(work, name), "rb").read()
+        if before.get(name) != data:
+            changed[name] = data
+    shutil.rmtree(work)
+    return done.returncode, done.stdout, done.stderr, changed
+
+
+# ---- The browser ----------------------------------------------------------
+
+def start_browser(download_dir):
+    options = Options()
+    options.binary_location = shutil.which("chromium")
+    for argument in ["--headless=new", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--use-gl=angle", "--use-angle=swiftshader",
+                     "--enable-unsafe-swiftshader", "--window-size=1200,1000",
+                     "--user-data-dir=" + tempfile.mkdtemp(prefix="zoweb-profile-")]:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {"download.default_directory": download_dir,
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver.set_script_timeout(120)
+    return driver
+
+
+def wait(driver, condition, what, timeout=60):
+    try:
+        return WebDriverWait(driver, timeout, poll_frequency=0.02).until(lambda d: condition(d))
+    except Exception:
+        raise AssertionError(f"timed out waiting for {what}")
+
+
+def open_page(driver, url):
+    driver.get(url)
+    wait(driver, lambda d: d.execute_script("return document.body.dataset.ready === 'true'"),
+         "the page to be ready")
+
+
+def drop_files(driver, paths):
+    """Drops files on the page as a drag from the desktop would."""
+    driver.execute_script("""
+        const input = document.createElement('input');
+        input.type = 'file'; input.multiple = true; input.id = 'test-drop-source';
+        input.style.position = 'absolute'; input.style.left = '-1000px';
+        document.body.append(input);""")
+    source = driver.find_element(By.ID, "test-drop-source")
+    source.send_keys("\n".join(paths))
+    driver.execute_script("""
+        const input = document.getElementById('test-drop-source');
+        const transfer = new DataTransfer();
+        for (const file of input.files) transfer.items.add(file);
+        input.remove();
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));""")
+    names = [os.path.basename(path) for path in paths]
+    wait(driver, lambda d: all(d.execute_script(
+        "return !!document.querySelector(`#files li[data-name=\"${arguments[0]}\"]`)", name)
+        for name in names), "the dropped files to be listed")
+
+
+def runs(driver):
+    return int(driver.execute_script("return Number(document.body.dataset.runs ?? 0)"))
+
+
+def last_run(driver):
+    result = driver.execute_script("""
+        const run = window.zotoolsLastRun;
+        const b64 = (bytes) => { let s = ''; for (const b of bytes) s += String.fromCharCode(b); return btoa(s); };
+        return {status: run.status, stopped: run.stopped, stdout: b64(run.stdout), stderr: b64(run.stderr),
+                changed: [...run.changed.keys()],
+                shownStdout: document.getElementById('stdout').textContent,
+                shownStderr: document.getElementById('stderr').textContent,
+                shownStatus: document.getElementById('status').textContent};""")
+    result["stdout"] = base64.b64decode(result["stdout"])
+    result["stderr"] = base64.b64decode(result["stderr"])
+    return result
+
+
+def run_command_line(driver, command):
+    count = runs(driver)
+    box = driver.find_element(By.ID, "command")
+    box.clear()
+    box.send_keys(" ".join(shell_quote(word) for word in command) + Keys.ENTER)
+    wait(driver, lambda d: runs(d) > count, f"the run of {command}")
+
+
+def shell_quote(word):
+    import shlex
+    return shlex.quote(word)
+
+
+def form_values(forms, command, open_names):
+    """The form's field values that give `command`'s arguments, or None when
+    the form cannot give exactly those (too many, or a missing argument)."""
+    fields = forms[command[0]]["fields"]
+    args = command[1:]
+    values, at = [], 0
+    for field in fields:
+        if field.get("words"):
+            if any(not word or " " in word for word in args[at:]):
+                return None
+            values.append(" ".join(args[at:]))
+            at = len(args)
+        elif at < len(args):
+            value = args[at]
+            if field.get("kinds") and value not in open_names:
+                return None
+            if field.get("choices") and value not in field["choices"]:
+                return None
+            if field.get("optional") and value == "":
+                return None
+            values.append(value)
+            at += 1
+        elif field.get("optional"):
+            values.append("")
+        else:
+            return None
+    return values if at == len(args) else None
+
+
+def run_form(driver, command, values):
+    count = runs(driver)
+    Select(driver.find_element(By.ID, "program")).select_by_value(command[0])
+    wait(driver, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#fields [name]")) == len(values),
+         "the form's fields")
+    for index, value in enumerate(values):
+        field = driver.find_element(By.CSS_SELECTOR, f"#fields [name=field{index}]")
+        if field.tag_name == "select":
+            Select(field).select_by_value(value)
+        else:
+            field.clear()
+            field.send_keys(value)
+    driver.find_element(By.CSS_SELECTOR, "#form button[type=submit]").click()
+    wait(driver, lambda d: runs(d) > count, f"the form's run of {command}")
+
+
+def download(driver, name, folder):
+    """Downloads an open file with its button in the list; returns its bytes."""
+    os.makedirs(folder, exist_ok=True)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    driver.execute_script(
+        "document.querySelector(`#files li[data-name=\"${arguments[0]}\"] button`).click()", name)
+    path = os.path.join(folder, name)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if os.path.exists(path) and not any(f.endswith(".crdownload") for f in os.listdir(folder)):
+            data = open(path, "rb").read()
+            os.remove(path)
+            return data
+        time.sleep(0.02)
+    raise AssertionError(f"{name} was not downloaded")
+
+
+def compare_run(driver, label, native, folder):
+    status, stdout, stderr, changed = native
+    page = last_run(driver)
+    if command_is_motto(label):
+        # A slogan chosen at random: the same closing line, and one of the slogans.
+        check(page["stdout"].split(b"\n")[-3:] == stdout.split(b"\n")[-3:],
+              f"{label}: closing line {page['stdout']!r} against {stdout!r}")
+    else:
+        check(page["stdout"] == stdout, f"{label}: stdout {page['stdout']!r} against {stdout!r}")
+        check(page["shownStdout"] == stdout.decode("utf-8", "replace"), f"{label}: stdout as shown")
+    check(page["stderr"] == stderr, f"{label}: stderr {page['stderr']!r} against {stderr!r}")
+    check(page["shownStderr"] == stderr.decode("utf-8", "replace"), f"{label}: stderr as shown")
+    check(page["stopped"] is None and page["status"] == status,
+          f"{label}: status {page['status']} ({page['stopped']}) against {status}")
+    check(page["shownStatus"] == str(status), f"{label}: status as shown {page['shownStatus']!r}")
+    check(sorted(page["changed"]) == sorted(changed),
+          f"{label}: changed files {sorted(page['changed'])} against {sorted(changed)}")
+    for name, data in changed.items():
+        if name in page["changed"]:
+            got = download(driver, name, os.path.join(folder, "downloads"))
+            check(got == data, f"{label}: downloaded {name} differs from the native program's")
+
+
+def command_is_motto(label):
+    return label.split(": ", 1)[-1].startswith("zomotto")
+
+
+def run_table(driver, url, folder, inputs):
+    forms = None
+    for command in CASES:
+        native = run_native(folder, inputs, command)
+        for mode in ("command line", "form"):
+            open_page(driver, url)
+            forms = forms or driver.execute_script("return window.zotoolsForms")
+            values = form_values(forms, command, inputs) if mode == "form" else None
+            if mode == "form" and values is None:
+                continue
+            drop_files(driver, [os.path.join(folder, "inputs", name) for name in inputs])
+            label = f"{url.split(':')[0]} {mode}: {' '.join(command)}"
+            try:
+                if mode == "form":
+                    run_form(driver, command, values)
+                else:
+                    run_command_line(driver, command)
+                compare_run(driver, label, native, folder)
+            except AssertionError as error:
+                check(False, f"{label}: {error}")
+
+
+# ---- Views, the zoskin box, undo, bad input, keyboard, width, start time ----
+
+def distinct_colours(driver, png_base64):
+    """Colours in a screenshot, counted by the page's own canvas."""
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const image = new Image();
+        image.onload = () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = image.width; canvas.height = image.height;
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const data = context.getImageData(0, 0, image.width, image.height).data;
+          const seen = new Set();
+          for (let i = 0; i < data.length && seen.size < 1000; i += 4)
+            seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+          done(seen.size);
+        };
+        image.onerror = () => done(-1);
+        image.src = 'data:image/png;base64,' + arguments[0];""", png_base64)
+
+
+def text_of(driver, element_id):
+    return driver.execute_script("return document.getElementById(arguments[0]).textContent", element_id)
+
+
+def check_views(driver, url, folder, inputs):
+    open_page(driver, url)
+    drop_files(driver, [os.path.join(folder, "inputs", name) for name in inputs])
+    select_file(driver, "box.prm")
+    report = run_native(folder, inputs, ["zocount", "box.prm"])[1].decode()
+    wait(driver, lambda d: text_of(d, "stats") == report, "the statistics of box.prm")
+    stats = driver.find_element(By.ID, "stats")
+    check(distinct_colours(driver, stats.screenshot_as_base64) > 2, "the statistics are drawn")
+
+    # The zoskin box: a preview of the remap as one types, the file unchanged.
+    specs = driver.find_element(By.ID, "specs")
+    specs.send_keys("a:*:*=b:*:*")
+    skinned = run_native(folder, inputs, ["zoskin", "box.prm", "a:*:*=b:*:*"])
+    work = tempfile.mkdtemp(dir=folder)
+    shutil.copy(os.path.join(folder, "inputs", "box.prm"), work)
+    subprocess.run([os.path.join(NATIVE_DIR, "zoskin"), "box.prm", "a:*:*=b:*:*"], cwd=work,
+                   capture_output=True)
+    after = subprocess.run([os.path.join(NATIVE_DIR, "zocount"), "box.prm"], cwd=work,
+                           capture_output=True).stdout.decode()
+    expected = skinned[1].decode() + "\nAfter the remap:\n" + after
+    wait(driver, lambda d: text_of(d, "spec-out") == expected, "the preview of a:*:*=b:*:*")
+    specs.send_keys("\nq:*:*=b:*:*")
+    refused = run_native(folder, inputs, ["zoskin", "box.prm", "a:*:*=b:*:*", "q:*:*=b:*:*"])
+    wait(driver, lambda d: text_of(d, "spec-out") == refused[1].decode(), "the message of a bad spec")
+    check(download(driver, "box.prm", os.path.join(folder, "downloads")) ==
+          open(os.path.join(folder, "inputs", "box.prm"), "rb").read(), "the preview leaves the file as it is")
+
+    # A change, then its undo: the bytes before come back.
+    run_command_line(driver, ["zofade", "box.prm", "99"])
+    faded = run_native(folder, inputs, ["zofade", "box.prm", "99"])[3]["box.prm"]
+    check(download(driver, "box.prm", os.path.join(folder, "downloads")) == faded, "zofade changed box.prm")
+    driver.find_element(By.CSS_SELECTOR, '#files li[data-name="box.prm"] button[aria-label^="Undo"]').click()
+    check(download(driver, "box.prm", os.path.join(folder, "downloads")) ==
+          open(os.path.join(folder, "inputs", "box.prm"), "rb").read(), "undo gives back box.prm")
+    run_command_line(driver, ["zoexpand", "box.prm", "made.i-p"])
+    driver.find_element(By.CSS_SELECTOR, '#files li[data-name="made.i-p"] button[aria-label^="Undo"]').click()
+    check(not driver.find_elements(By.CSS_SELECTOR, '#files li[data-name="made.i-p"]'),
+          "undo of a new file closes it")
+
+    # The track view, reached by keyboard: the listing, the start block, the copy button.
+    item = driver.find_element(By.CSS_SELECTOR, '#files li[data-name="track.fin"]')
+    driver.execute_script("arguments[0].focus()", item)
+    item.send_keys(Keys.ENTER)
+    dump = run_native(folder, inputs, ["zostart", "track.fin"])[1].decode()
+    start = dump.index("-----------------\nStartpos instance:\n")
+    wait(driver, lambda d: text_of(d, "listing") == dump[:start], "the listing of track.fin")
+    check(text_of(driver, "start-block") == dump[start:], "the start block of track.fin")
+    check(distinct_colours(driver, driver.find_element(By.ID, "listing").screenshot_as_base64) > 2,
+          "the listing is drawn")
+    driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite",
+                                                                        "clipboardSanitizedWrite"]})
+    driver.find_element(By.ID, "copy-start").click()
+    wait(driver, lambda d: text_of(d, "copied") == "Copied.", "the copy of the start block")
+    copied = driver.execute_async_script(
+        "const done = arguments[0]; navigator.clipboard.readText().then(done, () => done(null));")
+    check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
+
+    # Readable at 360 px: nothing wider than the window but what scrolls inside a box.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    width = driver.execute_script("return document.documentElement.scrollWidth")
+    inner = driver.execute_script("return window.innerWidth")
+    check(inner == 360 and width <= inner, f"at 360 px the page is {width} px wide in a {inner} px window")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def select_file(driver, name):
+    driver.find_element(By.CSS_SELECTOR, f'#files li[data-name="{name}"] .name').click()
+
+
+def check_bad_input(driver, url, folder):
+    """Random bytes, an empty file, a 50 MB file and a file of no known kind:
+    a clear message each, the page goes on working, other files unchanged."""
+    bad = os.path.join(folder, "bad")
+    os.makedirs(bad, exist_ok=True)
+    rng = random.Random(50)
+    with open(os.path.join(bad, "noise.prm"), "wb") as out:
+        out.write(rng.randbytes(4096))
+    open(os.path.join(bad, "nothing.i-p"), "wb").close()
+    with open(os.path.join(bad, "huge.prm"), "wb") as out:
+        for _ in range(50):
+            out.write(rng.randbytes(1 << 20))
+    with open(os.path.join(bad, "notes.txt"), "wb") as out:
+        out.write(b"not a model\n")
+    shutil.copy(os.path.join(folder, "inputs", "box.prm"), bad)
+    open_page(driver, url)
+    drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+    drop_files(driver, [os.path.join(bad, name) for name in ("noise.prm", "nothing.i-p", "huge.prm")])
+    driver.find_element(By.ID, "picker").send_keys(os.path.join(bad, "notes.txt"))
+    wait(driver, lambda d: "notes.txt" in text_of(d, "message"), "the refusal of notes.txt")
+    check(text_of(driver, "message").startswith("Not opened, not a file kind of the suite"),
+          f"notes.txt is refused: {text_of(driver, 'message')!r}")
+    for name in ("noise.prm", "nothing.i-p", "huge.prm"):
+        done = subprocess.run([os.path.join(NATIVE_DIR, "zocount"), name], cwd=bad, capture_output=True)
+        select_file(driver, name)
+        expected = done.stdout.decode()
+        if done.returncode != 0:
+            expected += f"\nzocount could not read {name} (exit status {done.returncode})."
+        wait(driver, lambda d: text_of(d, "stats") == expected, f"the message for {name}")
+        check(text_of(driver, "stats-error") == done.stderr.decode(), f"the system's report for {name}")
+    run_command_line(driver, ["zocount", "box.prm"])
+    native = subprocess.run([os.path.join(NATIVE_DIR, "zocount"), "box.prm"], cwd=bad, capture_output=True)
+    check(last_run(driver)["stdout"] == native.stdout, "the page works after bad input")
+    check(download(driver, "box.prm", os.path.join(folder, "downloads")) ==
+          open(os.path.join(bad, "box.prm"), "rb").read(), "box.prm unchanged by the bad files")
+    check(len(driver.find_elements(By.CSS_SELECTOR, "#files li")) == 4, "the four files stay open")
+
+
+def check_zip(driver, folder):
+    """The zip beside the page, unpacked anywhere, is the whole page."""
+    zips = [name for name in os.listdir(os.path.dirname(PAGE_DIR)) if name.endswith("-web.zip")]
+    if not check(len(zips) == 1, f"one zip of the page beside it: {zips}"):
+        return
+    unpacked = os.path.join(folder, "unpacked")
+    shutil.unpack_archive(os.path.join(os.path.dirname(PAGE_DIR), zips[0]), unpacked)
+    (top,) = os.listdir(unpacked)
+    check(top == zips[0][:-4], f"the zip holds one folder named as it is: {top}")
+    check(sorted(os.listdir(os.path.join(unpacked, top))) == ["ReadMe.txt", "index.html", "zotools.js"],
+          f"the zip's folder holds the page and the manual: {os.listdir(os.path.join(unpacked, top))}")
+    open_page(driver, "file://" + os.path.join(unpacked, top, "index.html"))
+    run_command_line(driver, ["zomotto"])
+    check(last_run(driver)["status"] == 0, "the unpacked page runs a program")
+
+
+def check_start_time(driver, url):
+    """Interactive (the programs compiled, the page answering) within 2 s."""
+    timings = []
+    for _ in range(3):
+        started = time.perf_counter()
+        open_page(driver, url)
+        timings.append(driver.execute_script("return window.zotoolsReadyAt"))
+        timings[-1] = max(timings[-1], 0)
+        print(f"ready after {timings[-1]:.0f} ms (page clock), {1000 * (time.perf_counter() - started):.0f} ms (driver)")
+    check(min(timings) < 2000, f"the page is interactive within 2 s: {timings}")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="zoweb-")
+    os.makedirs(os.path.join(folder, "inputs"))
+    inputs = make_inputs(os.path.join(folder, "inputs"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(QuietHandler, directory=PAGE_DIR))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    urls = ["file://" + os.path.abspath(os.path.join(PAGE_DIR, "index.html")),
+            f"http://127.0.0.1:{server.server_address[1]}/index.html"]
+    driver = start_browser(os.path.join(folder, "downloads"))
+    try:
+        check_start_time(driver, urls[0])
+        for url in urls:
+            run_table(driver, url, folder, inputs)
+            check_views(driver, url, folder, inputs)
+        check_bad_input(driver, urls[0], folder)
+        check_zip(driver, folder)
+        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"
+                  and "favicon.ico" not in entry["message"]]
+        check(not errors, f"no errors in the browser's console: {errors}")
+    except Exception:
+        traceback.print_exc()
+        failures.append("an unexpected error")
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+    total = len(CASES)
+    print(f"{total} cases of the table, from file:// and http://; {len(failures)} failures")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

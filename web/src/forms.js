@@ -1,0 +1,82 @@
+// The form of each program: one field per argument, in the order of its
+// command line. A field with `kinds` picks one of the open files; `words`
+// splits its text into several arguments; an empty `optional` field is left
+// out. The help under the form is the program's own usage text, except for
+// zomotto, which has none.
+const model = ['prm', 'i-p'];
+
+export const kForms = {
+  zoexpand: {
+    title: 'convert a .prm model into the .i-p form',
+    fields: [
+      { label: 'input.prm', kinds: ['prm'] },
+      { label: 'output.i-p (may be left empty)', optional: true, placeholder: 'derived from the input' },
+    ],
+  },
+  zocompact: {
+    title: 'convert an .i-p model back into the .prm form',
+    fields: [
+      { label: 'input.i-p', kinds: ['i-p'] },
+      { label: 'output.prm (may be left empty)', optional: true, placeholder: 'derived from the input' },
+    ],
+  },
+  zocount: { title: 'statistics of a model', fields: [{ label: 'filename', kinds: model }] },
+  zoskin: {
+    title: 'move texture coordinates between sheets and areas',
+    fields: [
+      { label: 'filename', kinds: model },
+      { label: 'specs, separated by blanks', words: true, placeholder: 'a:*:*=b:*:*' },
+    ],
+  },
+  zopatch: {
+    title: 'give a range of polygons the sheets A to J in turn',
+    fields: [
+      { label: 'filename', kinds: model },
+      { label: 'first', placeholder: '0' },
+      { label: 'last', placeholder: '9' },
+    ],
+  },
+  zotint: {
+    title: 'set the base colour of solid polygons',
+    fields: [
+      { label: 'filename', kinds: model },
+      { label: 'shade', choices: ['n', 'y'] },
+      { label: 'red', placeholder: '0-255' },
+      { label: 'green', placeholder: '0-255' },
+      { label: 'blue', placeholder: '0-255' },
+    ],
+  },
+  zofade: {
+    title: 'make every polygon transparent',
+    fields: [
+      { label: 'filename', kinds: model },
+      { label: 'transparency', placeholder: '0-255' },
+    ],
+  },
+  zoground: {
+    title: 'set the surface type of every polygon of an .i-p model',
+    fields: [
+      { label: 'filename', kinds: ['i-p'] },
+      { label: 'surface-type', placeholder: '0-39, or -2' },
+    ],
+  },
+  zoshow: { title: 'paint marker colours on every polygon', fields: [{ label: 'filename', kinds: model }] },
+  zostart: {
+    title: 'list a placement file, find the start position',
+    fields: [{ label: 'filename', kinds: ['fin'] }],
+  },
+  zoshift: {
+    title: 'move everything in a track file',
+    fields: [
+      { label: 'filename', kinds: ['fin', 'pan', 'fan'] },
+      { label: 'dx', placeholder: '0' },
+      { label: 'dy', placeholder: '0' },
+      { label: 'dz', placeholder: '0' },
+    ],
+  },
+  zomotto: {
+    title: 'print a slogan',
+    fields: [],
+    help: 'zomotto takes no arguments: it prints one slogan, chosen at random, and a closing line.\n',
+  },
+};

@@ -1,0 +1,75 @@
+// The 3-D view of a model: the glTF binary that zoexport writes, shown with
+// three.js. Drag to turn, wheel or + and - to zoom, arrow keys to move;
+// drawn only when something changed.
+import * as THREE from 'three';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+
+export class ModelView {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+    this.renderer.setPixelRatio(window.devicePixelRatio || 1);
+    this.scene = new THREE.Scene();
+    this.scene.background = new THREE.Color(0xdfe3e8);
+    this.scene.add(new THREE.HemisphereLight(0xffffff, 0x555566, 2.2));
+    const sun = new THREE.DirectionalLight(0xffffff, 1.5);
+    sun.position.set(1, 2, 3);
+    this.scene.add(sun);
+    this.camera = new THREE.PerspectiveCamera(45, 1, 0.01, 1000);
+    this.controls = new OrbitControls(this.camera, canvas);
+    this.controls.listenToKeyEvents(canvas);
+    this.controls.addEventListener('change', () => this.render());
+    canvas.addEventListener('keydown', (event) => {
+      if (event.key === '+' || event.key === '=') this.zoom(0.8);
+      else if (event.key === '-') this.zoom(1.25);
+    });
+    this.model = null;
+    new ResizeObserver(() => this.resize()).observe(canvas);
+    this.resize();
+  }
+
+  resize() {
+    const width = this.canvas.clientWidth || 1;
+    const height = this.canvas.clientHeight || 1;
+    this.renderer.setSize(width, height, false);
+    this.camera.aspect = width / height;
+    this.camera.updateProjectionMatrix();
+    this.render();
+  }
+
+  zoom(factor) {
+    const offset = this.camera.position.clone().sub(this.controls.target).multiplyScalar(factor);
+    this.camera.position.copy(this.controls.target).add(offset);
+    this.controls.update();
+  }
+
+  // Shows the model of a .glb file; rejects with the loader's message.
+  async show(bytes) {
+    const gltf = await new GLTFLoader().parseAsync(bytes.slice().buffer, '');
+    if (this.model) {
+      this.scene.remove(this.model);
+      this.model.traverse((node) => {
+        if (node.geometry) node.geometry.dispose();
+        if (node.material) [node.material].flat().forEach((material) => material.dispose());
+      });
+    }
+    this.model = gltf.scene;
+    this.scene.add(this.model);
+    // Frame the whole model, seen from above and in front.
+    const box = new THREE.Box3().setFromObject(this.model);
+    const size = box.isEmpty() ? 1 : Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
+    const centre = box.isEmpty() ? new THREE.Vector3() : box.getCenter(new THREE.Vector3());
+    this.camera.near = size / 1000;
+    this.camera.far = size * 100;
+    this.camera.position.copy(centre).add(new THREE.Vector3(0.6, 0.5, 0.9).multiplyScalar(size));
+    this.camera.updateProjectionMatrix();
+    this.controls.target.copy(centre);
+    this.controls.update();
+    this.render();
+  }
+
+  render() {
+    this.renderer.render(this.scene, this.camera);
+  }
+}
