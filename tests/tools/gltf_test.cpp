@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -168,9 +169,14 @@ TEST(GltfRoundTrip, LargestModelComesBackByteForByte) {
 class GltfRandomRoundTrip : public ::testing::TestWithParam<int> {};
 
 TEST_P(GltfRandomRoundTrip, ComesBackByteForByte) {
-    constexpr int kPerPart = 300;
+    // Under memcheck or wine every run takes a second or so: a sample of
+    // each part there.
+    const char* memcheck = std::getenv("ZO_TOOL_MEMCHECK");
+    const bool slow =
+        (memcheck != nullptr && std::string(memcheck) == "1") || toolsRunUnderPrefix();
+    const int perPart = slow ? 6 : 300;
     RandomMesh random(20261223u + static_cast<std::uint32_t>(GetParam()));
-    for (int i = 0; i < kPerPart; ++i) {
+    for (int i = 0; i < perPart; ++i) {
         const bool intermediate = i % 2 == 1;
         const std::string bytes = random.next(intermediate);
         const std::string name = intermediate ? "m.i-p" : "m.prm";
