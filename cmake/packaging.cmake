@@ -3,6 +3,8 @@
 # sample model box.prm in /usr/share/doc/zotools) and a .zip on Windows (one
 # folder with the .exe files, ReadMe.txt and box.prm). `cpack` in a build
 # folder, or the package presets.
+# On Linux the library's package for other tools (zotools-dev) and the Python
+# module (python3-zotools) are .debs of their own beside it.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,6 +16,8 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    # The programs alone: the .zip is for players of the game, not for tools.
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};programs;/")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -24,6 +28,32 @@ else()
     # The library versions the programs were linked against, as dpkg-shlibdeps
     # (package dpkg-dev) finds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+    # One .deb per component: zotools (the programs, as before), zotools-dev
+    # and, when the module is built, python3-zotools.
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL programs dev)
+    set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zotools)
+    set(CPACK_DEBIAN_PROGRAMS_FILE_NAME DEB-DEFAULT)
+    # Each package's description opens with its own summary line. CPack puts
+    # the project's summary before every description unless that summary is
+    # CPack's own default, so the default it is.
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
+    set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${PROJECT_DESCRIPTION}\n${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+    set(CPACK_DEBIAN_DEV_PACKAGE_NAME zotools-dev)
+    set(CPACK_DEBIAN_DEV_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+    set(CPACK_DEBIAN_DEV_DESCRIPTION
+        "Game file library of zotools, for other programs\nThe game file library of zotools (static) with its C++20 headers and a\nCMake package: find_package(zotools 1.0) and link zotools::zo to read and\nwrite the game's .prm, .i-p, .fin, .pan and .fan files.")
+    if(TARGET zotools_python)
+        list(APPEND CPACK_COMPONENTS_ALL python)
+        set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zotools)
+        set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
+        set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+        set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${ZO_PYTHON_NEXT_MINOR}), python3-numpy")
+        set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+            "Game file library of zotools, for Python scripts\nThe Python module zotools: the game's mesh models and track files as\nNumPy arrays, loaded and saved by the zotools library, and zoskin's\ntexture remapping, for modders' scripts.")
+    endif()
 endif()
 
 include(CPack)

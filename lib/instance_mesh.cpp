@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zo/platform.h"
+#include "zo/report.h"
 #include "zo/safe_file.h"
 
 namespace {
@@ -49,8 +50,8 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
     if (form == MeshForm::Unspecified) {
         form = meshFormOf(path);
         if (form == MeshForm::Unspecified) {
-            std::printf("Error: File '%s' is no instance. (Neither *.prm nor *.i-p)\n",
-                        path.c_str());
+            reportMessage("Error: File '%s' is no instance. (Neither *.prm nor *.i-p)\n",
+                          path.c_str());
             return false;
         }
     }
@@ -64,7 +65,7 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
         if (!readBlock(header, sizeof header, 1, stream.get(), path)) return false;
         if (std::any_of(std::begin(header), std::end(header),
                         [](unsigned char b) { return b != 0; })) {
-            std::printf(
+            reportMessage(
                 "Warning: Intermediate file '%s' has improper header. May be a corrupt file.\n",
                 path.c_str());
         }
@@ -77,7 +78,7 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
         allocate();
     } catch (const std::bad_alloc&) {
         release();
-        std::printf("Error: Not enough memory to load '%s'.\n", path.c_str());
+        reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
         return false;
     }
     if (!loadPolygons(stream.get(), path, form) ||

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -432,5 +433,14 @@ void seedRandom(unsigned int seed) { ::srandom(seed); }
 long drawRandom() { return ::random(); }
 
 #endif
+
+unsigned availableThreads() noexcept {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : processors;
+#endif
+}
 
 }  // namespace platform

@@ -1,7 +1,13 @@
 #include "zo/remap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "zo/platform.h"
 #include "zo/report.h"
 
 RemapList remapList;
@@ -29,6 +35,16 @@ void RemapList::release() {
 }
 
 namespace {
+
+// The least float not below `bound`, and the greatest not above it.
+float floatNotBelow(double bound) {
+    const float nearest = static_cast<float>(bound);
+    return double{nearest} < bound ? std::nextafter(nearest, INFINITY) : nearest;
+}
+float floatNotAbove(double bound) {
+    const float nearest = static_cast<float>(bound);
+    return double{nearest} > bound ? std::nextafter(nearest, -INFINITY) : nearest;
+}
 
 bool fitsSide(std::string_view side) {
     if (side.size() <= kMaxSideLength) return true;
@@ -75,10 +91,10 @@ bool addSpec(RemapList& list, std::string_view spec) {
 }
 
 PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
-    : uLow_(double{source.left} - kMatchTolerance),
-      uHigh_(double{source.right} + kMatchTolerance),
-      vLow_(double{source.top} - kMatchTolerance),
-      vHigh_(double{source.bottom} + kMatchTolerance),
+    : uLow_(floatNotBelow(double{source.left} - kMatchTolerance)),
+      uHigh_(floatNotAbove(double{source.right} + kMatchTolerance)),
+      vLow_(floatNotBelow(double{source.top} - kMatchTolerance)),
+      vHigh_(floatNotAbove(double{source.bottom} + kMatchTolerance)),
       sourceLeft_(source.left),
       sourceTop_(source.top),
       targetLeft_(target.left),
@@ -94,6 +110,53 @@ PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
 
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
     return PreparedPair(source, target).apply(polygon);
+}
+
+void RemapList::applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const {
+    // Two polygons at a time: each pair a polygon meets waits for the result
+    // of the one before, and the processor can work on the other polygon's
+    // pair meanwhile.
+    std::size_t i = begin;
+    for (; i + 1 < end; i += 2) {
+        Walk first = startWalk(polygons[i]), second = startWalk(polygons[i + 1]);
+        bool firstGoes = true, secondGoes = true;
+        while (firstGoes && secondGoes) {
+            firstGoes = step(first);
+            secondGoes = step(second);
+        }
+        while (firstGoes) firstGoes = step(first);
+        while (secondGoes) secondGoes = step(second);
+    }
+    if (i < end) apply(polygons[i]);
+}
+
+void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
+    const auto applyRange = [this, polygons](std::size_t begin, std::size_t end) {
+        this->applyRange(polygons, begin, end);
+    };
+    // With fewer polygons or pairs than these a thread costs more than it saves.
+    constexpr std::size_t kPolygonsPerThread = 8192;
+    constexpr int kFewestPairs = 8;
+    constexpr unsigned kMostThreads = 8;
+    const std::size_t wanted =
+        count_ < kFewestPairs ? 1
+                              : std::min<std::size_t>({count / kPolygonsPerThread,
+                                                       platform::availableThreads(), kMostThreads});
+    std::vector<std::thread> helpers;
+    std::size_t done = 0;
+    if (wanted > 1) {
+        const std::size_t share = count / wanted;
+        try {
+            for (std::size_t t = 1; t < wanted; ++t) {
+                helpers.emplace_back(applyRange, done, done + share);
+                done += share;
+            }
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one does the rest.
+        }
+    }
+    applyRange(done, count);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {

@@ -52,7 +52,7 @@ void reportSystemError(const std::string& text) {
     if (!line.empty()) line += ": ";
     line += std::strerror(error);
     line += '\n';
-    activeCapture->add(ReportKind::SystemError, std::move(line));
+    activeCapture->add(ReportKind::SystemError, std::move(line), error);
 }
 
 void reportSystemError(std::string_view lead, const std::string& path) {

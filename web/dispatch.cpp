@@ -10,6 +10,7 @@ int zoMain_zoexport(int argc, char** argv);
 int zoMain_zofade(int argc, char** argv);
 int zoMain_zoground(int argc, char** argv);
 int zoMain_zoimport(int argc, char** argv);
+int zoMain_zolayout(int argc, char** argv);
 int zoMain_zomotto();
 int zoMain_zopatch(int argc, char** argv);
 int zoMain_zoshift(int argc, char** argv);
@@ -28,11 +29,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount}, {"zoexpand", zoMain_zoexpand},
-    {"zoexport", zoMain_zoexport},   {"zofade", zoMain_zofade},   {"zoground", zoMain_zoground},
-    {"zoimport", zoMain_zoimport},   {"zomotto", runMotto},       {"zopatch", zoMain_zopatch},
-    {"zoshift", zoMain_zoshift},     {"zoshow", zoMain_zoshow},   {"zoskin", zoMain_zoskin},
-    {"zostart", zoMain_zostart},     {"zotint", zoMain_zotint},
+    {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount},   {"zoexpand", zoMain_zoexpand},
+    {"zoexport", zoMain_zoexport},   {"zofade", zoMain_zofade},     {"zoground", zoMain_zoground},
+    {"zoimport", zoMain_zoimport},   {"zolayout", zoMain_zolayout}, {"zomotto", runMotto},
+    {"zopatch", zoMain_zopatch},     {"zoshift", zoMain_zoshift},   {"zoshow", zoMain_zoshow},
+    {"zoskin", zoMain_zoskin},       {"zostart", zoMain_zostart},   {"zotint", zoMain_zotint},
 };
 
 }  // namespace

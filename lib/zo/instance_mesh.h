@@ -97,13 +97,22 @@ public:
 
     // Reads `path` in `form`; Unspecified chooses the form by the extension.
     // On failure the message is printed, the arrays are released and false
-    // returned; the counts keep what was read.
+    // returned; the counts keep what was read. The messages (through
+    // zo/report.h): "Error: File '<path>' is no instance. (Neither *.prm nor
+    // *.i-p)" for Unspecified and a name with neither extension; the system's
+    // report for "Cant read file"; "File '<path>' is truncated or corrupt."
+    // or the system's report for "Error while read '<path>'" (readBlock);
+    // "Error: Not enough memory to load '<path>'."; and, for an .i-p file whose
+    // 16-byte header is not all zero, the warning "Warning: Intermediate file
+    // '<path>' has improper header. May be a corrupt file." before a load that
+    // goes on.
     bool load(const std::string& path, MeshForm form);
 
     // Writes the mesh to `path` in `form`, through a transaction that leaves
     // an existing file intact on failure. Unspecified writes the .prm and then
-    // the .i-p file next to `path` (the extension of `path` replaced). False,
-    // reported, on failure.
+    // the .i-p file next to `path` (the extension of `path` replaced). Needs a
+    // loaded (or allocated and filled) mesh. False on failure, after the
+    // system's report for "Cant write file '<path>'" (SafeFile).
     bool save(const std::string& path, MeshForm form) const;
 
     // Calls `visitor` for every polygon in stored order.

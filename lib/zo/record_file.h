@@ -130,7 +130,12 @@ public:
     // Reads a file whose name has the kind's extension. On failure the
     // message is printed, the records are absent and false returned; the
     // header keeps what was read, or stays as it was when the file is too
-    // short for one.
+    // short for one. The messages (through zo/report.h): the kind's
+    // kWrongKindFormat for a name without its extension, the system's report
+    // for "Cant read file '<path>'", "File '<path>' is truncated or corrupt."
+    // (also for a count the rest of the file cannot hold), the system's report
+    // for "Error while read '<path>'", "Error: Not enough memory to load
+    // '<path>'.".
     bool load(const std::string& path);
 
     // Writes the header and the records to `path`, replacing the file only

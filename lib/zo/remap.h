@@ -32,21 +32,26 @@ public:
     bool apply(MeshPolygon& polygon) const {
         const int corners = polygon.cornerCount();
         if (sourceSheet_ != kAnySheet && sourceSheet_ != polygon.texture) return false;
-        for (int i = 0; i < corners; ++i) {
-            const double u = polygon.uv[i].u, v = polygon.uv[i].v;
-            // Written so that a NaN, for which every comparison is false, is outside.
-            if (!(u >= uLow_ && u <= uHigh_ && v >= vLow_ && v <= vHigh_)) return false;
+        // All corners tested at once, without a branch per corner: which
+        // polygons match varies too much for a branch to be guessed right.
+        // A NaN, for which every comparison is false, is outside.
+        bool inside = true;
+        for (int i = 0; i < 4; ++i) {
+            const float u = polygon.uv[i].u, v = polygon.uv[i].v;
+            inside &=
+                ((u >= uLow_) & (u <= uHigh_) & (v >= vLow_) & (v <= vHigh_)) | (i >= corners);
         }
+        if (!inside) return false;
         if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
         for (int i = 0; i < corners; ++i) {
             TexCoord& uv = polygon.uv[i];
             float nu = static_cast<float>(targetLeft_ + (uv.u - sourceLeft_) * scaleU_);
             float nv = static_cast<float>(targetTop_ + (uv.v - sourceTop_) * scaleV_);
             // A corner inside only by the tolerance would land off the sheet.
-            if (nu < 0.0f) nu = 0.0f;
-            if (nu > 1.0f) nu = 1.0f;
-            if (nv < 0.0f) nv = 0.0f;
-            if (nv > 1.0f) nv = 1.0f;
+            nu = nu < 0.0f ? 0.0f : nu;
+            nu = nu > 1.0f ? 1.0f : nu;
+            nv = nv < 0.0f ? 0.0f : nv;
+            nv = nv > 1.0f ? 1.0f : nv;
             if (rotated_) {
                 // A quarter turn anticlockwise back out of the turned target rectangle.
                 uv = TexCoord{nv, 1.0f - nu};
@@ -58,8 +63,10 @@ public:
     }
 
 private:
-    // TextureArea::contains's bounds: the source widened by kMatchTolerance.
-    double uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
+    // TextureArea::contains's bounds, the source widened by kMatchTolerance
+    // in double, as the floats nearest inside them: for a float u, u >= B
+    // exactly when u >= the least float not below B, and so on.
+    float uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
     double sourceLeft_ = 0, sourceTop_ = 0, targetLeft_ = 0, targetTop_ = 0;
     double scaleU_ = 0, scaleV_ = 0;
     std::int16_t sourceSheet_ = kAnySheet;
@@ -98,7 +105,37 @@ public:
     template <typename Caught>
     void apply(MeshPolygon& polygon, Caught&& caught) const;
 
+    // apply() on each of `count` polygons. A polygon's result depends on
+    // nothing but the polygon and the list, so a large mesh is shared out
+    // among a few threads where the system has them; the result is the same.
+    void applyToAll(MeshPolygon* polygons, std::size_t count) const;
+
 private:
+    // Where apply() stands with one polygon: the index it walks and the
+    // position in it. Step by step, so that two polygons can be walked
+    // side by side (see applyToAll).
+    struct Walk {
+        MeshPolygon* polygon;
+        std::size_t sheetIndex;
+        std::size_t at;
+    };
+    Walk startWalk(MeshPolygon& polygon) const { return {&polygon, indexOf(polygon.texture), 0}; }
+    // Offers the walk's polygon to its next pair; false when none is left.
+    bool step(Walk& walk) const {
+        if (walk.at >= indexSize_[walk.sheetIndex]) return false;
+        const int pair = index_[walk.sheetIndex][walk.at];
+        ++walk.at;
+        if (!prepared_[static_cast<std::size_t>(pair)].apply(*walk.polygon)) return true;
+        const std::size_t now = indexOf(walk.polygon->texture);
+        if (now != walk.sheetIndex) {
+            walk.sheetIndex = now;
+            walk.at = 0;
+            while (walk.at < indexSize_[now] && index_[now][walk.at] <= pair) ++walk.at;
+        }
+        return true;
+    }
+    void applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const;
+
     // Sheets 0 to 9 have an index each; every other sheet number shares the last.
     static constexpr std::size_t kOtherSheets = 10;
     static std::size_t indexOf(std::int16_t sheet) {

@@ -30,6 +30,7 @@ enum class ReportKind {
 struct ReportLine {
     ReportKind kind;
     std::string text;
+    int error = 0;  // a SystemError's errno, for a caller that tells causes apart
 };
 
 // A message, formatted as printf does.
@@ -58,7 +59,9 @@ public:
     std::vector<ReportLine> take();
 
     // Used by the report functions: adds one report.
-    void add(ReportKind kind, std::string text) { lines_.push_back({kind, std::move(text)}); }
+    void add(ReportKind kind, std::string text, int error = 0) {
+        lines_.push_back({kind, std::move(text), error});
+    }
 
 private:
     std::vector<ReportLine> lines_;

@@ -279,4 +279,32 @@ TEST(Remap, IndexedApplicationEqualsEveryPairInTurn) {
     }
 }
 
+// A large mesh shared out among threads gives what one pass gives.
+TEST(Remap, ApplyToAllEqualsApplyingEachPolygon) {
+    RemapList list;
+    const char* specs[] = {"a:*:*=b:*:*",
+                           "c:0,0:128x128=c:128,128:128x128",
+                           "d:*:*=e:*:*rot",
+                           "b:*:*=a:*:*",
+                           "*:0,0:64x64=*:*:*",
+                           "e:*:*=d:*:*",
+                           "f:0,0:128x256=g:128,0:*",
+                           "g:128,0:128x256=f:0,0:*",
+                           "h:*:*=h:*:*rot"};
+    for (const char* spec : specs)
+        ASSERT_EQ(printedBy([&] { EXPECT_TRUE(addSpec(list, spec)); }), "");
+    std::vector<MeshPolygon> all;
+    for (int i = 0; i < 50001; ++i) {
+        const float u = static_cast<float>(i % 256) / 256,
+                    v = static_cast<float>(i / 256 % 256) / 256;
+        all.push_back(polygon(static_cast<std::int16_t>(i % 7 ? i % 10 : -1),
+                              i % 2 ? kQuad : kTriangle,
+                              {{u, v}, {u + 0.25f, v}, {u, v + 0.25f}, {u + 0.25f, v + 0.25f}}));
+    }
+    std::vector<MeshPolygon> one = all;
+    for (MeshPolygon& p : one) list.apply(p);
+    list.applyToAll(all.data(), all.size());
+    ASSERT_EQ(std::memcmp(all.data(), one.data(), all.size() * sizeof(MeshPolygon)), 0);
+}
+
 }  // namespace

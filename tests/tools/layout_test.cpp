@@ -256,6 +256,7 @@ TEST(Layout, SheetImagesAreEmbeddedAndAMissingOneIsAWarning) {
 // The model's and the picture's names are printed as given, and the picture
 // holds the model's name escaped.
 TEST(Layout, OddNamesArePrintedAsGivenAndEscapedInThePicture) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a Windows name holds no '\"', '<' or '>'";
     ScratchDir dir;
     const std::string model = "100%s <&> \"q\" 'a' \xC3\xA9.prm";
     const std::string picture = "%n%d & 'x'.svg";

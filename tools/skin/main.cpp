@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     }
 
     if (!mesh.load(name, form)) return 1;
-    mesh.forEachPolygon(remapVisitor);
+    // What remapVisitor does to each polygon, shared out among threads on a large mesh.
+    remapList.applyToAll(mesh.polygons.get(), mesh.polygonCount);
     if (!mesh.save(name, form)) return 1;
 
     std::printf("Instance file '%s' successfully modified.\n", name.c_str());

@@ -24,6 +24,8 @@ const hasExport = kPrograms.includes('zoexport');
 const kModelKinds = ['prm', 'i-p'];
 const kTrackKinds = ['fin', 'pan', 'fan'];
 const kImageKinds = ['bmp', 'png', 'jpg', 'jpeg', 'tga'];
+// glTF models, for zoimport, and the buffers a .gltf names beside it.
+const kGltfKinds = ['gltf', 'glb', 'bin'];
 
 // name -> { bytes, previous }: `previous` holds the bytes before the last
 // change, or kCreated for a file that a run made.
@@ -53,19 +55,16 @@ function programFiles() {
   return given;
 }
 
-// The sheet images dropped with a model, as the pattern that `program`
-// takes: an image named for its sheet's letter, carA.bmp or cara.bmp, gives
-// car%C.bmp or car%c.bmp to zolayout and car%c.bmp to zoexport (which has
-// only the upper-case letter). Null when no image fits.
-function sheetImagePattern(program) {
+// The sheet images dropped with a model, as the pattern that zolayout and
+// zoexport take: an image named for its sheet's letter, cara.bmp or
+// carA.bmp, gives car%c.bmp or car%C.bmp. Null when no image fits.
+function sheetImagePattern() {
   for (const name of files.keys()) {
     if (!kImageKinds.includes(kindOf(name))) continue;
     const dot = name.lastIndexOf('.');
     const letter = name[dot - 1];
     if (!letter || !/[a-jA-J]/.test(letter)) continue;
-    const upper = letter === letter.toUpperCase();
-    if (program !== 'zolayout' && !upper) continue;
-    const code = program === 'zolayout' && upper ? '%C' : '%c';
+    const code = letter === letter.toUpperCase() ? '%C' : '%c';
     return name.slice(0, dot - 1).replace(/%/g, '%%') + code + name.slice(dot);
   }
   return null;
@@ -178,7 +177,7 @@ async function openFiles(list) {
   let last = null;
   for (const file of list) {
     const kind = kindOf(file.name);
-    if (![...kModelKinds, ...kTrackKinds, ...kImageKinds].includes(kind)) {
+    if (![...kModelKinds, ...kTrackKinds, ...kImageKinds, ...kGltfKinds].includes(kind)) {
       refused.push(file.name);
       continue;
     }
@@ -187,7 +186,7 @@ async function openFiles(list) {
     if (!kImageKinds.includes(kind)) last = file.name;
   }
   showMessage(refused.length
-    ? `Not opened, not a file kind of the suite (.prm, .i-p, .fin, .pan, .fan) nor a sheet image: ${refused.join(', ')}`
+    ? `Not opened, not a file kind of the suite (.prm, .i-p, .fin, .pan, .fan), a sheet image nor a glTF model: ${refused.join(', ')}`
     : '');
   if (last) selected = last;
   renderFiles();
@@ -244,7 +243,9 @@ async function showView() {
     showOnly('other-view');
     $('other-text').textContent = kTrackKinds.includes(kind)
       ? `${name}: a track file; move its contents with zoshift.`
-      : `${name}: a sheet image, shown on the model in the 3-D view.`;
+      : kGltfKinds.includes(kind)
+        ? `${name}: a glTF model or its buffer; read it into a model with zoimport.`
+        : `${name}: a sheet image, shown on the model in the layout and the 3-D view.`;
   }
 }
 
@@ -256,11 +257,15 @@ const kPreviewSvg = 'zotools-preview.svg';
 
 async function show3d(name, serial) {
   $('view3d-part').classList.remove('hidden');
-  const pattern = sheetImagePattern('zoexport');
+  const pattern = sheetImagePattern();
   const run = await runProgram('zoexport', [name, kPreviewGlb, ...(pattern ? [pattern] : [])], programFiles());
   if (serial !== viewSerial) return;
   const glb = run.changed.get(kPreviewGlb);
-  const messages = run.status === 0 ? text(run.stderr) : text(run.stdout) + text(run.stderr);
+  // zoexport's own words when it did not simply succeed: its warnings (a
+  // sheet image it could not read), its errors, the system's reports.
+  const output = text(run.stdout);
+  const messages = run.status === 0 && !output.includes('Warning') && !run.stderr.length
+    ? '' : output + text(run.stderr);
   $('view3d-error').textContent = messages;
   $('view3d-error').classList.toggle('hidden', !messages);
   if (!glb || run.status !== 0) {
@@ -295,7 +300,7 @@ function showLayout(svgBytes) {
 let previewSerial = 0;
 
 async function previewLayout(name, specs, serial) {
-  const pattern = sheetImagePattern('zolayout');
+  const pattern = sheetImagePattern();
   const args = [name, kPreviewSvg, ...specs, ...(pattern ? ['--sheet-images', pattern] : [])];
   const run = await runProgram('zolayout', args, programFiles());
   if (serial !== previewSerial) return;
@@ -473,6 +478,7 @@ function formArguments() {
   kForms[program].fields.forEach((field, index) => {
     const value = $('fields').querySelector(`[name=field${index}]`).value;
     if (field.words) args.push(...value.split(/\s+/).filter((word) => word.length));
+    else if (value !== '' && field.option) args.push(field.option, value);
     else if (value !== '' || !field.optional) args.push(value);
   });
   return args;
@@ -489,6 +495,7 @@ async function runForm() {
 // ---- Start ----
 
 function setUp() {
+  window.zotoolsPrograms = kPrograms;
   for (const program of kPrograms) {
     const option = document.createElement('option');
     option.value = program;

@@ -1,8 +1,9 @@
 // The form of each program: one field per argument, in the order of its
 // command line. A field with `kinds` picks one of the open files; `words`
 // splits its text into several arguments; an empty `optional` field is left
-// out. The help under the form is the program's own usage text, except for
-// zomotto, which has none.
+// out, and a filled one with an `option` gives the option and its value. The
+// help under the form is the program's own usage text, except for zomotto,
+// which has none. The page offers the programs of its build only.
 const model = ['prm', 'i-p'];
 
 export const kForms = {
@@ -26,6 +27,30 @@ export const kForms = {
     fields: [
       { label: 'filename', kinds: model },
       { label: 'specs, separated by blanks', words: true, placeholder: 'a:*:*=b:*:*' },
+    ],
+  },
+  zolayout: {
+    title: "draw a model's texture layout, and what zoskin specifications would move",
+    fields: [
+      { label: 'model', kinds: model },
+      { label: 'out.svg', placeholder: 'layout.svg' },
+      { label: 'specs, separated by blanks', words: true, placeholder: 'a:*:*=b:*:*' },
+      { label: 'sheet images (may be left empty)', optional: true, option: '--sheet-images', placeholder: 'car%c.bmp' },
+    ],
+  },
+  zoexport: {
+    title: 'write a model as a glTF 2.0 file',
+    fields: [
+      { label: 'model', kinds: model },
+      { label: 'out.gltf or out.glb', placeholder: 'model.glb' },
+      { label: 'sheet images (may be left empty)', optional: true, placeholder: 'car%c.bmp' },
+    ],
+  },
+  zoimport: {
+    title: 'read a glTF 2.0 file into a model',
+    fields: [
+      { label: 'in.gltf or in.glb', kinds: ['gltf', 'glb'] },
+      { label: 'model.prm or model.i-p', placeholder: 'model.prm' },
     ],
   },
   zopatch: {

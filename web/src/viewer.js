@@ -62,7 +62,8 @@ export class ModelView {
     const centre = box.isEmpty() ? new THREE.Vector3() : box.getCenter(new THREE.Vector3());
     this.camera.near = size / 1000;
     this.camera.far = size * 100;
-    this.camera.position.copy(centre).add(new THREE.Vector3(0.6, 0.5, 0.9).multiplyScalar(size));
+    // At this distance the sphere round the model fits the 45-degree view.
+    this.camera.position.copy(centre).add(new THREE.Vector3(0.6, 0.5, 0.9).normalize().multiplyScalar(1.4 * size));
     this.camera.updateProjectionMatrix();
     this.controls.target.copy(centre);
     this.controls.update();

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# zolayout on the largest mesh the format holds, with no specification and
+# with ten, against cp of the same file; then the picture's size for a
+# quarter, a half and all of the mesh's polygons, which must grow in
+# proportion (no more than 5% off the bytes per polygon of the whole mesh).
+source "$(dirname "$0")/lib.sh"
+# The specifications hold '*': keep the shell from expanding them.
+set -f
+
+python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/largest.prm"
+size=$(stat -c %s "$WORK/largest.prm")
+echo "input: $WORK/largest.prm, $size bytes; $RUNS runs each"
+
+specs="a:*:*=b:*:* c:0,0:128x128=c:128,128:128x128 d:*:*=e:*:*rot b:*:*=a:*:*
+c:128,128:128x128=c:0,0:128x128 e:*:*=d:*:* f:0,0:128x256=g:128,0:*
+g:128,0:128x256=f:0,0:* *:0,0:64x64=*:*:* h:*:*=h:*:*rot"
+
+cp_ms=$(bench_median_ms true "cp $WORK/largest.prm $WORK/copy.prm")
+cp_kb=$(bench_peak_kb true "cp $WORK/largest.prm $WORK/copy.prm")
+bench_header
+bench_row cp largest.prm "$cp_ms" "$cp_ms" "$cp_kb"
+for n in 0 10; do
+    if [[ $n -eq 0 ]]; then args=""; else args=$(echo $specs); fi
+    cmd="$BIN/zolayout $WORK/largest.prm $WORK/layout.svg $args"
+    ms=$(bench_median_ms true "$cmd")
+    kb=$(bench_peak_kb true "$cmd")
+    bench_row zolayout "largest.prm, $n spec(s)" "$ms" "$cp_ms" "$kb"
+    ratio=$(python3 -c "print('%.2f' % ($ms / $cp_ms))")
+    echo "zolayout with $n spec(s): $ratio x cp (at most 20x)"
+done
+
+# The first N polygons of the largest mesh, all its vertices.
+python3 - "$WORK" <<'PY'
+import struct, sys
+work = sys.argv[1]
+data = open(work + "/largest.prm", "rb").read()
+polygons, vertices = struct.unpack_from("<HH", data)
+body, tail = data[4:4 + 60 * polygons], data[4 + 60 * polygons:]
+for share in (4, 2, 1):
+    n = polygons // share
+    with open("%s/part-%d.prm" % (work, share), "wb") as f:
+        f.write(struct.pack("<HH", n, vertices) + body[:60 * n] + tail)
+PY
+whole=""
+for share in 1 2 4; do
+    "$BIN/zolayout" "$WORK/part-$share.prm" "$WORK/part-$share.svg" $specs > /dev/null
+    bytes=$(stat -c %s "$WORK/part-$share.svg")
+    polygons=$((65535 / share))
+    echo "picture of $polygons polygons with 10 specs: $bytes bytes, $((bytes / polygons)) per polygon"
+    if [[ -z $whole ]]; then whole=$((bytes / polygons)); fi
+    python3 -c "import sys; w,b=$whole,$((bytes / polygons)); sys.exit(abs(b-w) > 0.05*w)" ||
+        { echo "the picture's size is not in proportion to the polygons" >&2; exit 1; }
+done

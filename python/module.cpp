@@ -1,0 +1,367 @@
+// zotools._zotools: the game file library for Python scripts. The file objects
+// are the library's own; their arrays are handed to NumPy as views of the
+// library's memory, each holding its file object alive.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zo/ai_node_file.h"
+#include "zo/file_access.h"
+#include "zo/instance_mesh.h"
+#include "zo/placement_file.h"
+#include "zo/pos_node_file.h"
+#include "zo/remap.h"
+#include "zo/report.h"
+#include "zo/vec3.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The reports of one library call, collected while it ran.
+struct Outcome {
+    bool succeeded;
+    std::vector<ReportLine> reports;
+};
+
+std::string withoutLineEnd(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// On failure the last report is the refusal, which the programs would have
+// printed as their last line: it becomes the exception, OSError for a
+// failure of the system, ValueError for a problem of the data or of an
+// argument. Every other report is a warning and becomes a UserWarning.
+void raiseReported(const Outcome& outcome) {
+    const std::size_t warnings =
+        outcome.reports.size() - (outcome.succeeded || outcome.reports.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < warnings; ++i) {
+        const std::string text = withoutLineEnd(outcome.reports[i].text);
+        // Raises when the script has made warnings errors.
+        if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) != 0) throw py::error_already_set();
+    }
+    if (outcome.succeeded) return;
+    if (outcome.reports.empty()) throw py::value_error("the operation failed");
+    const ReportLine& refusal = outcome.reports.back();
+    const std::string text = withoutLineEnd(refusal.text);
+    if (refusal.kind == ReportKind::Message) throw py::value_error(text);
+    // OSError picks the subclass for the error number (FileNotFoundError,
+    // PermissionError, ...); its text is then the message alone, without the
+    // "[Errno n]" that Python would put before it.
+    py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(refusal.error, text);
+    error.attr("args") = py::make_tuple(text);
+    py::delattr(error, "strerror");
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+// Runs one library call with its reports collected, then raises what it
+// reported. The interpreter's lock is released meanwhile, so that a large
+// file does not hold up the script's other threads: the call touches no
+// Python object, and the reports are collected on this thread alone.
+template <class Call>
+void runReported(Call&& call) {
+    Outcome outcome{};
+    {
+        py::gil_scoped_release unlocked;
+        ReportCapture capture;
+        outcome.succeeded = call();
+        outcome.reports = capture.take();
+    }
+    raiseReported(outcome);
+}
+
+std::string pathText(const py::object& path) {
+    return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+}
+
+MeshForm formOf(const py::object& form, MeshForm whenNone) {
+    if (form.is_none()) return whenNone;
+    const std::string name = py::str(form);
+    if (name == "prm") return MeshForm::Prm;
+    if (name == "i-p") return MeshForm::Intermediate;
+    throw py::value_error("form must be \"prm\", \"i-p\" or None, not '" + name + "'");
+}
+
+// A NumPy structured type from (name, format, offset) fields of one record.
+struct Field {
+    const char* name;
+    const char* format;
+    std::size_t offset;
+};
+py::dtype recordType(std::initializer_list<Field> fields, std::size_t size) {
+    py::list names, formats, offsets;
+    for (const Field& field : fields) {
+        names.append(field.name);
+        formats.append(field.format);
+        offsets.append(field.offset);
+    }
+    py::dict spec;
+    spec["names"] = names;
+    spec["formats"] = formats;
+    spec["offsets"] = offsets;
+    spec["itemsize"] = size;
+    return py::dtype::from_args(spec);
+}
+
+// A one-dimensional view of `count` records at `data`; `owner` (the Python
+// file object) lives at least as long as the view.
+py::array recordView(const py::dtype& type, void* data, std::size_t count,
+                     const py::object& owner) {
+    return py::array(type, {static_cast<py::ssize_t>(count)}, {}, data, owner);
+}
+
+py::dtype polygonType() {
+    static_assert(offsetof(MeshPolygon, texture) == 2 && offsetof(MeshPolygon, vertexIndex) == 4 &&
+                  offsetof(MeshPolygon, color) == 12 && offsetof(MeshPolygon, uv) == 28);
+    return recordType({{"flags", "<u2", 0},
+                       {"texture", "<i2", 2},
+                       {"vertex_index", "(4,)<u2", 4},
+                       {"color", "(4,)<u4", 12},
+                       {"uv", "(4,2)<f4", 28}},
+                      kPolygonSize);
+}
+
+py::dtype vertexType() {
+    return recordType({{"position", "(3,)<f4", 0}, {"normal", "(3,)<f4", 12}}, kVertexSize);
+}
+
+py::dtype placementType() {
+    return recordType(
+        {{"name", "S24", 0}, {"position", "(3,)<f4", 24}, {"rotation", "(3,3)<f4", 36}},
+        kPlacementRecordSize);
+}
+
+py::dtype posNodeType() {
+    return recordType({{"position", "(3,)<f4", 0}, {"rest", "(36,)u1", 12}}, kPosNodeSize);
+}
+
+py::dtype aiNodeType() {
+    return recordType({{"lead", "(40,)u1", 0},
+                       {"first_point", "(3,)<f4", 40},
+                       {"between", "(4,)u1", 52},
+                       {"second_point", "(3,)<f4", 56},
+                       {"tail", "(8,)u1", 68}},
+                      kAiNodeSize);
+}
+
+Vec3 offsetOf(const std::array<float, 3>& offset) { return Vec3{offset[0], offset[1], offset[2]}; }
+
+// The Python face of one track file kind: load, save, translate and the
+// records as an array.
+template <class File, class Records>
+py::class_<File, std::unique_ptr<File>> defineTrackFile(py::module_& module, const char* name,
+                                                        const char* kindDoc, const char* extension,
+                                                        const char* arrayName, const char* arrayDoc,
+                                                        py::dtype (*type)(), Records records,
+                                                        std::size_t (*count)(const File&)) {
+    return py::class_<File, std::unique_ptr<File>>(module, name, kindDoc)
+        .def_static(
+            "load",
+            [](const py::object& path) {
+                auto file = std::make_unique<File>();
+                const std::string text = pathText(path);
+                runReported([&] { return file->load(text); });
+                return file;
+            },
+            py::arg("path"),
+            (std::string("Reads the file at `path`, whose name must end in \".") + extension +
+             "\". Raises ValueError (a wrong name, a file too short for its count) or OSError (a "
+             "file "
+             "that cannot be read) with the message the programs print.")
+                .c_str())
+        .def(
+            "save",
+            [](const File& file, const py::object& path) {
+                const std::string text = pathText(path);
+                runReported([&] { return file.save(text); });
+            },
+            py::arg("path"),
+            "Writes the file to `path` through a transaction: the file at `path` is replaced only "
+            "once the whole new content is written. Raises OSError with the library's message on "
+            "failure, leaving the old file as it was.")
+        .def(
+            "translate",
+            [](File& file, const std::array<float, 3>& offset) {
+                runReported([&] { return file.translate(offsetOf(offset)); });
+            },
+            py::arg("offset"),
+            "Moves every point of the file by `offset`, three numbers (x, y, z) in the track's own "
+            "axes (y is the vertical, counted downwards), each rounded to a 32-bit float; every "
+            "sum "
+            "is rounded to a 32-bit float.")
+        .def_property_readonly(
+            "count", [count](const File& file) { return count(file); }, "The number of records.")
+        .def_property_readonly(
+            arrayName,
+            [records, type, count](py::object self) {
+                File& file = self.cast<File&>();
+                return recordView(type(), records(file), count(file), self);
+            },
+            arrayDoc);
+}
+
+// remap(mesh, specs): zoskin's specifications parsed and applied as zoskin
+// does, counting for each the polygons it moved. The list is this call's own.
+std::vector<std::size_t> remapMesh(InstanceMesh& mesh, const std::vector<std::string>& specs) {
+    const auto list = std::make_unique<RemapList>();
+    std::vector<std::size_t> moved(specs.size(), 0);
+    runReported([&] {
+        for (const std::string& spec : specs) {
+            if (!addSpec(*list, spec)) return false;
+        }
+        for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
+            list->apply(mesh.polygons[i],
+                        [&](int pair) { ++moved[static_cast<std::size_t>(pair)]; });
+        }
+        return true;
+    });
+    return moved;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zotools, module) {
+    module.doc() =
+        "The game file library of zotools: the racing game's mesh models (.prm, .i-p) and track "
+        "files (.fin, .pan, .fan), read and written exactly as the zotools programs do.";
+
+    module.attr("QUAD") = MeshPolygon::kQuad;
+    module.attr("DOUBLE_SIDED") = MeshPolygon::kDoubleSided;
+    module.attr("TRANSPARENT") = MeshPolygon::kTransparent;
+    module.attr("ENV_MAPPING_OFF") = MeshPolygon::kEnvMappingOff;
+    module.attr("TEXTURE_SOLID") = MeshPolygon::kTextureSolid;
+    module.attr("TEXTURE_INVISIBLE") = MeshPolygon::kTextureInvisible;
+    module.attr("POLYGON_DTYPE") = polygonType();
+    module.attr("VERTEX_DTYPE") = vertexType();
+    module.attr("PLACEMENT_DTYPE") = placementType();
+    module.attr("POS_NODE_DTYPE") = posNodeType();
+    module.attr("AI_NODE_DTYPE") = aiNodeType();
+
+    py::class_<InstanceMesh, std::unique_ptr<InstanceMesh>>(
+        module, "Mesh",
+        "A mesh model in memory. Made by Mesh.load; its arrays are views of the mesh's own memory, "
+        "so a change through them is a change of the mesh, and each keeps the mesh alive.")
+        .def_static(
+            "load",
+            [](const py::object& path, const py::object& form) {
+                auto mesh = std::make_unique<InstanceMesh>();
+                const std::string text = pathText(path);
+                const MeshForm chosen = formOf(form, MeshForm::Unspecified);
+                runReported([&] { return mesh->load(text, chosen); });
+                return mesh;
+            },
+            py::arg("path"), py::arg("form") = py::none(),
+            "Reads a mesh. `form` is \"prm\" or \"i-p\"; None takes it from the name's extension. "
+            "A file with an improper .i-p header loads with a UserWarning. Raises ValueError (no "
+            "mesh name, a file too short for its counts) or OSError (a file that cannot be read) "
+            "with the message the programs print.")
+        .def(
+            "save",
+            [](const InstanceMesh& mesh, const py::object& path, const py::object& form) {
+                const std::string text = pathText(path);
+                const MeshForm chosen = formOf(form, meshFormOf(text));
+                if (chosen == MeshForm::Unspecified) {
+                    throw py::value_error("Error: File '" + text +
+                                          "' is no instance. (Neither *.prm nor *.i-p)");
+                }
+                runReported([&] { return mesh.save(text, chosen); });
+            },
+            py::arg("path"), py::arg("form") = py::none(),
+            "Writes the mesh to `path` in `form` (\"prm\" or \"i-p\"; None: by the name's "
+            "extension) through a transaction: the file at `path` is replaced only once the whole "
+            "new content is written. Raises OSError with the library's message on failure, leaving "
+            "the old file as it was.")
+        .def_property_readonly(
+            "polygon_count", [](const InstanceMesh& mesh) { return mesh.polygonCount; },
+            "The number of polygons.")
+        .def_property_readonly(
+            "vertex_count", [](const InstanceMesh& mesh) { return mesh.vertexCount; },
+            "The number of vertices.")
+        .def_property_readonly(
+            "_records",
+            [](py::object self) {
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                return recordView(polygonType(), mesh.polygons.get(), mesh.polygonCount, self);
+            },
+            "The polygon records as stored (see Mesh.polygons).")
+        .def_property_readonly(
+            "_extra_value",
+            [](py::object self) {
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                return py::array_t<std::uint32_t>({static_cast<py::ssize_t>(mesh.polygonCount)},
+                                                  mesh.extraValue.get(), self);
+            },
+            "Each polygon's extra value (see Mesh.polygons).")
+        .def_property_readonly(
+            "_surface_type",
+            [](py::object self) {
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                return py::array_t<std::int32_t>({static_cast<py::ssize_t>(mesh.polygonCount)},
+                                                 mesh.surfaceType.get(), self);
+            },
+            "Each polygon's surface type (see Mesh.polygons).")
+        .def_property_readonly(
+            "vertices",
+            [](py::object self) {
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                return recordView(vertexType(), mesh.vertices.get(), mesh.vertexCount, self);
+            },
+            "The vertices, a structured array (fields position and normal, three float32 each) "
+            "that is a view of the mesh's memory.");
+
+    auto placementFile = defineTrackFile<PlacementFile>(
+        module, "PlacementFile", "A track's placement file (.fin): the models placed on the track.",
+        "fin", "records",
+        "The placements, a structured array that is a view of the file's memory: name (the 24 "
+        "bytes as stored: the model's name up to its first zero byte, then bytes kept as read; "
+        "names() gives the names as text), position (x, y, z) and rotation (3 x 3, row after "
+        "row; the third row is the direction the model points in).",
+        placementType, [](PlacementFile& file) -> void* { return file.records.get(); },
+        [](const PlacementFile& file) -> std::size_t { return file.count; });
+    placementFile.def(
+        "names",
+        [](const PlacementFile& file) {
+            py::list names;
+            for (std::size_t i = 0; i < file.count; ++i) {
+                const char* name = file.records[i].name;
+                const std::size_t length = strnlen(name, sizeof file.records[i].name);
+                names.append(py::reinterpret_steal<py::str>(
+                    PyUnicode_DecodeLatin1(name, static_cast<py::ssize_t>(length), nullptr)));
+            }
+            return names;
+        },
+        "The models' names as text, each up to its first zero byte (bytes read as Latin-1), in "
+        "record order.");
+    defineTrackFile<PosNodeFile>(
+        module, "PosNodeFile", "A track's pos-node file (.pan).", "pan", "nodes",
+        "The nodes, a structured array that is a view of the file's memory: position (x, y, z) and "
+        "rest (36 bytes carried unchanged).",
+        posNodeType, [](PosNodeFile& file) -> void* { return file.nodes.get(); },
+        [](const PosNodeFile& file) -> std::size_t { return file.nodeCount; });
+    defineTrackFile<AiNodeFile>(
+        module, "AiNodeFile", "A track's AI-node file (.fan).", "fan", "nodes",
+        "The nodes, a structured array that is a view of the file's memory: first_point and "
+        "second_point (x, y, z each) and the bytes around them carried unchanged (lead, 40; "
+        "between, 4; tail, 8).",
+        aiNodeType, [](AiNodeFile& file) -> void* { return file.nodes.get(); },
+        [](const AiNodeFile& file) -> std::size_t { return file.nodeCount; });
+
+    module.def("remap", &remapMesh, py::arg("mesh"), py::arg("specs"),
+               "Moves the mesh's texture coordinates as zoskin does with the same specifications "
+               "(\"a:*:*=b:*:*\", \"d:*:*=e:*:*rot\"; see the zoskin chapter of ReadMe.txt), "
+               "every specification offered every polygon in order. Returns, for each "
+               "specification, the number of polygons it moved. The parser's warnings are "
+               "UserWarnings; a refused specification raises ValueError with zoskin's message "
+               "and leaves the mesh unchanged.");
+}

@@ -1,0 +1,63 @@
+# Installs the library's package (component dev) from the build folder BUILD,
+# moves the installation to another folder, builds the consumer project there
+# against it and runs it on a copy of SAMPLE; its result must be the same bytes
+# as ZOTINT's exact tint on another copy. WORK is made afresh.
+# Called with -DBUILD= -DSOURCE= -DWORK= -DSAMPLE= -DZOTINT= -DGENERATOR=
+# -DCOMPILER= -DLIBDIR= and, for a sanitized build, -DFLAGS=.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/staged --component dev)
+
+# Relocatable: nothing installed may name the folders it was built in.
+file(GLOB_RECURSE installed ${WORK}/staged/*)
+foreach(file IN LISTS installed)
+    if(file MATCHES "\\.(cmake|h)$")
+        file(READ ${file} text)
+        foreach(folder ${BUILD} ${SOURCE} ${WORK})
+            string(FIND "${text}" "${folder}" at)
+            if(NOT at EQUAL -1)
+                message(FATAL_ERROR "${file} names the folder ${folder}")
+            endif()
+        endforeach()
+    endif()
+endforeach()
+foreach(expected include/zo/instance_mesh.h ${LIBDIR}/libzotools.a
+                 ${LIBDIR}/cmake/zotools/zotoolsConfig.cmake ${LIBDIR}/cmake/zotools/zotoolsConfigVersion.cmake)
+    if(NOT EXISTS ${WORK}/staged/${expected})
+        message(FATAL_ERROR "the installation lacks ${expected}")
+    endif()
+endforeach()
+file(RENAME ${WORK}/staged ${WORK}/moved)
+
+run(${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_CXX_FLAGS=${FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${FLAGS}
+    -DCMAKE_PREFIX_PATH=${WORK}/moved)
+run(${CMAKE_COMMAND} --build ${WORK}/build)
+
+file(COPY_FILE ${SAMPLE} ${WORK}/by_library.prm)
+file(COPY_FILE ${SAMPLE} ${WORK}/by_zotint.prm)
+execute_process(COMMAND ${WORK}/build/recolour by_library.prm 10 200 30 WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "recoloured 'by_library.prm'\n" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "recolour: status ${status}, output '${out}', errors '${err}'")
+endif()
+run(${ZOTINT} by_zotint.prm n 10 200 30 WORKING_DIRECTORY ${WORK})
+file(SHA256 ${SAMPLE} original)
+file(SHA256 ${WORK}/by_library.prm mine)
+file(SHA256 ${WORK}/by_zotint.prm theirs)
+if(mine STREQUAL original)
+    message(FATAL_ERROR "recolour left the sample as it was")
+endif()
+if(NOT mine STREQUAL theirs)
+    message(FATAL_ERROR "recolour and zotint gave different files")
+endif()
+message(STATUS "the consumer built against the moved installation recoloured the sample as zotint does")
