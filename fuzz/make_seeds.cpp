@@ -320,6 +320,9 @@ std::vector<Seed> gltfSeeds() {
     };
     for (const char* file : foreign)
         seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
+    return seeds;
+}
+
 // Small images of every kind the sheet-image reader takes, and one it does not.
 std::vector<Seed> imageSeeds() {
     std::vector<std::uint8_t> pixels;
@@ -362,8 +365,7 @@ const Corpus kCorpora[] = {
     {"pos_node_load", posNodeSeeds}, {"ai_node_load", aiNodeSeeds},
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
-    {"gltf_decode", gltfSeeds},
-    {"sheet_image", imageSeeds},
+    {"gltf_decode", gltfSeeds},      {"sheet_image", imageSeeds},
 };
 
 }  // namespace

@@ -160,6 +160,9 @@ struct Group {
     std::vector<std::uint32_t> polygons;
     std::vector<CornerUse> vertices;
     std::vector<std::uint32_t> indices;
+    // Runs of quads: the first triangle of a run and how many quads (two
+    // triangles each) follow on from it.
+    std::vector<std::uint32_t> quadRuns;
 };
 
 // A file name as a relative URI: every byte but the unreserved ones
@@ -310,7 +313,7 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
         const auto [it, added] = groupOf.try_emplace(
             {static_cast<int>(key.kind), key.sheet, key.doubleSided, key.transparent},
             groups.size());
-        if (added) groups.push_back(Group{key, {}, {}, {}});
+        if (added) groups.push_back(Group{key, {}, {}, {}, {}});
         groups[it->second].polygons.push_back(static_cast<std::uint32_t>(i));
     }
     std::stable_partition(groups.begin(), groups.end(),
@@ -374,6 +377,16 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
                 r.spareIndex = p.vertexIndex[3];
                 r.spareColor = p.color[3];
                 r.spareUv = p.uv[3];
+            }
+            if (corners == 4) {
+                const auto first = static_cast<std::uint32_t>(group.indices.size() / 3);
+                std::vector<std::uint32_t>& runs = group.quadRuns;
+                if (!runs.empty() && runs[runs.size() - 2] + 2 * runs.back() == first) {
+                    ++runs.back();
+                } else {
+                    runs.push_back(first);
+                    runs.push_back(1);
+                }
             }
             const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
             for (int t = 0; t < corners - 2; ++t) {
@@ -485,6 +498,17 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
         tinygltf::Primitive primitive;
         primitive.mode = TINYGLTF_MODE_TRIANGLES;
         primitive.material = static_cast<int>(model.materials.size() - 1);
+        // Which triangle pairs were quads, for a tool that keeps a
+        // primitive's extras while it changes the rest of the file.
+        if (!group.quadRuns.empty()) {
+            tinygltf::Value::Array runs;
+            runs.reserve(group.quadRuns.size());
+            for (const std::uint32_t value : group.quadRuns)
+                runs.emplace_back(static_cast<int>(value));
+            tinygltf::Value::Object extras;
+            extras["quads"] = tinygltf::Value(std::move(runs));
+            primitive.extras = tinygltf::Value(std::move(extras));
+        }
         const auto attribute = [&](std::size_t at, std::size_t size, int componentType, int type,
                                    bool normalized) {
             const int view = addView(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER);
@@ -1072,6 +1096,67 @@ std::string tooMany(const char* what) {
     return std::string("holds more than 65535 ") + what + "; a model holds at most 65535";
 }
 
+// A triangle of a primitive as part of a quad: the first of its two
+// triangles (with the quad's corners), the second, or neither.
+struct QuadCorners {
+    static constexpr int kNone = 0, kFirst = 1, kSecond = 2;
+    int role = kNone;
+    std::uint32_t corner[4] = {};
+};
+
+// The quads a primitive's extras name ("quads": runs of a first triangle and
+// a number of triangle pairs), where each pair still shares the diagonal from
+// the first corner: the two triangles (a, b, c) and (a, c, d), either of
+// them turned, make the quad a, b, c, d again. A pair that no longer fits
+// stays two triangles.
+std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const PrimitiveData& d) {
+    std::vector<QuadCorners> quads(d.triangleCount);
+    if (!primitive.extras.IsObject() || !primitive.extras.Has("quads")) return quads;
+    const tinygltf::Value& runs = primitive.extras.Get("quads");
+    if (!runs.IsArray()) return quads;
+    const auto number = [&runs](std::size_t i, std::size_t& out) {
+        const tinygltf::Value& v = runs.Get(static_cast<int>(i));
+        if (!v.IsInt() || v.Get<int>() < 0) return false;
+        out = static_cast<std::size_t>(v.Get<int>());
+        return true;
+    };
+    for (std::size_t r = 0; r + 1 < runs.ArrayLen(); r += 2) {
+        std::size_t first, count;
+        if (!number(r, first) || !number(r + 1, count)) continue;
+        for (std::size_t q = 0; q < count && first + 2 * q + 1 < d.triangleCount; ++q) {
+            const std::size_t t = first + 2 * q;
+            if (quads[t].role != QuadCorners::kNone || quads[t + 1].role != QuadCorners::kNone)
+                continue;
+            const std::uint32_t one[3] = {cornerIndex(d, 3 * t), cornerIndex(d, 3 * t + 1),
+                                          cornerIndex(d, 3 * t + 2)};
+            const std::uint32_t two[3] = {cornerIndex(d, 3 * t + 3), cornerIndex(d, 3 * t + 4),
+                                          cornerIndex(d, 3 * t + 5)};
+            // The second triangle holds the first corner, one of the other
+            // two (the diagonal's end) and a corner of its own.
+            const auto holds = [&two](std::uint32_t v) {
+                return v == two[0] || v == two[1] || v == two[2];
+            };
+            if (one[0] != two[0] || one[0] == one[1] || one[0] == one[2] || one[1] == one[2])
+                continue;
+            const bool endIsSecond = holds(one[2]) && !holds(one[1]);
+            const bool endIsFirst = holds(one[1]) && !holds(one[2]);
+            if (!endIsSecond && !endIsFirst) continue;
+            const std::uint32_t end = endIsSecond ? one[2] : one[1];
+            const std::uint32_t side = endIsSecond ? one[1] : one[2];
+            const std::uint32_t own = two[1] == end ? two[2] : two[1];
+            if (own == one[0] || own == end || own == side || (two[1] != end && two[2] != end))
+                continue;
+            quads[t].role = QuadCorners::kFirst;
+            quads[t].corner[0] = one[0];
+            quads[t].corner[1] = side;
+            quads[t].corner[2] = end;
+            quads[t].corner[3] = own;
+            quads[t + 1].role = QuadCorners::kSecond;
+        }
+    }
+    return quads;
+}
+
 // Import of glTF that other tools made: every triangle a polygon, vertices
 // merged where position and normal are equal.
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
@@ -1085,7 +1170,6 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     for (const PlacedPrimitive& p : placed) {
         PrimitiveData d;
         if (!readPrimitive(model, *p.primitive, path, d)) return false;
-        if (polygons.size() + d.triangleCount > kMaxCount) return refuse(path, tooMany("polygons"));
         // Positions and normals in the game's space, one per glTF vertex.
         std::vector<Point> positions(d.vertexCount);
         std::vector<Point> normals(d.vertexCount);
@@ -1128,13 +1212,18 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
             normals[v] = unitOf(n, {0, 1, 0});
         }
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
+        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
         std::vector<int> gameIndex(d.vertexCount, -1);
         for (std::size_t t = 0; t < d.triangleCount; ++t) {
+            if (quads[t].role == QuadCorners::kSecond) continue;
+            const bool quad = quads[t].role == QuadCorners::kFirst;
             MeshPolygon polygon{};
-            polygon.flags = traits.flags;
+            polygon.flags =
+                static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
             polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
-            for (int k = 0; k < 3; ++k) {
-                const std::uint32_t v = cornerIndex(d, 3 * t + static_cast<std::size_t>(k));
+            for (int k = 0; k < (quad ? 4 : 3); ++k) {
+                const std::uint32_t v =
+                    quad ? quads[t].corner[k] : cornerIndex(d, 3 * t + static_cast<std::size_t>(k));
                 if (gameIndex[v] < 0) {
                     const Point position = turned(positions[v]);
                     const Point normal = turned(normals[v]);
@@ -1157,6 +1246,7 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                 polygon.color[k] = *color;
                 polygon.uv[k] = uv;
             }
+            if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
             polygons.push_back(polygon);
         }
     }

@@ -459,6 +459,101 @@ TEST(GltfImport, ForeignModelBecomesTrianglesWithTransformsAndMaterials) {
     EXPECT_EQ(readBytes(dir.path() / "m.prm"), meshBytes({p0, p1, p2, p3}, vertices, false));
 }
 
+// A primitive's extras may say which triangle pairs were quads: a pair that
+// still shares the diagonal from its first corner becomes a quad again, in
+// its corners' first order; any other stays two triangles.
+TEST(GltfImport, TrianglePairsNamedAsQuadsBecomeQuads) {
+    std::string bin;
+    putFloats(bin, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});  // a square, counter-clockwise
+    // (0, 1, 2) and (0, 2, 3): one quad. (0, 2, 1) and (0, 3, 2), both turned:
+    // the same quad. (0, 1, 2) and (1, 2, 3): no diagonal from corner 0.
+    const std::uint16_t indices[3][6] = {
+        {0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}, {0, 1, 2, 1, 2, 3}};
+    for (const auto& list : indices) {
+        std::string withIndices = bin;
+        for (const std::uint16_t i : list) putU16(withIndices, i);
+        const std::string gltf =
+            R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],
+              "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1,
+                                          "extras": {"quads": [0, 1]}}]}],
+              "buffers": [{"uri": "q.bin", "byteLength": 60}],
+              "bufferViews": [{"buffer": 0, "byteLength": 48},
+                              {"buffer": 0, "byteOffset": 48, "byteLength": 12}],
+              "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3"},
+                            {"bufferView": 1, "componentType": 5123, "count": 6,
+                             "type": "SCALAR"}]})";
+        ScratchDir dir;
+        writeBytes(dir.path() / "q.gltf", gltf);
+        writeBytes(dir.path() / "q.bin", withIndices);
+        const RunResult r = runTool("zoimport", {"q.gltf", "q.prm"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string prm = readBytes(dir.path() / "q.prm");
+        const bool pair = list[3] == 0;
+        SCOPED_TRACE(pair ? "a pair" : "no pair");
+        ASSERT_EQ(getU16(prm, 0), pair ? 1 : 2);
+        EXPECT_EQ(getU16(prm, 2), 4);  // the four corners, merged
+        EXPECT_EQ(getU16(prm, kPrmPolygonsAt) & 1, pair ? 1 : 0);
+        if (pair) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(getU16(prm, kPrmPolygonsAt + 4 + 2 * std::size_t(k)), k);
+        }
+    }
+}
+
+// An export whose zoexport data is gone, as after a tool that keeps only the
+// primitives' extras: the sample's quads come back as quads.
+TEST(GltfImport, ExportWithoutItsDataKeepsTheQuads) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    ASSERT_EQ(runTool("zoexport", {"m.prm", "m.gltf"}, dir.path()).status, 0);
+    json doc = json::parse(readBytes(dir.path() / "m.gltf"));
+    ASSERT_TRUE(doc["extras"].contains("zotools"));
+    doc.erase("extras");
+    writeBytes(dir.path() / "m.gltf", doc.dump());
+    const RunResult r = runTool("zoimport", {"m.gltf", "back.prm"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Instance file 'back.prm' successfully created.\n");
+    const std::string back = readBytes(dir.path() / "back.prm");
+    const std::string sample = readBytes(ZO_SAMPLE_MODEL);
+    // Five quads and two triangles, each with the corners it had, in the
+    // order it had them (from any first corner; a triangle either way round),
+    // at the same positions.
+    const auto corners = [](const std::string& mesh, std::size_t polygon) {
+        const std::size_t at = kPrmPolygonsAt + 60 * polygon;
+        const std::size_t vertices = kPrmPolygonsAt + 60 * getU16(mesh, 0);
+        std::vector<std::vector<float>> out;
+        for (int k = 0; k < ((getU16(mesh, at) & 1) ? 4 : 3); ++k) {
+            const std::size_t v = vertices + 24 * getU16(mesh, at + 4 + 2 * std::size_t(k));
+            out.push_back({getF32(mesh, v), getF32(mesh, v + 4), getF32(mesh, v + 8)});
+        }
+        return out;
+    };
+    ASSERT_EQ(getU16(back, 0), 7);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const auto original = corners(sample, i);
+        bool found = false;
+        for (std::size_t j = 0; j < 7 && !found; ++j) {
+            const auto imported = corners(back, j);
+            if (imported.size() != original.size()) continue;
+            const std::size_t n = original.size();
+            for (std::size_t shift = 0; shift < n && !found; ++shift) {
+                // A triangle goes out turned toward its normals, so it may
+                // come back the other way round.
+                for (const bool reversed : {false, true}) {
+                    if (reversed && n == 4) continue;
+                    bool same = true;
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const std::size_t at = reversed ? (shift + n - k) % n : (k + shift) % n;
+                        same = same && imported[at] == original[k];
+                    }
+                    found = found || same;
+                }
+            }
+        }
+        EXPECT_TRUE(found) << "polygon " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Usage and refusals: status 1, the message, nothing written.
 
