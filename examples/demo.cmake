@@ -31,3 +31,13 @@ message("\nThe round trip .prm -> .i-p -> .prm gave back the model byte for byte
 # The texture layout, and what a move of sheet A to B, rotated, would do.
 step(zolayout ${name}.prm ${name}-layout.svg a:*:*=b:*:*rot)
 message("\nOpen ${WORK}/${name}-layout.svg in a web browser to see the picture.")
+
+step(zoexport ${name}.prm ${name}.glb)
+step(zoimport ${name}.glb ${name}-from-gltf.prm)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${name}.prm" "${WORK}/${name}-from-gltf.prm"
+                RESULT_VARIABLE differs)
+if(differs)
+    message(FATAL_ERROR "the glTF round trip changed the model")
+endif()
+message("\nThe model went out to glTF and came back byte for byte. Open ${WORK}/${name}.glb in any\n"
+        "glTF viewer, or in Blender with File > Import > glTF 2.0.")

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "mesh_bytes.h"
+#include "random_mesh.h"
 #include "track_bytes.h"
+#include "zo/gltf_model.h"
+#include "zo/instance_mesh.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -278,6 +281,48 @@ std::vector<Seed> skinSeeds() {
     };
 }
 
+// The form byte (1: .glb, 0: .gltf), then the file: exports of models of
+// every kind, and files that other tools could have written.
+std::vector<Seed> gltfSeeds() {
+    std::vector<Seed> seeds;
+    const auto exported = [&seeds](const std::string& name, const std::string& meshBytes,
+                                   bool intermediate) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("zoseed." + std::string(intermediate ? "i-p" : "prm")))
+                                     .string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << meshBytes;
+        }
+        InstanceMesh mesh;
+        const bool loaded = mesh.load(path, intermediate ? MeshForm::Intermediate : MeshForm::Prm);
+        std::filesystem::remove(path);
+        if (!loaded) return;
+        for (const GltfForm form : {GltfForm::Binary, GltfForm::Text}) {
+            std::string file;
+            if (!encodeGltf(mesh, name, form, {}, file)) continue;
+            seeds.push_back({name + (form == GltfForm::Binary ? "-glb" : "-gltf"),
+                             std::string(1, form == GltfForm::Binary ? '\1' : '\0') + file});
+        }
+    };
+    RandomMesh random(7u);
+    for (int i = 0; i < 6; ++i) {
+        exported("random-" + std::to_string(i), random.next(i % 2 == 1), i % 2 == 1);
+    }
+    const char* const foreign[] = {
+        R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0, "translation": [1, 2, 3]}],)"
+        R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+        R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})",
+        R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+        R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 1}]}],)"
+        R"( "accessors": [{"componentType": 5126, "count": 2, "type": "VEC3"}]})",
+        R"({"asset": {"version": "2.0"}, "nodes": [{}]})",
+    };
+    for (const char* file : foreign)
+        seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
+    return seeds;
+}
+
 // Small images of every kind the sheet-image reader takes, and one it does not.
 std::vector<Seed> imageSeeds() {
     std::vector<std::uint8_t> pixels;
@@ -320,7 +365,7 @@ const Corpus kCorpora[] = {
     {"pos_node_load", posNodeSeeds}, {"ai_node_load", aiNodeSeeds},
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
-    {"sheet_image", imageSeeds},
+    {"gltf_decode", gltfSeeds},      {"sheet_image", imageSeeds},
 };
 
 }  // namespace

@@ -335,7 +335,16 @@ std::string folderOf(const std::string& path) {
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // A short fixed name keeps the temporary file within the length limit of a
     // directory entry, however long the target's own name is.
-    std::string pattern = directory.empty() ? std::string(".zoXXXXXX") : directory + "/.zoXXXXXX";
+    std::string stem = ".zo";
+#ifdef __EMSCRIPTEN__
+    // In the browser the C library draws mkstemp's names from a clock that
+    // moves in whole milliseconds, so two saves open at once (a model and its
+    // pictures) would try the same names until it gives up. A count of the
+    // files made so far keeps their names apart.
+    static unsigned made = 0;
+    stem += std::to_string(made++);
+#endif
+    std::string pattern = (directory.empty() ? stem : directory + "/" + stem) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

@@ -6,8 +6,10 @@
 int zoMain_zocompact(int argc, char** argv);
 int zoMain_zocount(int argc, char** argv);
 int zoMain_zoexpand(int argc, char** argv);
+int zoMain_zoexport(int argc, char** argv);
 int zoMain_zofade(int argc, char** argv);
 int zoMain_zoground(int argc, char** argv);
+int zoMain_zoimport(int argc, char** argv);
 int zoMain_zolayout(int argc, char** argv);
 int zoMain_zomotto();
 int zoMain_zopatch(int argc, char** argv);
@@ -28,10 +30,10 @@ struct Program {
 
 const Program kPrograms[] = {
     {"zocompact", zoMain_zocompact}, {"zocount", zoMain_zocount},   {"zoexpand", zoMain_zoexpand},
-    {"zofade", zoMain_zofade},       {"zoground", zoMain_zoground}, {"zolayout", zoMain_zolayout},
-    {"zomotto", runMotto},           {"zopatch", zoMain_zopatch},   {"zoshift", zoMain_zoshift},
-    {"zoshow", zoMain_zoshow},       {"zoskin", zoMain_zoskin},     {"zostart", zoMain_zostart},
-    {"zotint", zoMain_zotint},
+    {"zoexport", zoMain_zoexport},   {"zofade", zoMain_zofade},     {"zoground", zoMain_zoground},
+    {"zoimport", zoMain_zoimport},   {"zolayout", zoMain_zolayout}, {"zomotto", runMotto},
+    {"zopatch", zoMain_zopatch},     {"zoshift", zoMain_zoshift},   {"zoshow", zoMain_zoshow},
+    {"zoskin", zoMain_zoskin},       {"zostart", zoMain_zostart},   {"zotint", zoMain_zotint},
 };
 
 }  // namespace

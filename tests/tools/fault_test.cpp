@@ -96,6 +96,15 @@ const std::string kPan =
     nodeHeaderBytes(2, "headerrest") + posNodeBytes({1, 2, 3}, 1) + posNodeBytes({4, 5, 6}, 2);
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
+// A model of finite numbers, which zoexport takes, and a glTF model of one
+// triangle whose positions are an accessor without data (all zero).
+std::string exportableBytes() {
+    std::string out = kPrm.substr(0, 4 + 2 * 60);
+    return out + std::string(4 * 24, '\0');
+}
+const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+                          R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+                          R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
 // A track of about 43 kB: on a full disk, the file has room but its new copy
 // runs out of it part of the way.
 std::string manyPlacements() {
@@ -109,6 +118,8 @@ std::string manyPlacements() {
 const Writer kWriters[] = {
     {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", kPrm, "out.i-p"},
     {"Compact", "zocompact", {"{in}", "{out}"}, "car.i-p", kIp, "out.prm"},
+    {"Export", "zoexport", {"{in}", "{out}"}, "car.prm", exportableBytes(), "out.glb"},
+    {"Import", "zoimport", {"{in}", "{out}"}, "car.gltf", kGltf, "out.i-p"},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
     {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
     {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},

@@ -188,6 +188,34 @@ std::string skinned(const std::string& name) {
     return "Instance file '" + name + "' successfully modified.\n";
 }
 
+// zoimport's input: a glTF model of one triangle whose positions are an
+// accessor without data, all zero; and the model it becomes (the normal of
+// a triangle of no area is glTF's up, the game's -y).
+const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+                          R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+                          R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+std::string importedPrm() {
+    PolygonSpec p;
+    p.texture = -1;
+    for (auto& index : p.vertexIndex) index = 0;
+    for (auto& color : p.color) color = 0xFFFFFFFF;
+    p.color[3] = 0;
+    for (auto& f : p.uv) f = 0;
+    std::string out;
+    putU16(out, 1);
+    putU16(out, 1);
+    out += polygonBytes(p);
+    for (const float f : {0.0f, -0.0f, -0.0f, 0.0f, -1.0f, -0.0f}) putF32(out, f);
+    return out;
+}
+const std::string kImportedPrm = importedPrm();
+const std::string kOddGltf = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.gltf";
+const std::string kOverlongGltf = deepName(5000, "car.gltf");
+const std::string kWrongExportInput = "Error: Input file must be a .prm or .i-p file\n";
+const std::string kWrongExportOutput = "Error: Output file must be a .gltf or .glb file\n";
+const std::string kWrongImportInput = "Error: Input file must be a .gltf or .glb file\n";
+const std::string kWrongImportOutput = "Error: Output file must be a .prm or .i-p file\n";
+
 const std::string kMissing = "Cant read file: No such file or directory\n";
 const std::string kTooLong = "Cant read file: File name too long\n";
 const std::string kNoInstanceFile = "Error: File must be an instance file\n";
@@ -213,6 +241,41 @@ const ProgramCase kCases[] = {
      "Error: Output file must be a .i-p file\n",
      "",
      {{"car.prm", kPrm}}},
+    {"ExportEmptyInput", "zoexport", {"", "out.glb"}, {}, 1, kWrongExportInput, "", {}},
+    {"ExportEmptyOutput",
+     "zoexport",
+     {"car.prm", ""},
+     {{"car.prm", kPrm}},
+     1,
+     kWrongExportOutput,
+     "",
+     {{"car.prm", kPrm}}},
+    {"ImportEmptyInput", "zoimport", {"", "out.prm"}, {}, 1, kWrongImportInput, "", {}},
+    {"ImportEmptyOutput",
+     "zoimport",
+     {"car.gltf", ""},
+     {{"car.gltf", kGltf}},
+     1,
+     kWrongImportOutput,
+     "",
+     {{"car.gltf", kGltf}}},
+    {"ExportOddNameMissing", "zoexport", {kOddPrm, "out.glb"}, {}, 1, "", kMissing, {}},
+    {"ImportOddNames",
+     "zoimport",
+     {kOddGltf, kOddPrm},
+     {{kOddGltf, kGltf}},
+     0,
+     compacted(kOddPrm),
+     "",
+     {{kOddGltf, kGltf}, {kOddPrm, kImportedPrm}}},
+    {"ImportOddNameMissing",
+     "zoimport",
+     {kOddGltf, "out.i-p"},
+     {},
+     1,
+     "",
+     "Cant read file '" + kOddGltf + "': No such file or directory\n",
+     {}},
     {"CompactEmptyInput",
      "zocompact",
      {"", "out.prm"},
@@ -267,6 +330,24 @@ const ProgramCase kCases[] = {
      "",
      {{kDeepPrm, kPrm}}},
     {"ExpandOverlongInput", "zoexpand", {kOverlongPrm}, {}, 1, "", kTooLong, {}, kTooLongReport},
+    {"ExportOverlongInput",
+     "zoexport",
+     {kOverlongPrm, "out.glb"},
+     {},
+     1,
+     "",
+     kTooLong,
+     {},
+     kTooLongReport},
+    {"ImportOverlongInput",
+     "zoimport",
+     {kOverlongGltf, "out.prm"},
+     {},
+     1,
+     "",
+     "Cant read file '" + kOverlongGltf + "': File name too long\n",
+     {},
+     kTooLongReport},
     {"CompactOverlongInput", "zocompact", {kOverlongIp}, {}, 1, "", kTooLong, {}, kTooLongReport},
     {"CountOverlongName", "zocount", {kOverlongPrm}, {}, 1, "", kTooLong, {}, kTooLongReport},
     {"ExpandOverlongOutput",

@@ -1,0 +1,80 @@
+// A mesh model as glTF 2.0, the format 3-D viewers, modellers and engines
+// read: export of an InstanceMesh, and import of glTF back into one, both of
+// our own exports (losslessly) and of files other tools made.
+//
+// glTF is y-up and the game's y points down, so positions and normals go out
+// as (x, -y, -z), a half turn about x, and come back the same way. Every
+// polygon's corner uses become glTF vertices of one primitive per material
+// (sheet, double-sided, transparent); invisible polygons go to a node of their
+// own named "invisible". What glTF cannot say (flag bits, texture values,
+// the .i-p values, unused fourth slots, corner order, which glTF vertices were
+// one game vertex, unused vertices, the polygon order) travels in a binary
+// block that the root's extras name, so an unedited export imports back byte
+// for byte.
+//
+// Only this part of the library uses the glTF reader and writer; programs
+// that do not convert to glTF do not link it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zo/instance_mesh.h"
+
+// Which of glTF's two containers a file uses, by its extension.
+enum class GltfForm {
+    Text,    // .gltf: JSON, the buffer embedded as a data URI
+    Binary,  // .glb: JSON and buffer in one binary container
+    None,    // neither extension
+};
+
+// Text for a name ending in "gltf", Binary for "glb", else None (letter case
+// ignored).
+GltfForm gltfFormOf(const std::string& name);
+
+// A sheet's picture for the export: PNG bytes, and for the .gltf container
+// the name of the PNG file written beside it (its URI).
+struct GltfSheetImage {
+    int sheet = 0;
+    std::vector<unsigned char> png;
+    std::string uri;
+};
+
+// The file name of sheet `sheet`'s picture beside the .gltf file `path`:
+// its name without folder and extension, "-sheet-", the sheet's letter,
+// ".png" (car.gltf: car-sheet-A.png).
+std::string gltfImageName(const std::string& path, int sheet);
+
+// The sheets (0 and up) that visible polygons of `mesh` use, ascending.
+std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh);
+
+// Encodes `mesh` (loaded from `meshPath`, which names it in messages) as a
+// glTF file of `form` into `out`. `images` gives pictures for some of the
+// sheets; a sheet without one gets a material without a texture. Refuses, with
+// a message naming the polygon, a corner whose position, normal or texture
+// coordinate is not finite, or whose vertex the mesh does not have. False on
+// refusal, `out` then unspecified.
+bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm form,
+                const std::vector<GltfSheetImage>& images, std::string& out);
+
+// Decodes the glTF file `bytes` of `form` into `mesh` (allocated afresh).
+// `path` names the file in messages; a .gltf's external buffers are looked
+// up beside it. A file with our export's block is rebuilt exactly; any other
+// becomes triangles (see the manual). False, with one message naming `path`,
+// when the file is malformed or truncated, holds no mesh, primitives that are
+// not triangles, a number that is not finite, or more than 65535 polygons or
+// vertices.
+bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
+                InstanceMesh& mesh);
+
+// Reads the glTF file `path` (its form by its extension) into `mesh`, as
+// decodeGltf does. False, reported, when it cannot be read.
+bool loadGltf(const std::string& path, InstanceMesh& mesh);
+
+// Writes `mesh` (read from `meshPath`) to the glTF file `path`, its form by
+// its extension, with `images` embedded (.glb) or written beside it under
+// their URIs (.gltf). Every file goes through the safe save; a refusal or a
+// failure writes none of them.
+bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
+              const std::vector<GltfSheetImage>& images);
