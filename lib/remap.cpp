@@ -59,6 +59,12 @@ bool mapsExactlyInFloat(float s, float t, double k) {
     return t == 0 && std::fabs(s) >= 0x1p-20;
 }
 
+// The rectangle from +0 to 1 both ways.
+bool isWholeSheet(const TextureArea& area) {
+    return area.left == 0 && !std::signbit(area.left) && area.top == 0 && !std::signbit(area.top) &&
+           area.right == 1 && area.bottom == 1;
+}
+
 bool fitsSide(std::string_view side) {
     if (side.size() <= kMaxSideLength) return true;
     reportMessage("Error: '%s' is too long (at most %zu characters)\n", std::string(side).c_str(),
@@ -126,6 +132,12 @@ PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
     floatTarget_ = Quad{target.left, target.top, target.left, target.top};
     floatScale_ = Quad{static_cast<float>(scaleU), static_cast<float>(scaleV),
                        static_cast<float>(scaleU), static_cast<float>(scaleV)};
+    // The mapping, 0 + (c - 0) * 1, then gives back every plain coordinate.
+    relabels_ = isWholeSheet(source) && isWholeSheet(target) && !target.rotated;
+    // A moved coordinate is clamped to [0, 1]; it is -0 only when the
+    // target's origin is (a sum is -0 only of two -0s), and a turn's 1 - u
+    // never is.
+    leavesPlain_ = !std::signbit(target.left) && !std::signbit(target.top);
 }
 
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
@@ -143,21 +155,36 @@ void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
     // list order as apply() offers them, so the chaining is the same: a pair
     // that gives a polygon another sheet moves it into that sheet's members,
     // which only the later pairs visit. The polygons a pair meets are
-    // independent of one another, so the processor overlaps their work.
+    // independent of one another, so the processor overlaps their work, and
+    // the order of a sheet's members does not matter.
+    //
+    // A sheet's members come in two groups: the plain ones (isPlain), which
+    // a whole-sheet pair without rotation catches and leaves as they are but
+    // for the sheet, and the rest. Such a pair hands the plain group on to
+    // its target sheet at once, without a look at any polygon; the sheets of
+    // a block's polygons are written once, from their groups, at its end.
     constexpr std::size_t kBlock = 1024;
-    constexpr std::size_t kStays = kOtherSheets + 1;
-    std::array<std::array<std::uint16_t, kBlock>, kOtherSheets + 1> members;
-    std::array<std::size_t, kOtherSheets + 1> memberCount{};
+    constexpr std::size_t kSheets = kOtherSheets + 1;
+    constexpr std::size_t kStays = kSheets;
+    constexpr std::size_t kPlain = 0, kRest = 1;
+    struct Group {
+        std::size_t count = 0;
+        std::array<std::uint16_t, kBlock> members;
+    };
+    std::array<std::array<Group, 2>, kSheets> groups;
     // Each polygon's corner bounds, kept up to date as it moves: a pair then
     // tests four numbers rather than every corner.
     std::array<PreparedPair::CornerBounds, kBlock> bounds;
     for (std::size_t begin = 0; begin < count; begin += kBlock) {
         MeshPolygon* block = polygons + begin;
         const std::size_t size = std::min(kBlock, count - begin);
-        memberCount.fill(0);
+        for (auto& sheet : groups) {
+            for (Group& group : sheet) group.count = 0;
+        }
         for (std::size_t k = 0; k < size; ++k) {
-            const std::size_t sheetIndex = indexOf(block[k].texture);
-            members[sheetIndex][memberCount[sheetIndex]++] = static_cast<std::uint16_t>(k);
+            Group& group =
+                groups[indexOf(block[k].texture)][PreparedPair::isPlain(block[k]) ? kPlain : kRest];
+            group.members[group.count++] = static_cast<std::uint16_t>(k);
             bounds[k] = PreparedPair::boundsOf(block[k]);
         }
         for (std::size_t pairIndex = 0; pairIndex < static_cast<std::size_t>(count_); ++pairIndex) {
@@ -167,41 +194,65 @@ void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
             const TextureArea& source = sources_[pairIndex];
             const TextureArea& target = targets_[pairIndex];
             const std::size_t to = target.sheet == kAnySheet ? kStays : indexOf(target.sheet);
-            // Offers the pair to the members of one sheet; those it sends to
-            // another sheet join that sheet's members.
-            const auto offer = [&](std::size_t sheetIndex) {
-                std::array<std::uint16_t, kBlock>& here = members[sheetIndex];
-                const std::size_t n = memberCount[sheetIndex];
-                if (to == kStays || to == sheetIndex) {
+            // The group the polygons this pair moves join, and the other one.
+            const std::size_t joined = pair.leavesPlain() ? kPlain : kRest;
+            const std::size_t other = 1 - joined;
+            // Offers the pair to one group of one sheet; those it moves
+            // into another group join that group's members.
+            const auto offer = [&](std::size_t sheetIndex, std::size_t kind) {
+                Group& here = groups[sheetIndex][kind];
+                Group& there = groups[to == kStays ? sheetIndex : to][joined];
+                if (kind == kPlain && pair.relabels()) {
+                    if (&there == &here) return;
+                    std::copy_n(here.members.begin(), here.count,
+                                there.members.begin() + static_cast<std::ptrdiff_t>(there.count));
+                    there.count += here.count;
+                    here.count = 0;
+                    return;
+                }
+                const std::size_t n = here.count;
+                if (&there == &here) {
                     for (std::size_t m = 0; m < n; ++m) {
-                        const std::uint16_t k = here[m];
-                        if (pair.holds(bounds[k])) pair.move(block[k], bounds[k]);
+                        const std::uint16_t k = here.members[m];
+                        if (pair.holds(bounds[k])) pair.moveCorners(block[k], bounds[k]);
                     }
                     return;
                 }
-                std::array<std::uint16_t, kBlock>& there = members[to];
                 std::size_t kept = 0;
                 for (std::size_t m = 0; m < n; ++m) {
-                    const std::uint16_t k = here[m];
+                    const std::uint16_t k = here.members[m];
                     if (pair.holds(bounds[k])) {
-                        pair.move(block[k], bounds[k]);
-                        there[memberCount[to]++] = k;
+                        pair.moveCorners(block[k], bounds[k]);
+                        there.members[there.count++] = k;
                     } else {
-                        here[kept++] = k;
+                        here.members[kept++] = k;
                     }
                 }
-                memberCount[sheetIndex] = kept;
+                here.count = kept;
+            };
+            // The group that the moved polygons join is offered the pair
+            // before any other, so that they do not meet it a second time.
+            const auto offerSheet = [&](std::size_t sheetIndex) {
+                offer(sheetIndex, joined);
+                offer(sheetIndex, other);
             };
             if (source.sheet != kAnySheet) {
-                offer(indexOf(source.sheet));
+                offerSheet(indexOf(source.sheet));
                 continue;
             }
-            // A '*' source meets every sheet. The target sheet's members come
-            // first, so that the polygons this pair sends there do not meet
-            // it a second time.
-            if (to != kStays) offer(to);
-            for (std::size_t sheetIndex = 0; sheetIndex <= kOtherSheets; ++sheetIndex) {
-                if (sheetIndex != to) offer(sheetIndex);
+            // A '*' source meets every sheet, the target sheet first.
+            if (to != kStays) offerSheet(to);
+            for (std::size_t sheetIndex = 0; sheetIndex < kSheets; ++sheetIndex) {
+                if (sheetIndex != to) offerSheet(sheetIndex);
+            }
+        }
+        // The sheets A to J have their numbers; a target is never another
+        // sheet, so the other sheets' polygons kept theirs.
+        for (std::size_t sheetIndex = 0; sheetIndex < kOtherSheets; ++sheetIndex) {
+            for (const Group& group : groups[sheetIndex]) {
+                for (std::size_t m = 0; m < group.count; ++m) {
+                    block[group.members[m]].texture = static_cast<std::int16_t>(sheetIndex);
+                }
             }
         }
     }

@@ -2,7 +2,9 @@
 // and its application to the polygons of a mesh.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,9 +89,34 @@ public:
         return (halves[0] & halves[1]) == ~std::uint64_t{0};
     }
 
+    // Whether a whole-sheet pair without rotation leaves every used texture
+    // coordinate of the polygon as it is: each one lies in [+0, 1]. A -0 is
+    // not plain, as the mapping writes +0 for it, nor is a NaN.
+    static bool isPlain(const MeshPolygon& polygon) {
+        const int corners = polygon.cornerCount();
+        std::uint32_t greatest = 0;
+        for (int i = 0; i < corners; ++i) {
+            // Non-negative floats order as their bits do; a sign bit or a NaN
+            // makes the bits greater than those of 1.
+            greatest = std::max({greatest, std::bit_cast<std::uint32_t>(polygon.uv[i].u),
+                                 std::bit_cast<std::uint32_t>(polygon.uv[i].v)});
+        }
+        return greatest <= std::bit_cast<std::uint32_t>(1.0f);
+    }
+    // Whether the pair takes the whole sheet to the whole sheet, unrotated:
+    // a plain polygon it catches changes its sheet alone.
+    bool relabels() const { return relabels_; }
+    // Whether every polygon the pair moves comes out plain.
+    bool leavesPlain() const { return leavesPlain_; }
+
     // The polygon moved by this pair, once it is known to match; `bounds`
     // becomes its corners' bounds after the move.
     void move(MeshPolygon& polygon, CornerBounds& bounds) const {
+        moveCorners(polygon, bounds);
+        if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
+    }
+    // move() but for the sheet, which the caller sets.
+    void moveCorners(MeshPolygon& polygon, CornerBounds& bounds) const {
         // Two corners at a time, u and v side by side, each step on all of
         // their lanes at once. A triangle's fourth pair is kept as it is; its
         // lanes work on a copy of the first corner meanwhile, which keeps the
@@ -112,7 +139,6 @@ public:
         if (!quad) second = __builtin_shufflevector(second, kept, 0, 1, 6, 7);
         std::memcpy(&polygon.uv[0], &first, sizeof first);
         std::memcpy(&polygon.uv[2], &second, sizeof second);
-        if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
     }
 
 private:
@@ -158,6 +184,8 @@ private:
     std::int16_t sourceSheet_ = kAnySheet;
     std::int16_t targetSheet_ = kAnySheet;
     bool rotated_ = false;
+    bool relabels_ = false;
+    bool leavesPlain_ = false;
 };
 
 // The parsed specifications of one run, in command-line order. The areas live
