@@ -390,3 +390,49 @@ TEST(Remap, ApplyToAllEqualsApplyingEachPolygon) {
 }
 
 }  // namespace
+
+// The same for random lists rich in whole-sheet pairs, which pass a sheet's
+// plain polygons on without looking at them, on polygons whose coordinates
+// lie where plain ends: -0 and +0, 1, within the tolerance outside, beyond
+// it, NaN, a subnormal.
+TEST(Remap, ApplyToAllEqualsApplyingEachPolygonForRandomLists) {
+    std::mt19937 random(20261224);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const auto sheetText = [&] {
+        const int s = pick(5);
+        return s == 4 ? std::string("*") : std::string(1, "abcj"[s]);
+    };
+    const char* const areas[] = {"*:*", "*:*", "*:*", "0,0:128x128", "64,0:192x256", "0,0:64x64"};
+    const float coordinates[] = {0.0f,  -0.0f,       1.0f,         0.5f,
+                                 0.25f, 1.0f / 1024, -1.0f / 1024, 1.0f + 1.0f / 1024,
+                                 1.5f,  -0.25f,      NAN,          1e-40f};
+    const std::int16_t sheets[] = {-1, 0, 1, 2, 9, 5, 12, -10};
+    for (int round = 0; round < 60; ++round) {
+        RemapList list;
+        const int pairs = 4 + pick(kMaxRemapSpecs - 3);
+        for (int i = 0; i < pairs; ++i) {
+            const std::string spec = sheetText() + ":" + areas[pick(6)] + "=" + sheetText() + ":" +
+                                     areas[pick(3)] + (pick(4) == 0 ? "rot" : "");
+            ASSERT_EQ(printedBy([&] { EXPECT_TRUE(addSpec(list, spec)) << spec; }), "");
+        }
+        std::vector<MeshPolygon> all;
+        for (int k = 0; k < 2500; ++k) {
+            MeshPolygon p = polygon(sheets[pick(8)], pick(2) ? kQuad : kTriangle, {});
+            for (TexCoord& uv : p.uv) {
+                // Mostly plain, so that the polygons take every path.
+                uv = pick(8) ? TexCoord{static_cast<float>(pick(9)) / 8,
+                                        static_cast<float>(pick(9)) / 8}
+                             : TexCoord{coordinates[pick(12)], coordinates[pick(12)]};
+            }
+            all.push_back(p);
+        }
+        std::vector<MeshPolygon> one = all;
+        for (MeshPolygon& p : one) list.apply(p);
+        list.applyToAll(all.data(), all.size());
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            ASSERT_TRUE(sameBytes(all[k], one[k])) << "round " << round << ", polygon " << k;
+        }
+    }
+}
