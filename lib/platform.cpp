@@ -1,6 +1,7 @@
 #include "zo/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -308,6 +309,10 @@ std::int64_t remainingBytes(std::FILE* stream) {
 // Huge pages need a privilege on this system; the hint is not worth asking for.
 void adviseFilledWhole(void*, std::size_t) noexcept {}
 
+void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
+
+void releaseFilledWhole(void* block) noexcept { std::free(block); }
+
 // The C runtime's rand() yields only 15 bits; the portable generator gives the
 // full range, and the same draws for a seed as the other systems' random().
 void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
@@ -436,6 +441,23 @@ void adviseFilledWhole(void* data, std::size_t size) noexcept {
     (void)size;
 #endif
 }
+
+void* allocateFilledWhole(std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+    // Half a huge page or more is worth a whole one: a 4 kB page fault costs
+    // about what filling the page does.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (size >= kHugePage / 2 && size <= SIZE_MAX - kHugePage) {
+        const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
+        void* block = std::aligned_alloc(kHugePage, whole);
+        if (block != nullptr) ::madvise(block, whole, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(size > 0 ? size : 1);
+}
+
+void releaseFilledWhole(void* block) noexcept { std::free(block); }
 
 void seedRandom(unsigned int seed) { ::srandom(seed); }
 

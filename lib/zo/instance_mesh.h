@@ -80,6 +80,13 @@ static_assert(std::is_trivially_copyable_v<IntermediatePolygon>);
 using PolygonVisitor = void (*)(MeshPolygon& polygon, std::uint32_t& extraValue,
                                 std::int32_t& surfaceType, MeshVertex* vertices);
 
+// Frees an array of InstanceMesh, as allocate() made it.
+struct MeshArrayRelease {
+    void operator()(void* array) const noexcept;
+};
+template <typename T>
+using MeshArray = std::unique_ptr<T[], MeshArrayRelease>;
+
 class InstanceMesh {
 public:
     InstanceMesh() = default;
@@ -120,10 +127,10 @@ public:
 
     std::uint16_t polygonCount = 0;
     std::uint16_t vertexCount = 0;
-    std::unique_ptr<MeshPolygon[]> polygons;
-    std::unique_ptr<std::uint32_t[]> extraValue;  // stored only in .i-p; never interpreted
-    std::unique_ptr<std::int32_t[]> surfaceType;  // stored only in .i-p
-    std::unique_ptr<MeshVertex[]> vertices;
+    MeshArray<MeshPolygon> polygons;
+    MeshArray<std::uint32_t> extraValue;  // stored only in .i-p; never interpreted
+    MeshArray<std::int32_t> surfaceType;  // stored only in .i-p
+    MeshArray<MeshVertex> vertices;
 
 private:
     bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);

@@ -73,6 +73,15 @@ std::int64_t remainingBytes(std::FILE* stream);
 // which spares a page fault for every 4 kB. Has no effect on the contents.
 void adviseFilledWhole(void* data, std::size_t size) noexcept;
 
+// Memory for an array of `size` bytes that is about to be filled whole (a
+// mesh read from its file), its contents not set; nullptr when there is not
+// enough. Where the system can, an array of a megabyte or more starts on a
+// huge page and is backed by huge pages to its end, which spares a page fault
+// for every 4 kB when it is filled and as many pages to free. Never nullptr
+// for a size of 0 when memory remains. Freed with releaseFilledWhole.
+void* allocateFilledWhole(std::size_t size) noexcept;
+void releaseFilledWhole(void* block) noexcept;
+
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
