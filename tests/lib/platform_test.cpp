@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,35 @@ TEST(PortableRandom, DrawsStayBelowTwoToThe31) {
         largest = std::max(largest, value);
     }
     EXPECT_GT(largest, 0x7FF00000);  // the whole range is used, not 15 bits of it
+}
+
+// Every size gives a block of its own that holds all its bytes; on Linux one
+// of a megabyte or more starts on a huge page, so that huge pages can back it
+// to its end.
+TEST(AllocateFilledWhole, BlocksHoldTheirSizeAndLargeOnesStartOnAHugePage) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const std::size_t sizes[] = {
+        0, 1, 4096, kMegabyte - 1, kMegabyte, 2 * kMegabyte, 2 * kMegabyte + 1, 60 * 65535};
+    std::vector<void*> blocks;
+    for (const std::size_t size : sizes) {
+        void* block = platform::allocateFilledWhole(size);
+        ASSERT_NE(block, nullptr) << size;
+        std::memset(block, static_cast<int>(size & 0xFF), size);
+        for (void* other : blocks) EXPECT_NE(block, other) << size;
+        blocks.push_back(block);
+#ifdef __linux__
+        if (size >= kMegabyte) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * kMegabyte), 0u) << size;
+        }
+#endif
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        if (sizes[i] > 0) {
+            EXPECT_EQ(bytes[sizes[i] - 1], sizes[i] & 0xFF) << sizes[i];
+        }
+        platform::releaseFilledWhole(blocks[i]);
+    }
 }
 
 }  // namespace
