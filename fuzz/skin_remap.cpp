@@ -2,7 +2,8 @@
 // mesh form (.prm or .i-p); up to the first zero byte follow specifications,
 // one a line; the rest is the mesh file. As the program does: every
 // specification parsed, the file loaded, the list applied to each polygon
-// through the visitor, the file saved in its own form; the saved file is read
+// through the visitor (and block-wise, as zoskin applies it, to a copy that
+// must come out the same), the file saved in its own form; the saved file is read
 // back and compared with the loaded one, where only the sheets and the
 // texture coordinates of existing corners may differ.
 #include <cstring>
@@ -70,7 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::checkLoad(mesh, loaded, file, form);
     if (!loaded) return 0;
 
+    // zoskin's block-wise pass must give what the visitor gives polygon by polygon.
+    std::vector<MeshPolygon> blockWise(mesh.polygons.get(),
+                                       mesh.polygons.get() + mesh.polygonCount);
+    remapList.applyToAll(blockWise.data(), blockWise.size());
     mesh.forEachPolygon(remapVisitor);
+    FUZZ_CHECK(blockWise.empty() || std::memcmp(blockWise.data(), mesh.polygons.get(),
+                                                blockWise.size() * sizeof(MeshPolygon)) == 0);
     DecodedMesh expected = fuzzsupport::decodeMesh(file, form);
     for (std::size_t i = 0; i < expected.polygonCount; ++i) {
         checkRemapped(expected.polygons[i], mesh.polygons[i]);
