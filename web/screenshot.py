@@ -5,8 +5,9 @@
 
 Needs the page (`cmake --workflow --preset web`) and the native programs
 (`cmake --workflow --preset test`, for the sample's .i-p form), chromium,
-chromium-driver and python3-selenium. Opens the page, drops the sample model,
-types a zoskin specification and runs zoexpand from the command line.
+chromium-driver and python3-selenium. Opens the page, drops the sample model
+and a made-up picture of its sheet A, types a zoskin specification and runs
+zoexpand from the command line.
 """
 import os
 import shutil
@@ -24,15 +25,20 @@ from selenium.webdriver.common.by import By  # noqa: E402
 work = tempfile.mkdtemp(prefix="zoweb-shot-")
 driver = page_test.start_browser(work)
 try:
-    driver.set_window_size(1280, 1300)
+    driver.set_window_size(1280, 1900)
     page_test.open_page(driver, "file://" + os.path.join(PAGE, "index.html"))
-    page_test.drop_files(driver, [os.path.join(ROOT, "examples", "box.prm")])
+    sheet = os.path.join(work, "boxa.bmp")
+    with open(sheet, "wb") as out:
+        out.write(page_test.bmp_bytes(16, 16))
+    page_test.drop_files(driver, [os.path.join(ROOT, "examples", "box.prm"), sheet])
     page_test.wait(driver, lambda d: page_test.text_of(d, "stats").startswith("Number of polygons"), "the statistics")
     driver.find_element(By.ID, "specs").send_keys("a:*:*=c:*:*rot")
     page_test.wait(driver, lambda d: "a:*:*=c:*:*rot" in page_test.text_of(d, "spec-out"), "the preview")
     page_test.run_command_line(driver, ["zoexpand", "box.prm"])
     page_test.select_file(driver, "box.prm")
     page_test.wait(driver, lambda d: "a:*:*=c:*:*rot" in page_test.text_of(d, "spec-out"), "the preview")
+    page_test.wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
+                   == "box.prm", "the 3-D view")
     target = os.path.join(ROOT, "docs", "browser-edition.png")
     driver.save_screenshot(target)
     print(f"wrote {target}")

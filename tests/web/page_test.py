@@ -493,6 +493,8 @@ def check_views(driver, url, folder, inputs):
     check(download(driver, "box.prm", os.path.join(folder, "downloads")) ==
           open(os.path.join(folder, "inputs", "box.prm"), "rb").read(), "the preview leaves the file as it is")
 
+    check_narrow(driver, "the model view")
+
     # A change, then its undo: the bytes before come back.
     run_command_line(driver, ["zofade", "box.prm", "99"])
     faded = run_native(folder, inputs, ["zofade", "box.prm", "99"])[3]["box.prm"]
@@ -523,12 +525,16 @@ def check_views(driver, url, folder, inputs):
         "const done = arguments[0]; navigator.clipboard.readText().then(done, () => done(null));")
     check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
 
-    # Readable at 360 px: nothing wider than the window but what scrolls inside a box.
+    check_narrow(driver, "the track view")
+
+
+def check_narrow(driver, what):
+    """Readable at 360 px: nothing wider than the window but what scrolls inside a box."""
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": True})
     width = driver.execute_script("return document.documentElement.scrollWidth")
     inner = driver.execute_script("return window.innerWidth")
-    check(inner == 360 and width <= inner, f"at 360 px the page is {width} px wide in a {inner} px window")
+    check(inner == 360 and width <= inner, f"{what} at 360 px is {width} px wide in a {inner} px window")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
