@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -158,6 +157,29 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, root ? separator + 1 : separator);
 }
 
+namespace {
+
+// A stream that writes through `handle`, which it then owns; on failure the
+// handle is closed, errno tells why and the result is empty.
+FileHandle writeStreamOf(HANDLE handle) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        const int saved = errno;
+        CloseHandle(handle);
+        errno = saved;
+        return nullptr;
+    }
+    FileHandle stream(_fdopen(fd, "wb"));
+    if (!stream) {
+        const int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+}  // namespace
+
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
     // Names like those of the other systems' mkstemp: a short fixed prefix and
     // six random characters. CREATE_NEW makes a name that exists fail instead
@@ -185,18 +207,9 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
             errno = errnoOf(error);
             return nullptr;
         }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            const int saved = errno;
-            CloseHandle(handle);
-            DeleteFileA(name.c_str());
-            errno = saved;
-            return nullptr;
-        }
-        FileHandle stream(_fdopen(fd, "wb"));
+        FileHandle stream = writeStreamOf(handle);
         if (!stream) {
             const int saved = errno;
-            _close(fd);
             DeleteFileA(name.c_str());
             errno = saved;
             return nullptr;
@@ -270,20 +283,7 @@ FileHandle openInPlace(const std::string& path) {
         errno = errnoOf(GetLastError());
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        const int saved = errno;
-        CloseHandle(handle);
-        errno = saved;
-        return nullptr;
-    }
-    FileHandle stream(_fdopen(fd, "wb"));
-    if (!stream) {
-        const int saved = errno;
-        _close(fd);
-        errno = saved;
-    }
-    return stream;
+    return writeStreamOf(handle);
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
@@ -442,14 +442,5 @@ void seedRandom(unsigned int seed) { ::srandom(seed); }
 long drawRandom() { return ::random(); }
 
 #endif
-
-unsigned availableThreads() noexcept {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;
-#else
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors == 0 ? 1 : processors;
-#endif
-}
 
 }  // namespace platform

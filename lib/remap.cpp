@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "zo/platform.h"
 #include "zo/report.h"
 
 RemapList remapList;
@@ -44,6 +40,23 @@ float floatNotBelow(double bound) {
 float floatNotAbove(double bound) {
     const float nearest = static_cast<float>(bound);
     return double{nearest} > bound ? std::nextafter(nearest, -INFINITY) : nearest;
+}
+
+// Whether t + (c - s) * k, for every float c that a source can hold, gives
+// in float operations the float that the same figures in double round to.
+// So it does when k is a power of two not below 1, and the source starts at
+// +0 or the target at 0: with s = +0, c - s is c and c * k is exact, so
+// only the addition rounds, and a sum of two floats rounded to double and
+// then to float is the sum rounded to float at once (double has more than
+// twice float's digits plus two). With t = 0, only c - s rounds, likewise,
+// and scaling by k commutes with the rounding; a difference too small for
+// float's normal range is exact in both, as c lies within it of s, and a
+// source of at least 2^-20 keeps c - s clear of the smallest floats.
+bool mapsExactlyInFloat(float s, float t, double k) {
+    int exponent = 0;
+    if (!(k >= 1 && k <= 65536 && std::frexp(k, &exponent) == 0.5)) return false;
+    if (s == 0 && !std::signbit(s)) return true;
+    return t == 0 && std::fabs(s) >= 0x1p-20;
 }
 
 bool fitsSide(std::string_view side) {
@@ -95,68 +108,103 @@ PreparedPair::PreparedPair(const TextureArea& source, const TextureArea& target)
       uHigh_(floatNotAbove(double{source.right} + kMatchTolerance)),
       vLow_(floatNotBelow(double{source.top} - kMatchTolerance)),
       vHigh_(floatNotAbove(double{source.bottom} + kMatchTolerance)),
-      sourceLeft_(source.left),
-      sourceTop_(source.top),
-      targetLeft_(target.left),
-      targetTop_(target.top),
-      // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
-      scaleU_((double{target.right} - double{target.left}) /
-              (double{source.right} - double{source.left})),
-      scaleV_((double{target.bottom} - double{target.top}) /
-              (double{source.bottom} - double{source.top})),
+      lowAndNegatedHigh_{uLow_, vLow_, -uHigh_, -vHigh_},
       sourceSheet_(source.sheet),
       targetSheet_(target.sheet),
-      rotated_(target.rotated) {}
+      rotated_(target.rotated) {
+    // Never a division by zero: every accepted source is at least kMinAreaSize wide and high.
+    const double scaleU =
+        (double{target.right} - double{target.left}) / (double{source.right} - double{source.left});
+    const double scaleV =
+        (double{target.bottom} - double{target.top}) / (double{source.bottom} - double{source.top});
+    source_ = WideCorner{source.left, source.top};
+    target_ = WideCorner{target.left, target.top};
+    scale_ = WideCorner{scaleU, scaleV};
+    inFloat_ = mapsExactlyInFloat(source.left, target.left, scaleU) &&
+               mapsExactlyInFloat(source.top, target.top, scaleV);
+    floatSource_ = Quad{source.left, source.top, source.left, source.top};
+    floatTarget_ = Quad{target.left, target.top, target.left, target.top};
+    floatScale_ = Quad{static_cast<float>(scaleU), static_cast<float>(scaleV),
+                       static_cast<float>(scaleU), static_cast<float>(scaleV)};
+}
 
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target) {
     return PreparedPair(source, target).apply(polygon);
 }
 
-void RemapList::applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const {
-    // Two polygons at a time: each pair a polygon meets waits for the result
-    // of the one before, and the processor can work on the other polygon's
-    // pair meanwhile.
-    std::size_t i = begin;
-    for (; i + 1 < end; i += 2) {
-        Walk first = startWalk(polygons[i]), second = startWalk(polygons[i + 1]);
-        bool firstGoes = true, secondGoes = true;
-        while (firstGoes && secondGoes) {
-            firstGoes = step(first);
-            secondGoes = step(second);
-        }
-        while (firstGoes) firstGoes = step(first);
-        while (secondGoes) secondGoes = step(second);
-    }
-    if (i < end) apply(polygons[i]);
-}
-
 void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
-    const auto applyRange = [this, polygons](std::size_t begin, std::size_t end) {
-        this->applyRange(polygons, begin, end);
-    };
-    // With fewer polygons or pairs than these a thread costs more than it saves.
-    constexpr std::size_t kPolygonsPerThread = 8192;
-    constexpr int kFewestPairs = 8;
-    constexpr unsigned kMostThreads = 8;
-    const std::size_t wanted =
-        count_ < kFewestPairs ? 1
-                              : std::min<std::size_t>({count / kPolygonsPerThread,
-                                                       platform::availableThreads(), kMostThreads});
-    std::vector<std::thread> helpers;
-    std::size_t done = 0;
-    if (wanted > 1) {
-        const std::size_t share = count / wanted;
-        try {
-            for (std::size_t t = 1; t < wanted; ++t) {
-                helpers.emplace_back(applyRange, done, done + share);
-                done += share;
+    // Sorting the polygons by sheet pays only for more than a few pairs.
+    if (count_ < 4) {
+        for (std::size_t i = 0; i < count; ++i) apply(polygons[i]);
+        return;
+    }
+    // Pair after pair, in list order, over a block of polygons few enough to
+    // stay in the processor's nearest caches. Each polygon sees the pairs in
+    // list order as apply() offers them, so the chaining is the same: a pair
+    // that gives a polygon another sheet moves it into that sheet's members,
+    // which only the later pairs visit. The polygons a pair meets are
+    // independent of one another, so the processor overlaps their work.
+    constexpr std::size_t kBlock = 1024;
+    constexpr std::size_t kStays = kOtherSheets + 1;
+    std::array<std::array<std::uint16_t, kBlock>, kOtherSheets + 1> members;
+    std::array<std::size_t, kOtherSheets + 1> memberCount{};
+    // Each polygon's corner bounds, kept up to date as it moves: a pair then
+    // tests four numbers rather than every corner.
+    std::array<PreparedPair::CornerBounds, kBlock> bounds;
+    for (std::size_t begin = 0; begin < count; begin += kBlock) {
+        MeshPolygon* block = polygons + begin;
+        const std::size_t size = std::min(kBlock, count - begin);
+        memberCount.fill(0);
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t sheetIndex = indexOf(block[k].texture);
+            members[sheetIndex][memberCount[sheetIndex]++] = static_cast<std::uint16_t>(k);
+            bounds[k] = PreparedPair::boundsOf(block[k]);
+        }
+        for (std::size_t pairIndex = 0; pairIndex < static_cast<std::size_t>(count_); ++pairIndex) {
+            // A copy, so that the pair's figures stay in registers while the
+            // polygons are written.
+            const PreparedPair pair = prepared_[pairIndex];
+            const TextureArea& source = sources_[pairIndex];
+            const TextureArea& target = targets_[pairIndex];
+            const std::size_t to = target.sheet == kAnySheet ? kStays : indexOf(target.sheet);
+            // Offers the pair to the members of one sheet; those it sends to
+            // another sheet join that sheet's members.
+            const auto offer = [&](std::size_t sheetIndex) {
+                std::array<std::uint16_t, kBlock>& here = members[sheetIndex];
+                const std::size_t n = memberCount[sheetIndex];
+                if (to == kStays || to == sheetIndex) {
+                    for (std::size_t m = 0; m < n; ++m) {
+                        const std::uint16_t k = here[m];
+                        if (pair.holds(bounds[k])) pair.move(block[k], bounds[k]);
+                    }
+                    return;
+                }
+                std::array<std::uint16_t, kBlock>& there = members[to];
+                std::size_t kept = 0;
+                for (std::size_t m = 0; m < n; ++m) {
+                    const std::uint16_t k = here[m];
+                    if (pair.holds(bounds[k])) {
+                        pair.move(block[k], bounds[k]);
+                        there[memberCount[to]++] = k;
+                    } else {
+                        here[kept++] = k;
+                    }
+                }
+                memberCount[sheetIndex] = kept;
+            };
+            if (source.sheet != kAnySheet) {
+                offer(indexOf(source.sheet));
+                continue;
             }
-        } catch (const std::system_error&) {
-            // No more threads to be had: this one does the rest.
+            // A '*' source meets every sheet. The target sheet's members come
+            // first, so that the polygons this pair sends there do not meet
+            // it a second time.
+            if (to != kStays) offer(to);
+            for (std::size_t sheetIndex = 0; sheetIndex <= kOtherSheets; ++sheetIndex) {
+                if (sheetIndex != to) offer(sheetIndex);
+            }
         }
     }
-    applyRange(done, count);
-    for (std::thread& helper : helpers) helper.join();
 }
 
 void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {

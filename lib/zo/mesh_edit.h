@@ -13,6 +13,11 @@
 // instance file" and no form.
 std::optional<MeshForm> editedMeshForm(const std::string& name);
 
+// The same for a program whose usage names the two mesh extensions it takes
+// (the remapper, the layout picture): a name with neither gets "Error: Name of
+// a .prm or .i-p file expected, not '<name>'" and no form.
+std::optional<MeshForm> namedMeshForm(const std::string& name);
+
 // Saves `mesh` to `name` in `form` and prints "File '<name>' modified.". A
 // failed save has printed the library's message only; false.
 bool saveModified(const InstanceMesh& mesh, const std::string& name, MeshForm form);

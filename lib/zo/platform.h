@@ -73,11 +73,6 @@ std::int64_t remainingBytes(std::FILE* stream);
 // which spares a page fault for every 4 kB. Has no effect on the contents.
 void adviseFilledWhole(void* data, std::size_t size) noexcept;
 
-// How many threads a computation may share its work out among: the
-// processors the system reports, or 1 where a program cannot start threads
-// (the browser edition, built without thread support).
-unsigned availableThreads() noexcept;
-
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);

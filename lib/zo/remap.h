@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "zo/instance_mesh.h"
@@ -21,9 +23,16 @@ inline constexpr int kMaxRemapSpecs = 100;
 bool remapPolygon(MeshPolygon& polygon, const TextureArea& source, const TextureArea& target);
 
 // One pair as remapPolygon applies it, with its bounds and factors worked out
-// once, in the same double precision, so that applying it gives the same
-// bytes as remapPolygon with its two areas.
+// once, so that applying it gives the same bytes as remapPolygon with its two
+// areas: the mapping computed in double and stored as float.
 class PreparedPair {
+    // Vectors of the compiler (GCC's and Clang's alike), whose operations
+    // work on every lane at once: two corners' (u, v), and one corner's.
+    using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+    using Corner = float __attribute__((vector_size(2 * sizeof(float))));
+    using WideCorner = double __attribute__((vector_size(2 * sizeof(double))));
+    using Mask = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+
 public:
     PreparedPair() = default;
     PreparedPair(const TextureArea& source, const TextureArea& target);
@@ -42,24 +51,68 @@ public:
                 ((u >= uLow_) & (u <= uHigh_) & (v >= vLow_) & (v <= vHigh_)) | (i >= corners);
         }
         if (!inside) return false;
-        if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
-        for (int i = 0; i < corners; ++i) {
-            TexCoord& uv = polygon.uv[i];
-            float nu = static_cast<float>(targetLeft_ + (uv.u - sourceLeft_) * scaleU_);
-            float nv = static_cast<float>(targetTop_ + (uv.v - sourceTop_) * scaleV_);
-            // A corner inside only by the tolerance would land off the sheet.
-            nu = nu < 0.0f ? 0.0f : nu;
-            nu = nu > 1.0f ? 1.0f : nu;
-            nv = nv < 0.0f ? 0.0f : nv;
-            nv = nv > 1.0f ? 1.0f : nv;
-            if (rotated_) {
-                // A quarter turn anticlockwise back out of the turned target rectangle.
-                uv = TexCoord{nv, 1.0f - nu};
-            } else {
-                uv = TexCoord{nu, nv};
-            }
-        }
+        CornerBounds moved;
+        move(polygon, moved);
         return true;
+    }
+
+    // The least texture coordinates of a polygon's corners and the
+    // greatest negated, (low u, low v, -high u, -high v), so that one
+    // comparison tells whether a pair holds them; NaN lanes when a corner has
+    // a NaN, which no pair holds.
+    struct CornerBounds {
+        Quad lowAndNegatedHigh;
+    };
+    static CornerBounds boundsOf(const MeshPolygon& polygon) {
+        const int corners = polygon.cornerCount();
+        float lowU = polygon.uv[0].u, lowV = polygon.uv[0].v, highU = lowU, highV = lowV;
+        bool nan = false;
+        for (int i = 0; i < corners; ++i) {
+            const float u = polygon.uv[i].u, v = polygon.uv[i].v;
+            nan |= (u != u) | (v != v);
+            lowU = u < lowU ? u : lowU;
+            highU = u > highU ? u : highU;
+            lowV = v < lowV ? v : lowV;
+            highV = v > highV ? v : highV;
+        }
+        if (nan) return CornerBounds{Quad{NAN, NAN, NAN, NAN}};
+        return CornerBounds{Quad{lowU, lowV, -highU, -highV}};
+    }
+    // Whether every corner of a polygon with these bounds lies in the source
+    // area: what apply() tests besides the sheet.
+    bool holds(const CornerBounds& b) const {
+        const Mask inside = b.lowAndNegatedHigh >= lowAndNegatedHigh_;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &inside, sizeof halves);
+        return (halves[0] & halves[1]) == ~std::uint64_t{0};
+    }
+
+    // The polygon moved by this pair, once it is known to match; `bounds`
+    // becomes its corners' bounds after the move.
+    void move(MeshPolygon& polygon, CornerBounds& bounds) const {
+        // Two corners at a time, u and v side by side, each step on all of
+        // their lanes at once. A triangle's fourth pair is kept as it is; its
+        // lanes work on a copy of the first corner meanwhile, which keeps the
+        // bounds true.
+        Quad first, second;
+        std::memcpy(&first, &polygon.uv[0], sizeof first);
+        std::memcpy(&second, &polygon.uv[2], sizeof second);
+        const bool quad = polygon.cornerCount() == 4;
+        const Quad kept = second;
+        if (!quad) second = __builtin_shufflevector(second, first, 0, 1, 4, 5);
+        first = mapped(first);
+        second = mapped(second);
+        const Quad low = first < second ? first : second;
+        const Quad high = first > second ? first : second;
+        const Quad lowest = __builtin_shufflevector(low, low, 2, 3, 0, 1);
+        const Quad highest = __builtin_shufflevector(high, high, 2, 3, 0, 1);
+        const Quad lows = low < lowest ? low : lowest;
+        const Quad highs = high > highest ? high : highest;
+        bounds.lowAndNegatedHigh = __builtin_shufflevector(lows, -highs, 0, 1, 4, 5);
+        if (!quad) second = __builtin_shufflevector(second, kept, 0, 1, 6, 7);
+        std::memcpy(&polygon.uv[0], &first, sizeof first);
+        std::memcpy(&polygon.uv[2], &second, sizeof second);
+        if (targetSheet_ != kAnySheet) polygon.texture = targetSheet_;
     }
 
 private:
@@ -67,8 +120,41 @@ private:
     // in double, as the floats nearest inside them: for a float u, u >= B
     // exactly when u >= the least float not below B, and so on.
     float uLow_ = 0, uHigh_ = 0, vLow_ = 0, vHigh_ = 0;
-    double sourceLeft_ = 0, sourceTop_ = 0, targetLeft_ = 0, targetTop_ = 0;
-    double scaleU_ = 0, scaleV_ = 0;
+    // The same as (uLow_, vLow_, -uHigh_, -vHigh_), for holds().
+    Quad lowAndNegatedHigh_{};
+    // Two corners mapped, clamped and, for a rotated target, turned.
+    Quad mapped(Quad corners) const {
+        Quad m = inFloat_ ? floatTarget_ + (corners - floatSource_) * floatScale_
+                          : mappedInDouble(corners);
+        // A corner inside only by the tolerance would land off the sheet.
+        const Quad zero{}, one = zero + 1.0f;
+        m = zero > m ? zero : m;
+        m = one < m ? one : m;
+        if (!rotated_) return m;
+        // A quarter turn anticlockwise back out of the turned target rectangle.
+        const Quad turned = __builtin_shufflevector(m, m, 1, 0, 3, 2);
+        const Quad flipped = one - m;
+        return __builtin_shufflevector(turned, flipped, 0, 4, 2, 6);
+    }
+    Quad mappedInDouble(Quad corners) const {
+        const Corner a = __builtin_shufflevector(corners, corners, 0, 1);
+        const Corner b = __builtin_shufflevector(corners, corners, 2, 3);
+        const WideCorner wideA = __builtin_convertvector(a, WideCorner);
+        const WideCorner wideB = __builtin_convertvector(b, WideCorner);
+        const Corner mappedA =
+            __builtin_convertvector(target_ + (wideA - source_) * scale_, Corner);
+        const Corner mappedB =
+            __builtin_convertvector(target_ + (wideB - source_) * scale_, Corner);
+        return __builtin_shufflevector(mappedA, mappedB, 0, 1, 2, 3);
+    }
+
+    // The mapping's figures for u and v: source and target origin and scale.
+    WideCorner source_{}, target_{}, scale_{};
+    // The same figures in float, for two corners, where the mapping in float
+    // gives the very float the mapping in double rounds to (inFloat_; which
+    // pairs those are, and why, mapsExactlyInFloat in remap.cpp says).
+    Quad floatSource_{}, floatTarget_{}, floatScale_{};
+    bool inFloat_ = false;
     std::int16_t sourceSheet_ = kAnySheet;
     std::int16_t targetSheet_ = kAnySheet;
     bool rotated_ = false;
@@ -106,36 +192,12 @@ public:
     void apply(MeshPolygon& polygon, Caught&& caught) const;
 
     // apply() on each of `count` polygons. A polygon's result depends on
-    // nothing but the polygon and the list, so a large mesh is shared out
-    // among a few threads where the system has them; the result is the same.
+    // nothing but the polygon and the list, so the polygons are taken a block
+    // at a time and each pair is offered in turn to the block's polygons of
+    // its sheet; the result is the same.
     void applyToAll(MeshPolygon* polygons, std::size_t count) const;
 
 private:
-    // Where apply() stands with one polygon: the index it walks and the
-    // position in it. Step by step, so that two polygons can be walked
-    // side by side (see applyToAll).
-    struct Walk {
-        MeshPolygon* polygon;
-        std::size_t sheetIndex;
-        std::size_t at;
-    };
-    Walk startWalk(MeshPolygon& polygon) const { return {&polygon, indexOf(polygon.texture), 0}; }
-    // Offers the walk's polygon to its next pair; false when none is left.
-    bool step(Walk& walk) const {
-        if (walk.at >= indexSize_[walk.sheetIndex]) return false;
-        const int pair = index_[walk.sheetIndex][walk.at];
-        ++walk.at;
-        if (!prepared_[static_cast<std::size_t>(pair)].apply(*walk.polygon)) return true;
-        const std::size_t now = indexOf(walk.polygon->texture);
-        if (now != walk.sheetIndex) {
-            walk.sheetIndex = now;
-            walk.at = 0;
-            while (walk.at < indexSize_[now] && index_[now][walk.at] <= pair) ++walk.at;
-        }
-        return true;
-    }
-    void applyRange(MeshPolygon* polygons, std::size_t begin, std::size_t end) const;
-
     // Sheets 0 to 9 have an index each; every other sheet number shares the last.
     static constexpr std::size_t kOtherSheets = 10;
     static std::size_t indexOf(std::int16_t sheet) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,6 +168,86 @@ TEST(Remap, MappingIsComputedInDoubleAndStoredAsFloat) {
     EXPECT_EQ(after.uv[0].u, expectedU);
 }
 
+// The mapping in double as the engine must give it, written out plainly: a
+// check of the engine's own shortcuts (figures in float where they give the
+// same float).
+TexCoord mappedInDouble(const TextureArea& s, const TextureArea& t, TexCoord c) {
+    const auto axis = [](float x, float sLow, float sHigh, float tLow, float tHigh) {
+        const double scale = (double{tHigh} - double{tLow}) / (double{sHigh} - double{sLow});
+        const float m = static_cast<float>(double{tLow} + (double{x} - double{sLow}) * scale);
+        return m < 0.0f ? 0.0f : (m > 1.0f ? 1.0f : m);
+    };
+    const float nu = axis(c.u, s.left, s.right, t.left, t.right);
+    const float nv = axis(c.v, s.top, s.bottom, t.top, t.bottom);
+    return t.rotated ? TexCoord{nv, 1.0f - nu} : TexCoord{nu, nv};
+}
+
+TEST(Remap, EveryKindOfPairMapsAsInDouble) {
+    // Sources at the sheet's origin or elsewhere, targets at 0 or elsewhere,
+    // scales of powers of two and others, rotated or not.
+    const char* specs[] = {"a:*:*=b:*:*",
+                           "c:0,0:128x128=c:128,128:128x128",
+                           "c:128,128:128x128=c:0,0:128x128",
+                           "*:0,0:64x64=*:*:*",
+                           "d:*:*=e:*:*rot",
+                           "f:0,0:128x256=g:128,0:*",
+                           "a:64,32:32x32=b:0,0:128x128",
+                           "a:0,0:16x16=b:3,5:128x128rot",
+                           "a:200,7:8x16=a:0,0:*rot",
+                           "a:10,10:100x30=b:7,9:33x77",
+                           "a:1,0:3x256=a:*:256x256",
+                           "a:0,0:3x256=a:*:256x256",
+                           "a:1,1:3x3=b:0,0:255x255",
+                           "c:64,64:64x64=c:128,192:64x64"};
+    std::mt19937 random(20261224);
+    for (const char* spec : specs) {
+        RemapList list;
+        ASSERT_EQ(printedBy([&] { EXPECT_TRUE(addSpec(list, spec)); }), "") << spec;
+        const TextureArea& s = list.source(0);
+        const TextureArea& t = list.target(0);
+        // Coordinates a source holds: its edges, just inside and outside
+        // them, the tolerance's ends, signed zeros, the least floats, and
+        // random ones between.
+        const auto along = [&](float low, float high) {
+            const float wideLow = std::nextafter(static_cast<float>(low - kMatchTolerance), 1.0f);
+            const float wideHigh =
+                std::nextafter(static_cast<float>(high + kMatchTolerance), -1.0f);
+            std::vector<float> xs = {low,
+                                     high,
+                                     std::nextafter(low, -1.0f),
+                                     std::nextafter(high, 2.0f),
+                                     std::nextafter(low, 2.0f),
+                                     wideLow,
+                                     wideHigh};
+            if (low == 0) {
+                const float least = std::numeric_limits<float>::denorm_min();
+                xs.insert(xs.end(), {0.0f, -0.0f, least, -least, 1e-30f, -1e-30f});
+            }
+            std::uniform_real_distribution<float> between(wideLow, wideHigh);
+            for (int i = 0; i < 200; ++i) xs.push_back(between(random));
+            return xs;
+        };
+        const std::vector<float> us = along(s.left, s.right), vs = along(s.top, s.bottom);
+        for (std::size_t i = 0; i < us.size(); ++i) {
+            for (std::size_t j = 0; j < 4; ++j) {
+                const TexCoord corner{us[i], vs[(i * 7 + j * 13) % vs.size()]};
+                MeshPolygon p = polygon(0, kTriangle, {corner, {us[0], vs[0]}, {us[1], vs[1]}});
+                p.texture = s.sheet == kAnySheet ? std::int16_t{3} : s.sheet;
+                const MeshPolygon before = p;
+                ASSERT_TRUE(remapPolygon(p, s, t)) << spec << " u " << corner.u;
+                for (int c = 0; c < 3; ++c) {
+                    const TexCoord want = mappedInDouble(s, t, before.uv[c]);
+                    ASSERT_EQ(std::memcmp(&p.uv[c], &want, sizeof want), 0)
+                        << spec << ": (" << before.uv[c].u << ", " << before.uv[c].v << ") gave ("
+                        << p.uv[c].u << ", " << p.uv[c].v << "), not (" << want.u << ", " << want.v
+                        << ")";
+                }
+                ASSERT_EQ(std::memcmp(&p.uv[3], &before.uv[3], sizeof p.uv[3]), 0) << spec;
+            }
+        }
+    }
+}
+
 TEST(Remap, AnySheetTargetKeepsTheSheet) {
     const MeshPolygon p = polygon(0, kTriangle, {{0.5f, 1}, {1, 0}, {0, 0}});
     expectMoved(p, remapped({"a:*:*=*:0,0:128x128"}, p), 0, {{0.25f, 0.5f}, {0.5f, 0}, {0, 0}});
@@ -279,7 +360,8 @@ TEST(Remap, IndexedApplicationEqualsEveryPairInTurn) {
     }
 }
 
-// A large mesh shared out among threads gives what one pass gives.
+// A large mesh remapped two polygons side by side gives what one polygon at a
+// time gives.
 TEST(Remap, ApplyToAllEqualsApplyingEachPolygon) {
     RemapList list;
     const char* specs[] = {"a:*:*=b:*:*",

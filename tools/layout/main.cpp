@@ -1,9 +1,11 @@
 // zolayout: draws a model's texture layout, and what zoskin would do with the same specifications.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/remap.h"
 #include "zo/safe_file.h"
 #include "zo/sheet_image.h"
@@ -55,15 +57,8 @@ int main(int argc, char** argv) {
 
     const std::string name = argv[1];
     const std::string picture = argv[2];
-    MeshForm form;
-    if (hasExtension(name, "prm")) {
-        form = MeshForm::Prm;
-    } else if (hasExtension(name, "i-p")) {
-        form = MeshForm::Intermediate;
-    } else {
-        std::printf("Error: Name of a .prm or .i-p file expected, not '%s'\n", name.c_str());
-        return 1;
-    }
+    const std::optional<MeshForm> form = namedMeshForm(name);
+    if (!form) return 1;
     if (!hasExtension(picture, "svg")) {
         std::printf("Error: Name of an .svg file expected, not '%s'\n", picture.c_str());
         return 1;
@@ -75,7 +70,7 @@ int main(int argc, char** argv) {
         if (!addSpec(list, spec)) return 1;
     }
 
-    if (!mesh.load(name, form)) return 1;
+    if (!mesh.load(name, *form)) return 1;
     TextureLayout layout(mesh, list);
 
     if (pattern != nullptr) {

@@ -1,8 +1,10 @@
 // zoskin: moves polygons' texture coordinates between areas of texture sheets, optionally rotated.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/mesh_edit.h"
 #include "zo/remap.h"
 
 namespace {
@@ -32,15 +34,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    MeshForm form;
-    if (hasExtension(name, "prm")) {
-        form = MeshForm::Prm;
-    } else if (hasExtension(name, "i-p")) {
-        form = MeshForm::Intermediate;
-    } else {
-        std::printf("Error: Name of a .prm or .i-p file expected, not '%s'\n", name.c_str());
-        return 1;
-    }
+    const std::optional<MeshForm> form = namedMeshForm(name);
+    if (!form) return 1;
 
     // Every specification is checked before the file is opened.
     const RemapListRelease releaseList;
@@ -48,10 +43,10 @@ int main(int argc, char** argv) {
         if (!addSpec(argv[i])) return 1;
     }
 
-    if (!mesh.load(name, form)) return 1;
-    // What remapVisitor does to each polygon, shared out among threads on a large mesh.
+    if (!mesh.load(name, *form)) return 1;
+    // What remapVisitor does to each polygon, in one pass over the mesh.
     remapList.applyToAll(mesh.polygons.get(), mesh.polygonCount);
-    if (!mesh.save(name, form)) return 1;
+    if (!mesh.save(name, *form)) return 1;
 
     std::printf("Instance file '%s' successfully modified.\n", name.c_str());
     return 0;
