@@ -191,14 +191,21 @@ std::vector<LayoutPoint> clipped(std::vector<LayoutPoint> corners, const Rectang
     return corners;
 }
 
-// The outline of `p` on its panel, cut to the panel's bound; empty when none
-// of it lies there (nothing is drawn then).
-std::vector<LayoutPoint> outlineOf(const PanelPlace& place, const MeshPolygon& p) {
-    std::vector<LayoutPoint> corners;
+// The outline of `p` on its panel, cut to the panel's bound, into `outline`
+// (a buffer reused from polygon to polygon); false when none of it lies
+// there (nothing is drawn then).
+bool outlineOf(const PanelPlace& place, const MeshPolygon& p, std::vector<LayoutPoint>& outline) {
+    const Rectangle bound = clipBoundOf(place);
+    outline.clear();
+    bool within = true;
     for (int i = 0; i < p.cornerCount(); ++i) {
-        corners.push_back({place.toX(p.uv[i].u), place.toY(p.uv[i].v)});
+        const LayoutPoint corner{place.toX(p.uv[i].u), place.toY(p.uv[i].v)};
+        within = within && corner.x >= bound.left && corner.x <= bound.right &&
+                 corner.y >= bound.top && corner.y <= bound.bottom;
+        outline.push_back(corner);
     }
-    return clipped(std::move(corners), clipBoundOf(place));
+    if (!within) outline = clipped(std::move(outline), bound);
+    return !outline.empty();
 }
 
 // An area's rectangle in screen pixels, cut to the panel's bound like the
@@ -456,6 +463,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             << "\" height=\"" << kSide << "\" fill=\"none\" stroke=\"#606060\"/>\n";
 
         svg << "<g clip-path=\"url(#clip-" << letter << ")\">\n";
+        std::vector<LayoutPoint> outline;
         // Polygons that stay, then the old places of those that move, then their new places.
         svg << "<g class=\"polygons\" fill=\"" << kOutline << "\" fill-opacity=\"0.15\" stroke=\""
             << kOutline << "\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
@@ -463,8 +471,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.after.texture != sheet || !sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.after)) continue;
-            const std::vector<LayoutPoint> outline = outlineOf(place, p.after);
-            if (outline.empty()) continue;
+            if (!outlineOf(place, p.after, outline)) continue;
             svg << "<polygon";
             writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
@@ -477,8 +484,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.before.texture != sheet || sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.before)) continue;
-            const std::vector<LayoutPoint> outline = outlineOf(place, p.before);
-            if (outline.empty()) continue;
+            if (!outlineOf(place, p.before, outline)) continue;
             svg << "<polygon";
             writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
@@ -491,8 +497,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.after.texture != sheet || sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.after)) continue;
-            const std::vector<LayoutPoint> outline = outlineOf(place, p.after);
-            if (outline.empty()) continue;
+            if (!outlineOf(place, p.after, outline)) continue;
             const char* colour = coloursOf(p.caughtBy.back()).target;
             svg << "<polygon fill=\"" << colour << "\" stroke=\"" << colour << '"';
             writePoints(svg, outline);
