@@ -44,7 +44,7 @@ else()
     set(CPACK_DEBIAN_DEV_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
     set(CPACK_DEBIAN_DEV_DESCRIPTION
-        "Game file library of zotools, for other programs\nThe game file library of zotools (static) with its C++20 headers and a\nCMake package: find_package(zotools 1.0) and link zotools::zo to read and\nwrite the game's .prm, .i-p, .fin, .pan and .fan files.")
+        "Game file library of zotools, for other programs\nThe game file library of zotools (static) with its C++20 headers and a\nCMake package: find_package(zotools 1.0) and link zotools::zo to read and\nwrite the game's .prm, .i-p, .fin, .pan and .fan files, or zotools::gltf\nto convert models to and from glTF 2.0 as well.")
     if(TARGET zotools_python)
         list(APPEND CPACK_COMPONENTS_ALL python)
         set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zotools)

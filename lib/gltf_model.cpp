@@ -14,12 +14,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "zo/ascii.h"
+#include "zo/file_access.h"
 #include "zo/platform.h"
+#include "zo/report.h"
 #include "zo/safe_file.h"
 
 namespace {
@@ -100,6 +105,24 @@ constexpr std::size_t kMaxCount = 65535;
 constexpr std::size_t kLargestFile = std::size_t{1} << 30;
 
 std::size_t padded4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// The folder of `path` as a prefix for a name beside it: with its
+// separator, or empty for a name without one.
+std::string folderPrefix(const std::string& path) {
+    std::string folder = platform::folderOf(path);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\' && folder.back() != ':')
+        folder += '/';
+    return folder;
+}
+
+// `path`'s name without its folder and extension (car of dir/car.gltf).
+std::string stemOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
 
 // What kind of material a texture value asks for.
 enum class Kind { Sheet, Solid, Invisible };
@@ -1442,6 +1465,107 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
+// Where the reader finds the files a .gltf names for its buffers: by a
+// relative URI (which the reader has percent-decoded) beside the .gltf, or
+// by a file: URI; no other scheme, and not in the current folder as the
+// reader's own lookup would. Every failure is reported here, once, and the
+// load then fails.
+struct BufferFiles {
+    std::string gltf;        // the .gltf, for messages
+    std::string folder;      // its folder, with the separator; empty for none
+    std::size_t budget = 0;  // bytes the buffers may still take
+    bool reported = false;
+};
+
+// The scheme of an absolute URI ("http" of "http://..."), empty for a
+// relative one. One letter before the ':' is a drive ("C:/car.bin"), not a
+// scheme.
+std::string schemeOf(const std::string& uri) {
+    const std::size_t colon = uri.find(':');
+    if (colon == std::string::npos || colon < 2) return {};
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(uri[0])) return {};
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = uri[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
+    return uri.substr(0, colon);
+}
+
+// The path of a file: URI (file:/path, file:///path, file://localhost/path;
+// a drive comes after the root's slash, file:///C:/car.bin); empty for one of
+// another host.
+std::string pathOfFileUri(const std::string& uri) {
+    std::string path = uri.substr(5);
+    if (path.rfind("//", 0) == 0) {
+        const std::size_t slash = path.find('/', 2);
+        if (slash == std::string::npos) return {};
+        const std::string host = path.substr(2, slash - 2);
+        if (!host.empty() && !equalIgnoringCase(host, "localhost")) return {};
+        path.erase(0, slash);
+    }
+    if (path.empty() || path[0] != '/') return {};
+    if (path.size() > 2 && path[2] == ':') path.erase(0, 1);
+    return path;
+}
+
+std::string expandBufferPath(const std::string& uri, void* user) {
+    BufferFiles& files = *static_cast<BufferFiles*>(user);
+    if (files.reported || uri.empty()) return {};
+    const std::string scheme = schemeOf(uri);
+    if (scheme.empty()) {
+        const bool absolute =
+            uri[0] == '/' || uri[0] == '\\' ||
+            (uri.size() > 2 && uri[1] == ':' && (uri[2] == '/' || uri[2] == '\\'));
+        return absolute ? uri : files.folder + uri;
+    }
+    if (equalIgnoringCase(scheme, "file")) {
+        std::string path = pathOfFileUri(uri);
+        if (!path.empty()) return path;
+    }
+    std::printf("Error: File '%s' names the buffer '%s', which is no file it can read.\n",
+                files.gltf.c_str(), uri.c_str());
+    files.reported = true;
+    return {};
+}
+
+bool bufferFileExists(const std::string& path, void*) { return !path.empty(); }
+
+bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::string& path,
+                    void* user) {
+    BufferFiles& files = *static_cast<BufferFiles*>(user);
+    if (files.reported) return false;
+    files.reported = true;
+    const platform::FileHandle stream = platform::openForReading(path);
+    if (!stream) {
+        reportSystemError("Cant read file", path);
+        return false;
+    }
+    const std::int64_t size = platform::remainingBytes(stream.get());
+    if (size > static_cast<std::int64_t>(files.budget))
+        return refuse(path, "is too large for a model's buffer");
+    out->clear();
+    if (size > 0) out->reserve(static_cast<std::size_t>(size));
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        if (n > files.budget - out->size())
+            return refuse(path, "is too large for a model's buffer");
+        out->insert(out->end(), chunk, chunk + n);
+    }
+    if (std::ferror(stream.get())) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    files.budget -= out->size();
+    files.reported = false;
+    return true;
+}
+
+bool refuseBufferWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+    return false;
+}
+
 }  // namespace
 
 GltfForm gltfFormOf(const std::string& name) {
@@ -1451,11 +1575,7 @@ GltfForm gltfFormOf(const std::string& name) {
 }
 
 std::string gltfImageName(const std::string& path, int sheet) {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return name + "-sheet-" + sheetName(sheet).substr(6) + ".png";
+    return stemOf(path) + "-sheet-" + sheetName(sheet).substr(6) + ".png";
 }
 
 std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh) {
@@ -1486,21 +1606,25 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     std::string warning;
     tinygltf::TinyGLTF reader;
     reader.SetImageLoader(skipImage, nullptr);
+    BufferFiles files{path, folderPrefix(path), kLargestFile - bytes.size()};
+    reader.SetFsCallbacks(
+        {bufferFileExists, expandBufferPath, readBufferFile, refuseBufferWrite, &files});
     bool read;
     try {
-        const std::string folder = platform::folderOf(path);
+        // No folder for the reader: the callbacks look beside the file.
         if (form == GltfForm::Binary) {
             read = reader.LoadBinaryFromMemory(&model, &error, &warning,
                                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                               static_cast<unsigned int>(bytes.size()), folder);
+                                               static_cast<unsigned int>(bytes.size()), "");
         } else {
             read = reader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                              static_cast<unsigned int>(bytes.size()), folder);
+                                              static_cast<unsigned int>(bytes.size()), "");
         }
     } catch (const std::exception& e) {
         read = false;
         error = e.what();
     }
+    if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
 
     Block block;
@@ -1555,27 +1679,47 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
     buildModel(mesh, form, images, model);
-    // Every file is opened and written before the first is committed, so a
-    // folder that takes none of them gets none.
-    std::vector<std::unique_ptr<SafeFile>> files;
-    if (form == GltfForm::Text) {
-        const std::string folder = platform::folderOf(path);
-        for (const GltfSheetImage& image : images) {
-            files.push_back(std::make_unique<SafeFile>());
-            if (!files.back()->open(folder.empty() ? image.uri : folder + "/" + image.uri))
-                return false;
-            files.back()->write(image.png.data(), image.png.size());
-        }
-    }
-    files.push_back(std::make_unique<SafeFile>());
-    if (!files.back()->open(path)) return false;
-    {
+    // One transaction for the file and those beside it: all or none.
+    SafeFileGroup group;
+    SafeFile* file = group.open(path);
+    if (!file) return false;
+    if (form == GltfForm::Binary) {
         // Straight into the file: no copy of a model of megabytes in memory.
-        SafeFileBuffer buffer(*files.back());
+        SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
         writeModel(model, form, stream);
+        return group.commit();
     }
-    for (const auto& file : files)
-        if (!file->commit()) return false;
-    return true;
+
+    // A .gltf's buffer goes into <stem>.bin beside it, as it is: the writer
+    // would embed it as a data URI, a third larger and slow to encode and to
+    // read back. So the JSON is written without the buffer's bytes and then
+    // given the file's URI and length.
+    std::vector<unsigned char> data;
+    if (!model.buffers.empty()) data.swap(model.buffers[0].data);
+    std::ostringstream text;
+    writeModel(model, form, text);
+    std::string json = std::move(text).str();
+    const std::string binName = stemOf(path) + ".bin";
+    if (!data.empty()) {
+        nlohmann::json document = nlohmann::json::parse(json);
+        nlohmann::json& buffer = document["buffers"][0];
+        buffer["uri"] = uriOf(binName);
+        buffer["byteLength"] = data.size();
+        // As the writer lays it out: two spaces, and a newline at the end.
+        json = document.dump(2) + "\n";
+    }
+    file->write(json.data(), json.size());
+    const std::string folder = folderPrefix(path);
+    if (!data.empty()) {
+        SafeFile* bin = group.open(folder + binName);
+        if (!bin) return false;
+        bin->write(data.data(), data.size());
+    }
+    for (const GltfSheetImage& image : images) {
+        SafeFile* picture = group.open(folder + image.uri);
+        if (!picture) return false;
+        picture->write(image.png.data(), image.png.size());
+    }
+    return group.commit();
 }

@@ -298,6 +298,17 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
+namespace {
+
+// A hard link `to` of `from`; false with errno set.
+bool hardLink(const std::string& from, const std::string& to) {
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return true;
+    errno = errnoOf(GetLastError());
+    return false;
+}
+
+}  // namespace
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct _stat64 info {};
     if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
@@ -420,6 +431,14 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
+namespace {
+
+bool hardLink(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct stat info {};
     if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
@@ -464,5 +483,24 @@ void seedRandom(unsigned int seed) { ::srandom(seed); }
 long drawRandom() { return ::random(); }
 
 #endif
+
+bool linkAside(const std::string& path, std::string& asidePath) {
+    // The name is taken as a temporary file's is, so it has the same short
+    // form; the link cannot take the place of an existing file, so the empty
+    // file that reserved the name goes first, and a name someone took in
+    // between is given up for the next.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name;
+        if (!createUniqueFile(folderOf(path), name)) return false;
+        removeFile(name);
+        if (hardLink(path, name)) {
+            asidePath = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
 
 }  // namespace platform

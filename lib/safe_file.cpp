@@ -1,12 +1,39 @@
 #include "zo/safe_file.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "zo/file_access.h"
 
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 1 << 16;
+
+// Copies the file `path` to a new, unique file beside it, with its permission
+// bits; the copy's name in `asidePath`. False with errno set.
+bool copyAside(const std::string& path, std::string& asidePath) {
+    const platform::FileHandle in = platform::openForReading(path);
+    if (!in) return false;
+    std::string name;
+    platform::FileHandle out = platform::createUniqueFile(platform::folderOf(path), name);
+    if (!out) return false;
+    errno = 0;
+    bool copied = platform::copyPermissions(out.get(), path);
+    char chunk[1 << 16];
+    std::size_t n;
+    while (copied && (n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0)
+        copied = std::fwrite(chunk, 1, n, out.get()) == n;
+    copied = copied && !std::ferror(in.get());
+    const int error = errno != 0 ? errno : EIO;
+    copied = std::fclose(out.release()) == 0 && copied;
+    if (!copied) {
+        platform::removeFile(name);
+        errno = error;
+        return false;
+    }
+    asidePath = name;
+    return true;
+}
 
 }  // namespace
 
@@ -15,6 +42,7 @@ SafeFile::~SafeFile() { discard(); }
 bool SafeFile::open(const std::string& target) {
     discard();
     target_ = target;
+    oldPath_.clear();
     error_ = 0;
     inPlace_ = platform::isDeviceOrPipe(target);
     if (inPlace_) {
@@ -51,20 +79,55 @@ void SafeFile::write(const void* data, std::size_t size) {
     if (std::fwrite(data, 1, size, stream_.get()) != size) fail(errno != 0 ? errno : EIO);
 }
 
-bool SafeFile::commit() {
+bool SafeFile::commit() { return finish() && place(); }
+
+bool SafeFile::finish() {
     if (!stream_) return false;
     if (error_ == 0 && std::fflush(stream_.get()) != 0) fail(errno);
     std::FILE* stream = stream_.release();
     if (std::fclose(stream) != 0 && error_ == 0) fail(errno);
-    if (error_ == 0 && !inPlace_ && !platform::replaceFile(tempPath_, finalPath_)) fail(errno);
-    if (error_ != 0) {
-        discard();
-        errno = error_;
-        reportSystemError("Cant write file", target_);
-        return false;
+    return error_ == 0 || failed();
+}
+
+bool SafeFile::place() {
+    if (!inPlace_ && !platform::replaceFile(tempPath_, finalPath_)) {
+        fail(errno);
+        return failed();
     }
     tempPath_.clear();
     return true;
+}
+
+bool SafeFile::keepOld() {
+    // What a device or a pipe was given cannot be taken back anyway.
+    if (inPlace_ || platform::linkAside(finalPath_, oldPath_) || errno == ENOENT) return true;
+    // A filesystem without links: a copy does as well, at the cost of its bytes.
+    if (copyAside(finalPath_, oldPath_)) return true;
+    fail(errno);
+    return failed();
+}
+
+void SafeFile::undo() noexcept {
+    if (inPlace_) return;
+    if (oldPath_.empty()) {
+        platform::removeFile(finalPath_);
+    } else if (platform::replaceFile(oldPath_, finalPath_)) {
+        oldPath_.clear();
+    }
+    // A move back that fails leaves the old content under its name aside:
+    // better a stray file than a lost one.
+}
+
+void SafeFile::dropOld() noexcept {
+    if (!oldPath_.empty()) platform::removeFile(oldPath_);
+    oldPath_.clear();
+}
+
+bool SafeFile::failed() {
+    discard();
+    errno = error_;
+    reportSystemError("Cant write file", target_);
+    return false;
 }
 
 void SafeFile::fail(int error) {
@@ -77,4 +140,39 @@ void SafeFile::discard() noexcept {
         platform::removeFile(tempPath_);
         tempPath_.clear();
     }
+}
+
+SafeFile* SafeFileGroup::open(const std::string& target) {
+    auto file = std::make_unique<SafeFile>();
+    if (!file->open(target)) return nullptr;
+    files_.push_back(std::move(file));
+    return files_.back().get();
+}
+
+bool SafeFileGroup::commit() {
+    // Whatever happens, the group is done; files not placed are discarded as
+    // they go.
+    const std::vector<std::unique_ptr<SafeFile>> files = std::move(files_);
+    files_.clear();
+    for (const auto& file : files)
+        if (!file->finish()) return false;
+    std::size_t placed = 0;
+    bool placedAll = true;
+    for (auto file = files.rbegin(); file != files.rend(); ++file, ++placed) {
+        // Nothing can fail after the last move, so its target keeps nothing.
+        const bool last = file + 1 == files.rend();
+        if ((!last && !(*file)->keepOld()) || !(*file)->place()) {
+            placedAll = false;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < placed; ++i) {
+        SafeFile& file = *files[files.size() - placed + i];
+        if (placedAll) {
+            file.dropOld();
+        } else {
+            file.undo();
+        }
+    }
+    return placedAll;
 }

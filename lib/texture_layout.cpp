@@ -90,12 +90,21 @@ public:
         out_ += c;
         return *this;
     }
-    // A number as SVG reads it: at most six significant digits, no trailing zeros.
+    // A number as SVG reads it: two decimals at most, no trailing zeros, no
+    // exponent and no "-0". Whatever is drawn lies within the clipping bound,
+    // so the text stays short.
     SvgWriter& operator<<(double value) {
-        char buffer[32];
+        char buffer[400];  // room for any double in fixed notation
         const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-        out_.append(buffer, result.ptr);
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+        char* end = result.ptr;
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+        if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
+            out_ += '0';
+        } else {
+            out_.append(buffer, end);
+        }
         return *this;
     }
     SvgWriter& operator<<(int value) {
@@ -121,11 +130,102 @@ PanelPlace placeOf(std::size_t panel) {
     return {corner.x, corner.y};
 }
 
-void writePoints(SvgWriter& svg, const PanelPlace& place, const MeshPolygon& p) {
-    svg << " points=\"";
+// How far beyond a panel's margin drawn shapes are cut geometrically. The
+// panel's clip path hides everything past the margin; cutting a little
+// further out keeps every coordinate written within a few thousand pixels
+// (browsers refuse numbers near the limits of a float) while what shows
+// inside the margin, strokes included, stays as it was.
+constexpr double kClipSlack = 16;
+
+// The rectangle that shapes drawn on a panel are cut to.
+Rectangle clipBoundOf(const PanelPlace& place) {
+    const double reach = kMargin + kClipSlack;
+    return {place.x - reach, place.y - reach, place.x + kSide + reach, place.y + kSide + reach};
+}
+
+// `corners` cut to `bound` (Sutherland-Hodgman, one side of the rectangle at
+// a time): within the rectangle the outline covers the same points as
+// before. Empty when nothing of it lies inside. Each point where an edge
+// crosses a side is found from the edge's end inside the rectangle, so a far
+// corner (texture coordinates near the float limits) costs no precision.
+std::vector<LayoutPoint> clipped(std::vector<LayoutPoint> corners, const Rectangle& bound) {
+    // Side k: 0 left, 1 top, 2 right, 3 bottom.
+    const auto inside = [&](const LayoutPoint& p, int side) {
+        switch (side) {
+            case 0:
+                return p.x >= bound.left;
+            case 1:
+                return p.y >= bound.top;
+            case 2:
+                return p.x <= bound.right;
+            default:
+                return p.y <= bound.bottom;
+        }
+    };
+    const auto crossing = [&](const LayoutPoint& in, const LayoutPoint& out, int side) {
+        if (side == 0 || side == 2) {
+            const double x = side == 0 ? bound.left : bound.right;
+            return LayoutPoint{x, in.y + (out.y - in.y) * ((x - in.x) / (out.x - in.x))};
+        }
+        const double y = side == 1 ? bound.top : bound.bottom;
+        return LayoutPoint{in.x + (out.x - in.x) * ((y - in.y) / (out.y - in.y)), y};
+    };
+    std::vector<LayoutPoint> next;
+    for (int side = 0; side < 4 && !corners.empty(); ++side) {
+        next.clear();
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const LayoutPoint& from = corners[i == 0 ? corners.size() - 1 : i - 1];
+            const LayoutPoint& to = corners[i];
+            const bool fromIn = inside(from, side), toIn = inside(to, side);
+            if (fromIn != toIn)
+                next.push_back(fromIn ? crossing(from, to, side) : crossing(to, from, side));
+            if (toIn) next.push_back(to);
+        }
+        corners.swap(next);
+    }
+    // Rounding in a crossing may step a hair past a side: keep it on it.
+    for (LayoutPoint& p : corners) {
+        p.x = std::clamp(p.x, bound.left, bound.right);
+        p.y = std::clamp(p.y, bound.top, bound.bottom);
+    }
+    return corners;
+}
+
+// The outline of `p` on its panel, cut to the panel's bound, into `outline`
+// (a buffer reused from polygon to polygon); false when none of it lies
+// there (nothing is drawn then).
+bool outlineOf(const PanelPlace& place, const MeshPolygon& p, std::vector<LayoutPoint>& outline) {
+    const Rectangle bound = clipBoundOf(place);
+    outline.clear();
+    bool within = true;
     for (int i = 0; i < p.cornerCount(); ++i) {
+        const LayoutPoint corner{place.toX(p.uv[i].u), place.toY(p.uv[i].v)};
+        within = within && corner.x >= bound.left && corner.x <= bound.right &&
+                 corner.y >= bound.top && corner.y <= bound.bottom;
+        outline.push_back(corner);
+    }
+    if (!within) outline = clipped(std::move(outline), bound);
+    return !outline.empty();
+}
+
+// An area's rectangle in screen pixels, cut to the panel's bound like the
+// outlines (an accepted area lies on its sheet, so this keeps it whole).
+Rectangle onScreen(const PanelPlace& place, const Rectangle& area) {
+    const Rectangle bound = clipBoundOf(place);
+    const auto cut = [](double value, double low, double high) {
+        return std::isnan(value) ? low : std::clamp(value, low, high);
+    };
+    return {cut(place.toX(area.left), bound.left, bound.right),
+            cut(place.toY(area.top), bound.top, bound.bottom),
+            cut(place.toX(area.right), bound.left, bound.right),
+            cut(place.toY(area.bottom), bound.top, bound.bottom)};
+}
+
+void writePoints(SvgWriter& svg, const std::vector<LayoutPoint>& outline) {
+    svg << " points=\"";
+    for (std::size_t i = 0; i < outline.size(); ++i) {
         if (i > 0) svg << ' ';
-        svg << place.toX(p.uv[i].u) << ',' << place.toY(p.uv[i].v);
+        svg << outline[i].x << ',' << outline[i].y;
     }
     svg << '"';
 }
@@ -363,6 +463,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             << "\" height=\"" << kSide << "\" fill=\"none\" stroke=\"#606060\"/>\n";
 
         svg << "<g clip-path=\"url(#clip-" << letter << ")\">\n";
+        std::vector<LayoutPoint> outline;
         // Polygons that stay, then the old places of those that move, then their new places.
         svg << "<g class=\"polygons\" fill=\"" << kOutline << "\" fill-opacity=\"0.15\" stroke=\""
             << kOutline << "\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
@@ -370,8 +471,9 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.after.texture != sheet || !sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.after)) continue;
+            if (!outlineOf(place, p.after, outline)) continue;
             svg << "<polygon";
-            writePoints(svg, place, p.after);
+            writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
                 << (p.after.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter
                 << "</title></polygon>\n";
@@ -382,8 +484,9 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.before.texture != sheet || sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.before)) continue;
+            if (!outlineOf(place, p.before, outline)) continue;
             svg << "<polygon";
-            writePoints(svg, place, p.before);
+            writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
                 << (p.before.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter
                 << ", before " << pairList(p.caughtBy) << "</title></polygon>\n";
@@ -394,9 +497,10 @@ std::string TextureLayout::svg(std::string_view modelName,
             const Polygon& p = polygons_[i];
             if (p.after.texture != sheet || sameLayout(p.before, p.after)) continue;
             if (!hasFiniteCorners(p.after)) continue;
+            if (!outlineOf(place, p.after, outline)) continue;
             const char* colour = coloursOf(p.caughtBy.back()).target;
             svg << "<polygon fill=\"" << colour << "\" stroke=\"" << colour << '"';
-            writePoints(svg, place, p.after);
+            writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
                 << (p.after.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter
                 << ", moved from " << sheetName(p.before.texture) << " by " << pairList(p.caughtBy)
@@ -416,17 +520,17 @@ std::string TextureLayout::svg(std::string_view modelName,
             for (int side = 0; side < 2; ++side) {
                 const bool isSource = side == 0;
                 if (!(isSource ? sourceHere : targetHere)) continue;
-                const Rectangle r = writtenRectangle(isSource ? source : target);
+                const Rectangle r = onScreen(place, writtenRectangle(isSource ? source : target));
                 const char* colour = isSource ? colours.source : colours.target;
                 svg << "<g class=\"" << (isSource ? "source" : "target") << "\">"
-                    << "<rect x=\"" << place.toX(r.left) << "\" y=\"" << place.toY(r.top)
-                    << "\" width=\"" << (r.right - r.left) * kSide << "\" height=\""
-                    << (r.bottom - r.top) * kSide << "\" fill=\"none\" stroke=\"" << colour
+                    << "<rect x=\"" << r.left << "\" y=\"" << r.top << "\" width=\""
+                    << r.right - r.left << "\" height=\"" << r.bottom - r.top
+                    << "\" fill=\"none\" stroke=\"" << colour
                     << "\" stroke-width=\"2.5\" stroke-dasharray=\"" << (isSource ? "10 5" : "3 4")
                     << "\"/>"
-                    << "<text x=\"" << place.toX(r.left) + 4 << "\" y=\""
-                    << place.toY(r.top) + (isSource ? 14 : 28) << "\" font-size=\"12\" fill=\""
-                    << colour << "\">" << (isSource ? "spec " : "to spec ") << number
+                    << "<text x=\"" << r.left + 4 << "\" y=\"" << r.top + (isSource ? 14 : 28)
+                    << "\" font-size=\"12\" fill=\"" << colour << "\">"
+                    << (isSource ? "spec " : "to spec ") << number
                     << (!isSource && target.rotated ? " (rotated left)" : "")
                     << "</text><title>spec " << number << ' ' << (isSource ? "source" : "target")
                     << ": "

@@ -24,7 +24,7 @@
 
 // Which of glTF's two containers a file uses, by its extension.
 enum class GltfForm {
-    Text,    // .gltf: JSON, the buffer embedded as a data URI
+    Text,    // .gltf: JSON; its buffer a .bin file beside it, or a data URI
     Binary,  // .glb: JSON and buffer in one binary container
     None,    // neither extension
 };
@@ -50,7 +50,8 @@ std::string gltfImageName(const std::string& path, int sheet);
 std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh);
 
 // Encodes `mesh` (loaded from `meshPath`, which names it in messages) as a
-// glTF file of `form` into `out`. `images` gives pictures for some of the
+// glTF file of `form` into `out`, a file on its own: a .gltf's buffer is
+// embedded as a data URI. `images` gives pictures for some of the
 // sheets; a sheet without one gets a material without a texture. Refuses, with
 // a message naming the polygon, a corner whose position, normal or texture
 // coordinate is not finite, or whose vertex the mesh does not have. False on
@@ -59,8 +60,10 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
                 const std::vector<GltfSheetImage>& images, std::string& out);
 
 // Decodes the glTF file `bytes` of `form` into `mesh` (allocated afresh).
-// `path` names the file in messages; a .gltf's external buffers are looked
-// up beside it. A file with our export's block is rebuilt exactly; any other
+// `path` names the file in messages; the files its buffers' URIs name are
+// read relative to its folder (or by absolute path, or file: URI); a URI of
+// another scheme is refused, as is a buffer file that cannot be read (the
+// message names it). A file with our export's block is rebuilt exactly; any other
 // becomes triangles (see the manual). False, with one message naming `path`,
 // when the file is malformed or truncated, holds no mesh, primitives that are
 // not triangles, a number that is not finite, or more than 65535 polygons or
@@ -74,7 +77,9 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh);
 
 // Writes `mesh` (read from `meshPath`) to the glTF file `path`, its form by
 // its extension, with `images` embedded (.glb) or written beside it under
-// their URIs (.gltf). Every file goes through the safe save; a refusal or a
-// failure writes none of them.
+// their URIs (.gltf). A .gltf's buffer goes beside it as <stem>.bin (car.bin
+// for dir/car.gltf), named by a relative URI. All files are one save
+// (SafeFileGroup): a refusal or a failure writes none of them and leaves
+// the old files of those names as they were.
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
               const std::vector<GltfSheetImage>& images);

@@ -63,6 +63,13 @@ bool replaceFile(const std::string& from, const std::string& to);
 // Removes a file, ignoring failure.
 void removeFile(const std::string& path) noexcept;
 
+// Gives the existing file `path` a second name, new and unique, beside it (a
+// hard link), stored in `asidePath`: the old content a save of several files
+// can move back when a later file of it fails. False with errno set (ENOENT
+// when there is no such file; another error where the filesystem has no
+// links).
+bool linkAside(const std::string& path, std::string& asidePath);
+
 // Bytes from the current position of `stream` to the end of its file, or -1
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "zo/platform.h"
 
@@ -37,13 +39,52 @@ public:
     bool commit();
 
 private:
+    friend class SafeFileGroup;
+
     void fail(int error);
     void discard() noexcept;
+    // Discards, reports the remembered error and returns false.
+    bool failed();
+    // commit() in its two steps: the temporary file flushed and closed, then
+    // moved over the target. Each reports its failure and discards.
+    bool finish();
+    bool place();
+    // Before place(): keeps the target's old content under a name aside, for
+    // undo(); a target that does not exist needs none. Reports its failure.
+    bool keepOld();
+    // After place(): gives the target back its old content (or removes it
+    // when it was new); dropOld() instead forgets the old content.
+    void undo() noexcept;
+    void dropOld() noexcept;
 
     std::string target_;
     std::string finalPath_;
     std::string tempPath_;
+    std::string oldPath_;  // the target's old content, kept by keepOld()
     platform::FileHandle stream_;
     int error_ = 0;
     bool inPlace_ = false;  // a device or pipe, written without a temporary file
+};
+
+// Several files saved as one: a model and the files it names beside it. Each
+// is written through a SafeFile of the group, and commit() puts all of them
+// in place or none. Every file is first written out and closed, so a full
+// disk or a failed write changes no target; then they are moved into place,
+// the first one opened last, so that the file naming the others appears only
+// after them. A move that fails takes back the moves before it: those
+// targets get their old content back, and those that did not exist are
+// removed. A device or a pipe among them is written as SafeFile writes it,
+// which no failure can take back. A group never committed leaves no file.
+class SafeFileGroup {
+public:
+    // Starts replacing `target` as part of the group: the SafeFile to write
+    // it through, or null (reported) when SafeFile::open fails.
+    SafeFile* open(const std::string& target);
+
+    // Puts every file in place, or none (the failure reported once). The
+    // group is empty afterwards.
+    bool commit();
+
+private:
+    std::vector<std::unique_ptr<SafeFile>> files_;
 };

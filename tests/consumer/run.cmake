@@ -1,9 +1,10 @@
 # Installs the library's package (component dev) from the build folder BUILD,
 # moves the installation to another folder, builds the consumer project there
 # against it and runs it on a copy of SAMPLE; its result must be the same bytes
-# as ZOTINT's exact tint on another copy. WORK is made afresh.
-# Called with -DBUILD= -DSOURCE= -DWORK= -DSAMPLE= -DZOTINT= -DGENERATOR=
-# -DCOMPILER= -DLIBDIR= and, for a sanitized build, -DFLAGS=.
+# as ZOTINT's exact tint on another copy, and its .glb of SAMPLE the same bytes
+# as ZOEXPORT's. WORK is made afresh.
+# Called with -DBUILD= -DSOURCE= -DWORK= -DSAMPLE= -DZOTINT= -DZOEXPORT=
+# -DGENERATOR= -DCOMPILER= -DLIBDIR= and, for a sanitized build, -DFLAGS=.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -30,8 +31,9 @@ foreach(file IN LISTS installed)
         endforeach()
     endif()
 endforeach()
-foreach(expected include/zo/instance_mesh.h ${LIBDIR}/libzotools.a
-                 ${LIBDIR}/cmake/zotools/zotoolsConfig.cmake ${LIBDIR}/cmake/zotools/zotoolsConfigVersion.cmake)
+foreach(expected include/zo/instance_mesh.h include/zo/gltf_model.h ${LIBDIR}/libzotools.a
+                 ${LIBDIR}/libzotools-gltf.a ${LIBDIR}/cmake/zotools/zotoolsConfig.cmake
+                 ${LIBDIR}/cmake/zotools/zotoolsConfigVersion.cmake)
     if(NOT EXISTS ${WORK}/staged/${expected})
         message(FATAL_ERROR "the installation lacks ${expected}")
     endif()
@@ -60,4 +62,18 @@ endif()
 if(NOT mine STREQUAL theirs)
     message(FATAL_ERROR "recolour and zotint gave different files")
 endif()
-message(STATUS "the consumer built against the moved installation recoloured the sample as zotint does")
+
+# The glTF conversion: the same file as zoexport's.
+execute_process(COMMAND ${WORK}/build/toglb ${SAMPLE} by_library.glb WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "wrote 'by_library.glb'\n" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "toglb: status ${status}, output '${out}', errors '${err}'")
+endif()
+run(${ZOEXPORT} ${SAMPLE} by_zoexport.glb WORKING_DIRECTORY ${WORK})
+file(SHA256 ${WORK}/by_library.glb mine)
+file(SHA256 ${WORK}/by_zoexport.glb theirs)
+if(NOT mine STREQUAL theirs)
+    message(FATAL_ERROR "toglb and zoexport gave different files")
+endif()
+message(STATUS "the consumer built against the moved installation recoloured the sample as zotint "
+               "does and exported it as zoexport does")

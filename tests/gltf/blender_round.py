@@ -1,7 +1,8 @@
 # Run inside Blender (blender -b --factory-startup --python blender_round.py --
-# IN.glb REPORT.json OUT.glb): imports IN.glb, writes what Blender made of it
-# (every face with its material, world-space corners and normal) to
-# REPORT.json, and exports the scene again as OUT.glb.
+# IN REPORT.json OUT): imports IN (.glb or .gltf), writes what Blender made of
+# it (every face with its material, world-space corners and normal) to
+# REPORT.json, and exports the scene again as OUT: a .glb, or a .gltf with
+# its buffer in a .bin file beside it.
 import json
 import sys
 
@@ -57,4 +58,5 @@ for obj in bpy.context.scene.objects:
     mesh.color_attributes.render_color_index = mesh.color_attributes.find(name)
     mesh.color_attributes.active_color_index = mesh.color_attributes.find(name)
 
-bpy.ops.export_scene.gltf(filepath=target, export_format="GLB")
+bpy.ops.export_scene.gltf(filepath=target,
+                          export_format="GLB" if target.endswith(".glb") else "GLTF_SEPARATE")

@@ -5,13 +5,15 @@
     check_tools.py blender   BIN_DIR SAMPLE
     check_tools.py assimp    BIN_DIR CASES_PROGRAM SAMPLE
 
-validator: every export (.glb and .gltf) of the sample, the largest model and
-  generated models passes the Khronos glTF validator with no error and no
-  warning (node, and tests/gltf/node_modules from `npm ci`).
-blender: Blender imports the sample's export with the expected faces and
-  materials, upright (the game's up, -y, at Blender's +Z); Blender's own
-  export of it, imported by zoimport, gives the same triangles, positions and
-  normals within 1e-5, sheets and colours.
+validator: every export (.glb, and .gltf with its buffer and pictures beside
+  it) of the sample, the largest model and generated models passes the
+  Khronos glTF validator with no error and no warning (node, and
+  tests/gltf/node_modules from `npm ci`).
+blender: Blender imports the sample's export, .glb and .gltf, with the
+  expected faces and materials, upright (the game's up, -y, at Blender's +Z);
+  Blender's own export of it in the same container (a .gltf with its buffer
+  in a .bin beside it), imported by zoimport, gives the same triangles,
+  positions and normals within 1e-5, sheets and colours.
 assimp: `assimp info` reads every export.
 
 A tool that is not installed makes the check end with status 77, which CTest
@@ -56,6 +58,8 @@ def export_all(bin_dir, cases_program, sample, folder):
         for extension in (".glb", ".gltf"):
             out = os.path.join(folder, stem + extension)
             run([os.path.join(bin_dir, "zoexport"), os.path.join(models, name), out])
+            if extension == ".gltf":
+                check_buffer_beside(out)
             exports.append((out, polygons))
     # The sample once more with a picture for its sheet A, embedded in the
     # .glb and beside the .gltf.
@@ -66,6 +70,17 @@ def export_all(bin_dir, cases_program, sample, folder):
         run([os.path.join(bin_dir, "zoexport"), sample, out, os.path.join(folder, "sheet%C.bmp")])
         exports.append((out, 1))
     return exports
+
+
+def check_buffer_beside(gltf):
+    """A .gltf export names its buffer, if it has one, as <stem>.bin beside it."""
+    buffers = json.load(open(gltf)).get("buffers", [])
+    stem = os.path.splitext(os.path.basename(gltf))[0]
+    if buffers and (buffers[0].get("uri") != stem + ".bin" or
+                    os.path.getsize(os.path.join(os.path.dirname(gltf), stem + ".bin")) !=
+                    buffers[0]["byteLength"]):
+        sys.exit("%s does not name its buffer %s.bin beside it: %s" %
+                 (gltf, stem, str(buffers[0])[:200]))
 
 
 def write_bmp(path):
@@ -175,13 +190,19 @@ def check_blender(bin_dir, sample):
     blender = shutil.which("blender")
     if blender is None:
         skip("Blender is not installed (apt-get install blender python3-numpy)")
+    # Both containers, each way: the .gltf with its buffer beside it.
+    for extension in (".glb", ".gltf"):
+        check_blender_container(bin_dir, sample, blender, extension)
+
+
+def check_blender_container(bin_dir, sample, blender, extension):
     with tempfile.TemporaryDirectory() as folder:
-        glb = os.path.join(folder, "box.glb")
-        run([os.path.join(bin_dir, "zoexport"), sample, glb])
+        exported = os.path.join(folder, "box" + extension)
+        run([os.path.join(bin_dir, "zoexport"), sample, exported])
         report = os.path.join(folder, "report.json")
-        again = os.path.join(folder, "again.glb")
+        again = os.path.join(folder, "again" + extension)
         run([blender, "-b", "--factory-startup", "--python",
-             os.path.join(HERE, "blender_round.py"), "--", glb, report, again])
+             os.path.join(HERE, "blender_round.py"), "--", exported, report, again])
         seen = json.load(open(report))
         model = read_prm(sample)
         expected = triangles(model)
@@ -225,9 +246,9 @@ def check_blender(bin_dir, sample):
             else:
                 unmatched.remove(found)
         if problems:
-            sys.exit("\n".join(problems))
-        print("Blender: %d faces, materials %s; its export came back the same" %
-              (len(seen["faces"]), ", ".join(seen["materials"])))
+            sys.exit("%s:\n%s" % (extension, "\n".join(problems)))
+        print("Blender, %s: %d faces, materials %s; its export came back the same" %
+              (extension, len(seen["faces"]), ", ".join(seen["materials"])))
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The picture of the sample model, with a specification, in a real browser:
 headless Chromium opens the SVG that zolayout wrote; the screenshot is not
-blank and the legend's text is in the page.
+blank and the legend's text is in the page. The picture of a model with
+corners near the limits of a float, infinite and NaN gives no console error.
 
 Usage: browser_test.py PROGRAM_DIR SAMPLE_MODEL
 Exits with 77 (counted as skipped) when Chromium, its driver or Selenium is
@@ -18,6 +19,21 @@ import zlib
 SKIPPED = 77
 SPEC = "a:*:*=b:*:*rot"
 LEGEND = "spec 1: " + SPEC + " moves 2 polygons"
+
+
+
+def far_model():
+    """A .prm model of triangles on sheet A with corners near the largest
+    float, infinite and NaN."""
+    far, inf, nan = 2.89e38 / 256, float("inf"), float("nan")
+    corners = [[-far, 0.2, 0.5, far, 0.9, 0.1], [0.1, 0.1, far, 0.1, far, far],
+               [0.1, 0.1, inf, 0.1, 0.1, 0.4], [nan, 0.1, -inf, 0.1, 0.1, 0.4]]
+    polygons = [struct.pack("<Hh4H4I8f", 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, *uv, 0.0, 0.0)
+                for uv in corners]
+    return struct.pack("<HH", len(polygons), 3) + b"".join(polygons) + bytes(72)
+
+
+FAR_MODEL = far_model()
 
 
 def skip(why):
@@ -85,7 +101,16 @@ def main():
         assert run.returncode == 0, run.stdout + run.stderr
         assert run.stdout.startswith(LEGEND + "\n"), run.stdout
 
+        # A model whose texture coordinates reach the limits of a float, or
+        # are no finite number: its picture must give the browser no error.
+        with open(os.path.join(folder, "far.prm"), "wb") as f:
+            f.write(FAR_MODEL)
+        run = subprocess.run([os.path.join(tools, "zolayout"), "far.prm", "far.svg", SPEC],
+                             cwd=folder, capture_output=True, text=True)
+        assert run.returncode == 0, run.stdout + run.stderr
+
         options = webdriver.ChromeOptions()
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         options.binary_location = chromium
         for flag in ("--headless", "--disable-gpu", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
@@ -101,6 +126,12 @@ def main():
             assert legend == [LEGEND], legend
             assert LEGEND in browser.page_source
             width, step, rows = png_rows(browser.get_screenshot_as_png())
+            errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+            assert errors == [], errors
+            browser.get("file://" + os.path.join(folder, "far.svg"))
+            assert browser.find_elements(By.CSS_SELECTOR, "polygon"), "nothing drawn"
+            errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+            assert errors == [], errors
         finally:
             browser.quit()
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ PolygonSpec triangle(std::int16_t sheet, float x0, float y0, float x1, float y1,
     const float px = 1.0f / 256;
     const float uv[8] = {x0 * px, y0 * px, x1 * px, y1 * px, x2 * px, y2 * px, 0, 0};
     for (int i = 0; i < 8; ++i) p.uv[i] = uv[i];
+    return p;
+}
+
+PolygonSpec quad(std::int16_t sheet, float left, float top, float right, float bottom) {
+    PolygonSpec p = triangle(sheet, left, top, right, top, right, bottom);
+    p.flags = 0x0001;
+    p.uv[6] = left / 256;
+    p.uv[7] = bottom / 256;
     return p;
 }
 
@@ -162,6 +171,42 @@ TEST_F(LayoutRender, SheetImageLiesUnderTheOutlines) {
     EXPECT_TRUE(near(picture.at(empty.x, empty.y), {220, 30, 30}));
     const LayoutPoint edge = on(0, 100, 40);
     EXPECT_TRUE(near(picture.at(edge.x, edge.y), kOutline));
+}
+
+// Corners far beyond the sheet, up to the limits of a float, show inside the
+// panel's margin exactly as corners just past the margin (and short of the
+// cut) do; polygons wholly beyond it, and corners that are no finite number,
+// show nothing.
+TEST_F(LayoutRender, FarCornersShowInsideTheMarginAsNearOnesDo) {
+    const float far = 2.89e38f;  // sheet pixels: u, v near the largest float
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rendered farPicture = layoutOf(
+        {
+            quad(0, 40, 40, far, far),
+            triangle(0, 200, 200, -far, 200, -far, -far),
+            triangle(0, far, far, far, -far, far / 2, 0),
+            triangle(0, 40, 40, inf, 40, 40, 100),
+            triangle(0, 40, 40, -inf, 40, 40, 100),
+            triangle(0, 40, 40, nan, 40, 40, 100),
+        },
+        {});
+    // The margin reaches 16 sheet pixels past the sheet's edges. (The notes
+    // under the panels differ, and are not compared.)
+    const Rendered nearPicture =
+        layoutOf({quad(0, 40, 40, 276, 276), triangle(0, 200, 200, -20, 200, -20, -20)}, {});
+    ASSERT_TRUE(farPicture.valid());
+    ASSERT_TRUE(nearPicture.valid());
+
+    EXPECT_TRUE(near(farPicture.at(on(0, 100, 40).x, on(0, 100, 40).y), kOutline));
+    const LayoutPoint from = on(0, -16, -16), to = on(0, 272, 272);
+    int differing = 0;
+    for (double y = from.y; y < to.y; ++y) {
+        for (double x = from.x; x < to.x; ++x) {
+            if (!near(farPicture.at(x, y), nearPicture.at(x, y))) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the panel and its margin that differ";
 }
 
 }  // namespace

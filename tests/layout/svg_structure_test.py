@@ -7,6 +7,7 @@ also for names and specifications full of characters XML reserves.
 Usage: svg_structure_test.py PROGRAM_DIR
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -40,9 +41,9 @@ MESH = prm([
 ])
 
 
-def run(folder, model, specs):
+def run(folder, model, specs, mesh=MESH):
     with open(os.path.join(folder, model), "wb") as f:
-        f.write(MESH)
+        f.write(mesh)
     result = subprocess.run([ZOLAYOUT, model, "out.svg", *specs], cwd=folder,
                             capture_output=True)
     if result.returncode != 0:
@@ -123,6 +124,49 @@ class Structure(unittest.TestCase):
         self.assertEqual(lines[0], "spec 1: a<&>\"'\ufffd:*:*=b:*:* moves 2 polygons")
         self.assertEqual(lines[1], "spec 2: a\ufffd\ufffd(:*:*=c:*:* moves 0 polygons")
         self.assertIn("spec 1: " + spec + " moves 2 polygons\n", out)
+
+    def test_every_number_is_finite_short_and_near_the_picture(self):
+        far, inf, nan = 2.89e38 / 256, float("inf"), float("nan")
+        mesh = prm([
+            polygon(0, [-far, 0.2, 0.5, far, 0.9, 0.1]),
+            polygon(0, [0.1, 0.1, far, 0.1, far, far, 0.1, far], quad=True),
+            polygon(1, [far, far, far, -far, far / 2, 0]),
+            polygon(1, [0.1, 0.1, inf, 0.1, 0.1, 0.4]),
+            polygon(1, [0.1, 0.1, -inf, 0.1, 0.1, 0.4]),
+            polygon(1, [nan, 0.1, 0.4, 0.1, 0.1, 0.4]),
+        ])
+        _, root = run(self.dir.name, "far.prm", ["a:*:*=b:*:*"], mesh)
+        width, height = float(root.get("width")), float(root.get("height"))
+        number = re.compile(r"[-+]?(?:[0-9]*\.)?[0-9]+(?:[eE][-+]?[0-9]+)?")
+        plain = re.compile(r"-?[0-9]+(?:\.[0-9]{1,2})?")
+        seen = 0
+        for element in root.iter():
+            for name in ("points", "d", "x", "y", "width", "height", "viewBox"):
+                value = element.get(name)
+                if value is None or value.endswith("%"):
+                    continue
+                for text in number.findall(value):
+                    seen += 1
+                    self.assertIsNotNone(plain.fullmatch(text), f"{name}={value!r}")
+                    self.assertTrue(-100 <= float(text) <= max(width, height) + 100,
+                                    f"{name}={value!r}")
+        self.assertGreater(seen, 100)
+
+        # The far triangle and the quad are drawn on A (the spec catches
+        # neither: they reach beyond the sheet); the triangle wholly beyond
+        # B's sheet and the three without finite corners nowhere.
+        titles = [text_of(t) for t in root.iter("{http://www.w3.org/2000/svg}title")
+                  if text_of(t).startswith("polygon")]
+        self.assertEqual(titles, [
+            "polygon 1: triangle, sheet A",
+            "polygon 2: quad, sheet A",
+        ])
+        notes = [text_of(t) for t in root.findall(".//svg:text[@class='note']", NS)]
+        self.assertEqual(notes, [
+            "3 polygons with corners beyond the sheet, drawn where they fall and cut off at "
+            "the panel's margin.",
+            "3 polygons with a texture coordinate that is no finite number, not drawn.",
+        ])
 
 
 if __name__ == "__main__":

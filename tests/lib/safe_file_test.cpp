@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,6 +126,77 @@ TEST_F(SafeFileTest, PipeWithoutReaderFailsTheSave) {
     EXPECT_EQ(err_, "Cant write file '" + target + "': Broken pipe\n");
     EXPECT_TRUE(fs::is_fifo(target));
     EXPECT_EQ(listFolder(dir_.path()), "pipe.prm\n");
+}
+
+// Several files as one save, as a .gltf and the files it names beside it.
+class SafeFileGroupTest : public SafeFileTest {
+protected:
+    // Opens each of `files` (name and new content) in the group, writes it
+    // and, when all opened, commits; stores what went to standard error.
+    bool save(
+        SafeFileGroup& group, const std::vector<std::pair<std::string, std::string>>& files,
+        const std::function<void()>& beforeCommit = [] {}) {
+        testing::internal::CaptureStderr();
+        bool ok = true;
+        for (const auto& [name, content] : files) {
+            SafeFile* file = group.open(dir_.file(name));
+            ok = ok && file != nullptr;
+            if (file) file->write(content.data(), content.size());
+        }
+        beforeCommit();
+        ok = ok && group.commit();
+        err_ = testing::internal::GetCapturedStderr();
+        return ok;
+    }
+};
+
+TEST_F(SafeFileGroupTest, PutsEveryFileInPlace) {
+    writeBytes(dir_.file("m.bin"), "old buffer");
+    fs::permissions(dir_.file("m.bin"), fs::perms(0640));
+    SafeFileGroup group;
+    EXPECT_TRUE(save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(readBytes(dir_.file("m.gltf")), "model");
+    EXPECT_EQ(readBytes(dir_.file("m.bin")), "buffer");
+    EXPECT_EQ(readBytes(dir_.file("m-A.png")), "picture");
+    EXPECT_EQ(fs::status(dir_.file("m.bin")).permissions(), fs::perms(0640));
+    EXPECT_EQ(listFolder(dir_.path()), "m-A.png\nm.bin\nm.gltf\n");
+}
+
+// Every file is written out before any is moved: a write that fails, here to
+// a device that is full, changes no target.
+TEST_F(SafeFileGroupTest, FailedWriteChangesNoFile) {
+    writeBytes(dir_.file("m.gltf"), "old model");
+    writeBytes(dir_.file("m.bin"), "old buffer");
+    fs::create_symlink("/dev/full", dir_.path() / "m-A.png");
+    SafeFileGroup group;
+    EXPECT_FALSE(save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
+    EXPECT_EQ(err_, "Cant write file '" + dir_.file("m-A.png") + "': No space left on device\n");
+    EXPECT_EQ(readBytes(dir_.file("m.gltf")), "old model");
+    EXPECT_EQ(readBytes(dir_.file("m.bin")), "old buffer");
+    EXPECT_EQ(listFolder(dir_.path()), "m-A.png\nm.bin\nm.gltf\n");
+}
+
+// The first file opened is moved last. When its move fails (a directory
+// has taken its place since it was opened), the files moved before it get
+// their old content back, and a file that was new is gone again.
+TEST_F(SafeFileGroupTest, FailedMoveTakesBackTheMovesBeforeIt) {
+    writeBytes(dir_.file("m.gltf"), "old model");
+    writeBytes(dir_.file("m.bin"), "old buffer");
+    fs::permissions(dir_.file("m.bin"), fs::perms(0640));
+    SafeFileGroup group;
+    EXPECT_FALSE(
+        save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}, [this] {
+            fs::remove(dir_.file("m.gltf"));
+            fs::create_directory(dir_.file("m.gltf"));
+            writeBytes(dir_.path() / "m.gltf" / "inside", "kept");
+        }));
+    EXPECT_EQ(err_, "Cant write file '" + dir_.file("m.gltf") + "': Is a directory\n");
+    EXPECT_EQ(readBytes(dir_.file("m.bin")), "old buffer");
+    EXPECT_EQ(fs::status(dir_.file("m.bin")).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::hard_link_count(dir_.file("m.bin")), 1u);
+    EXPECT_EQ(listFolder(dir_.path()), "m.bin\nm.gltf\n");
+    EXPECT_EQ(listFolder(dir_.path() / "m.gltf"), "inside\n");
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ struct Writer {
     // reports with another message than its Linux build, with that message.
     // Everything else the test checks holds there as well.
     std::vector<std::pair<Fault, std::string>> underWine = {};
+    // The files a successful run writes beside the target, in the same
+    // transaction (a .gltf's buffer); a failed one leaves none of them.
+    std::set<std::string> besideTarget = {};
 
     bool inPlace() const { return targetName == inputName; }
     // The reader's report on `path`, with the system's `reason`.
@@ -119,6 +122,15 @@ const Writer kWriters[] = {
     {"Expand", "zoexpand", {"{in}", "{out}"}, "car.prm", kPrm, "out.i-p"},
     {"Compact", "zocompact", {"{in}", "{out}"}, "car.i-p", kIp, "out.prm"},
     {"Export", "zoexport", {"{in}", "{out}"}, "car.prm", exportableBytes(), "out.glb"},
+    {"ExportText",
+     "zoexport",
+     {"{in}", "{out}"},
+     "car.prm",
+     exportableBytes(),
+     "out.gltf",
+     Reader::Mesh,
+     {},
+     {"out.bin"}},
     {"Import", "zoimport", {"{in}", "{out}"}, "car.gltf", kGltf, "out.i-p"},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
     {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
@@ -436,13 +448,16 @@ protected:
         return std::nullopt;
     }
 
-    // The link and its device as they were, and nothing else beside them.
-    void expectLinkToDevice(const Device& device) const {
+    // The link and its device as they were, and nothing else beside them
+    // but the files a run that `succeeded` writes beside its target.
+    void expectLinkToDevice(const Device& device, bool succeeded) const {
         ASSERT_TRUE(fs::is_symlink(dir_.path() / target("out"))) << "the link was replaced";
         EXPECT_EQ(fs::read_symlink(dir_.path() / target("out")), device.name);
         EXPECT_TRUE(isDevice(dir_.path() / "out" / device.name, device))
             << "the device was replaced";
-        EXPECT_EQ(listFolder(dir_.path() / "out"), listing({device.name, writer().targetName}));
+        std::set<std::string> names = succeeded ? writer().besideTarget : std::set<std::string>{};
+        names.insert({device.name, writer().targetName});
+        EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
     }
 
     ScratchDir dir_;
@@ -462,7 +477,7 @@ TEST_P(WriterFaults, LinkToADeviceIsWrittenInPlace) {
     EXPECT_EQ(r.status, expected.status);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.err, expected.err);
-    expectLinkToDevice(kZeroDevice);
+    expectLinkToDevice(kZeroDevice, r.status == 0);
 }
 
 // A device that refuses the write fails the save with the system's reason.
@@ -483,7 +498,7 @@ TEST_P(WriterFaults, WriteErrorOnADeviceIsReported) {
         EXPECT_EQ(r.out, plain.out);
         EXPECT_EQ(r.err, plain.err);
     }
-    expectLinkToDevice(kFullDevice);
+    expectLinkToDevice(kFullDevice, false);
 }
 
 // The reader of a named pipe gets exactly what the file would hold; a
@@ -511,7 +526,9 @@ TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
     EXPECT_EQ(*received, expectedBytes);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_.path() / target("out"))))
         << "the pipe was replaced";
-    EXPECT_EQ(listFolder(dir_.path() / "out"), listing({writer().targetName}));
+    std::set<std::string> names = writer().besideTarget;
+    names.insert(writer().targetName);
+    EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
 }
 
 // Windows names its devices: a target called NUL (here "nul.<extension>",
@@ -597,7 +614,9 @@ TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
     ASSERT_TRUE(fs::is_symlink(dir_.path() / target("out"))) << "the link was replaced by a file";
     EXPECT_EQ(fs::read_symlink(dir_.path() / target("out")), "data/" + writer().targetName);
     EXPECT_EQ(readBytes(dir_.path() / target("out/data")), expectedBytes);
-    EXPECT_EQ(listFolder(dir_.path() / "out"), listing({"data", writer().targetName}));
+    std::set<std::string> names = writer().besideTarget;
+    names.insert({"data", writer().targetName});
+    EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
     EXPECT_EQ(listFolder(dir_.path() / "out" / "data"), listing({writer().targetName}));
 }
 

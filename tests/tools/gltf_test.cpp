@@ -30,7 +30,7 @@ namespace {
 const char kExportUsage[] =
     "Usage: zoexport   model.prm|model.i-p   out.gltf|out.glb   [sheet-images]\n\n"
     "  Exports the instance file 'model' as the glTF 2.0 model 'out'\n"
-    "    (.glb: one binary file; .gltf: text, pictures beside it).\n\n"
+    "    (.glb: one binary file; .gltf: text, data and pictures beside it).\n\n"
     "sheet-images names the texture sheets' pictures, %c standing for\n"
     "the sheet's letter (car%c.bmp: cara.bmp, carb.bmp, ...; %C: carA.bmp).\n";
 const char kImportUsage[] =
@@ -143,7 +143,7 @@ TEST(GltfRoundTrip, SampleAndHandMadeModelsComeBackByteForByte) {
         {"hidden.prm", meshBytes({invisible}, vertices, false)},
     };
     for (const Model& m : models) {
-        for (const char* gltf : {"out.glb", "out.gltf", "OUT.GLTF"}) {
+        for (const char* gltf : {"out.glb", "out.gltf", "OUT.GLTF", "100% 'q'+\xC3\xA9.gltf"}) {
             SCOPED_TRACE(std::string(m.name) + " by " + gltf);
             EXPECT_EQ(roundTrip(m.name, m.bytes, gltf), m.bytes);
         }
@@ -351,14 +351,60 @@ TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
         const RunResult r = runTool("zoexport", {"m.prm", "my m.gltf", "t%C.bmp"}, dir.path());
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, warning + "glTF file 'my m.gltf' successfully created.\n");
-        EXPECT_EQ(listFolder(dir.path()), "m.prm\nmy m-sheet-A.png\nmy m.gltf\ntA.bmp\n");
+        EXPECT_EQ(listFolder(dir.path()), "m.prm\nmy m-sheet-A.png\nmy m.bin\nmy m.gltf\ntA.bmp\n");
         EXPECT_EQ(readBytes(dir.path() / "my m-sheet-A.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
-        EXPECT_NE(readBytes(dir.path() / "my m.gltf").find(R"("uri": "my%20m-sheet-A.png")"),
-                  std::string::npos);
+        const json doc = json::parse(readBytes(dir.path() / "my m.gltf"));
+        EXPECT_EQ(doc["images"][0]["uri"], "my%20m-sheet-A.png");
+        EXPECT_EQ(doc["buffers"][0]["uri"], "my%20m.bin");
         const RunResult back = runTool("zoimport", {"my m.gltf", "back.prm"}, dir.path());
         EXPECT_EQ(back.status, 0) << back.out;
         EXPECT_EQ(readBytes(dir.path() / "back.prm"), sample);
     }
+}
+
+// A .gltf holds what the .glb holds, its buffer in <stem>.bin beside it,
+// named by a relative URI.
+TEST(GltfExport, TextContainerKeepsTheBufferBesideIt) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "out");
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    ASSERT_EQ(runTool("zoexport", {"m.prm", "out/m.glb"}, dir.path()).status, 0);
+    const RunResult r = runTool("zoexport", {"m.prm", "out/m.gltf"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(listFolder(dir.path() / "out"), "m.bin\nm.glb\nm.gltf\n");
+    Glb glb = readGlb(readBytes(dir.path() / "out" / "m.glb"));
+    json gltf = json::parse(readBytes(dir.path() / "out" / "m.gltf"));
+    const std::string bin = readBytes(dir.path() / "out" / "m.bin");
+    EXPECT_EQ(bin, glb.bin);
+    EXPECT_EQ(gltf["buffers"], json::parse(R"([{"uri": "m.bin", "byteLength": )" +
+                                           std::to_string(bin.size()) + "}]"));
+    gltf.erase("buffers");
+    glb.document.erase("buffers");
+    EXPECT_EQ(gltf, glb.document);
+}
+
+// A .gltf export is one transaction with its buffer and pictures: a failure
+// of any file leaves every old file beside it as it was, and nothing else.
+TEST(GltfExport, FailedTextExportKeepsTheFilesBesideIt) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a link to Linux's full device; not under wine";
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
+    writeBytes(dir.path() / "out.bin", "old buffer");
+    writeBytes(dir.path() / "out-sheet-A.png", "old picture");
+    // The .gltf itself, the first file put together, a device that refuses
+    // every write.
+    fs::create_symlink("/dev/full", dir.path() / "out.gltf");
+    const RunResult r = runTool("zoexport", {"m.prm", "out.gltf", "t%C.bmp"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Warning: Sheet image 'tB.bmp' cannot be read: No such file or directory; sheet B "
+              "goes out without it\n");
+    EXPECT_EQ(r.err, "Cant write file 'out.gltf': No space left on device\n");
+    EXPECT_EQ(listFolder(dir.path()), "m.prm\nout-sheet-A.png\nout.bin\nout.gltf\ntA.bmp\n");
+    EXPECT_EQ(readBytes(dir.path() / "out.bin"), "old buffer");
+    EXPECT_EQ(readBytes(dir.path() / "out-sheet-A.png"), "old picture");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "out.gltf"));
 }
 
 // ---------------------------------------------------------------------------
@@ -580,6 +626,46 @@ std::string fourPositions(float last) {
     return bin;
 }
 
+// `gltf` with its buffer's URI "b.bin" replaced by `uri`.
+std::string withBufferUri(std::string gltf, const std::string& uri) {
+    const std::string from = R"("uri": "b.bin")";
+    return gltf.replace(gltf.find(from), from.size(), R"("uri": ")" + uri + "\"");
+}
+
+// A .gltf's buffer is read from where its URI leads from the .gltf's own
+// folder: beside it, below, above with "..", by an absolute path or a file:
+// URI.
+TEST(GltfImport, BuffersAreFoundFromTheFilesFolder) {
+    const std::string gltf = gltfWith(R"({"attributes": {"POSITION": 1}})");
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "models" / "parts");
+    fs::create_directories(dir.path() / "data");
+    for (const char* at : {"models/b.bin", "models/parts/b.bin", "data/b.bin", "models/my b+.bin"})
+        writeBytes(dir.path() / at, fourPositions(0));
+    const std::string absolute = (dir.path() / "data" / "b.bin").string();
+    const std::pair<const char*, std::string> ways[] = {
+        {"beside", "b.bin"},
+        {"below", "parts/b.bin"},
+        {"above", "../data/b.bin"},
+        {"percent-encoded", "my%20b%2B.bin"},
+        {"absolute", absolute},
+        {"file URI", "file://" + absolute},
+        {"file URI of this host", "file://localhost" + absolute},
+    };
+    std::string first;
+    for (const auto& [way, uri] : ways) {
+        SCOPED_TRACE(way);
+        writeBytes(dir.path() / "models" / "m.gltf", withBufferUri(gltf, uri));
+        const RunResult r = runTool("zoimport", {"models/m.gltf", "m.prm"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+        const std::string prm = readBytes(dir.path() / "m.prm");
+        if (first.empty()) first = prm;
+        EXPECT_EQ(getU16(prm, 0), 1);  // the one triangle
+        EXPECT_EQ(prm, first);
+    }
+}
+
 class GltfRefused : public ProgramTable {};
 
 TEST_P(GltfRefused, WritesNothing) { expectCase(GetParam()); }
@@ -641,6 +727,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  return g;
                              }()},
                             {"b.bin", fourPositions(0)}}, kNotFiniteFile, ""),
+        refusedCase("ImportBufferOverHttp", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "http://example.com/b.bin")}}, "Error: File 'b.gltf' names the buffer 'http://example.com/b.bin', which is no "
+                                    "file it can read.\n", ""),
+        refusedCase("ImportBufferOfAnotherHost", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "file://elsewhere/b.bin")},
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' names the buffer 'file://elsewhere/b.bin', which is no "
+                                    "file it can read.\n", ""),
+        // Beside the .gltf, not in the folder the program runs in.
+        refusedCase("ImportBufferMissing", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", gltfWith(R"({"attributes": {"POSITION": 1}})")},
+                            {"b.bin", fourPositions(0)}}, "", "Cant read file 'sub/b.bin': No such file or directory\n"),
+        refusedCase("ImportBufferFileShort", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", gltfWith(R"({"attributes": {"POSITION": 1}})")},
+                            {"b.bin", fourPositions(0).substr(0, 40)}}, "Error: File 'b.gltf' is no glTF model it can read: File size mismatch : b.bin, "
+                                    "requestedBytes 48, but got 40.\n", ""),
         refusedCase("ImportBufferTooShort", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", [] {
                                  std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");

@@ -211,6 +211,15 @@ std::string importedPrm() {
 const std::string kImportedPrm = importedPrm();
 const std::string kOddGltf = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.gltf";
 const std::string kOverlongGltf = deepName(5000, "car.gltf");
+// The same triangle with its positions in a buffer of that odd name beside
+// it, named by a percent-encoded URI.
+const std::string kOddBin = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.bin";
+const std::string kGltfBesideOddBin =
+    R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+    R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+    R"( "buffers": [{"uri": "100%25s%20%25n%25d%20%27q%27%20%24HOME%3B%26%60x%60%20%C3%A9.bin",)"
+    R"( "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],)"
+    R"( "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})";
 const std::string kWrongExportInput = "Error: Input file must be a .prm or .i-p file\n";
 const std::string kWrongExportOutput = "Error: Output file must be a .gltf or .glb file\n";
 const std::string kWrongImportInput = "Error: Input file must be a .gltf or .glb file\n";
@@ -268,6 +277,14 @@ const ProgramCase kCases[] = {
      compacted(kOddPrm),
      "",
      {{kOddGltf, kGltf}, {kOddPrm, kImportedPrm}}},
+    {"ImportOddNamesOfBuffer",
+     "zoimport",
+     {kOddGltf, "out.prm"},
+     {{kOddGltf, kGltfBesideOddBin}, {kOddBin, std::string(36, '\0')}},
+     0,
+     compacted("out.prm"),
+     "",
+     {{kOddGltf, kGltfBesideOddBin}, {kOddBin, std::string(36, '\0')}, {"out.prm", kImportedPrm}}},
     {"ImportOddNameMissing",
      "zoimport",
      {kOddGltf, "out.i-p"},

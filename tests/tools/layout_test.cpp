@@ -158,8 +158,9 @@ TEST(Layout, PrintsTheCountsAndWritesThePictureOfBothForms) {
         EXPECT_NE(svg.find("<polygon points=\"127.2,242.4 332,396 536.8,191.2\"><title>polygon 1: "
                            "triangle, sheet A, before spec 1</title></polygon>"),
                   std::string::npos);
-        // The tiled quad stays, drawn where it falls, and counted in the notes.
-        EXPECT_NE(svg.find("<polygon points=\"76,140 1100,140 1100,1164 76,1164\"><title>polygon "
+        // The tiled quad stays, drawn where it falls, cut 16 pixels past the
+        // margin (A's margin spans x 44 to 620, y 108 to 684), and counted in the notes.
+        EXPECT_NE(svg.find("<polygon points=\"76,700 76,140 636,140 636,700\"><title>polygon "
                            "5: quad, sheet A</title></polygon>"),
                   std::string::npos);
         EXPECT_NE(svg.find(">1 polygon with corners beyond the sheet, drawn where they fall and "

@@ -13,7 +13,7 @@ namespace {
 const char* const kUsage[] = {
     "Usage: zoexport   model.prm|model.i-p   out.gltf|out.glb   [sheet-images]\n\n",
     "  Exports the instance file 'model' as the glTF 2.0 model 'out'\n",
-    "    (.glb: one binary file; .gltf: text, pictures beside it).\n\n",
+    "    (.glb: one binary file; .gltf: text, data and pictures beside it).\n\n",
     "sheet-images names the texture sheets' pictures, %c standing for\n",
     "the sheet's letter (car%c.bmp: cara.bmp, carb.bmp, ...; %C: carA.bmp).\n",
 };
