@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "zo/instance_mesh.h"
@@ -93,15 +93,12 @@ public:
     // coordinate of the polygon as it is: each one lies in [+0, 1]. A -0 is
     // not plain, as the mapping writes +0 for it, nor is a NaN.
     static bool isPlain(const MeshPolygon& polygon) {
-        const int corners = polygon.cornerCount();
-        std::uint32_t greatest = 0;
-        for (int i = 0; i < corners; ++i) {
-            // Non-negative floats order as their bits do; a sign bit or a NaN
-            // makes the bits greater than those of 1.
-            greatest = std::max({greatest, std::bit_cast<std::uint32_t>(polygon.uv[i].u),
-                                 std::bit_cast<std::uint32_t>(polygon.uv[i].v)});
-        }
-        return greatest <= std::bit_cast<std::uint32_t>(1.0f);
+        // Non-negative floats order as their bits do; a sign bit or a NaN
+        // makes the bits greater than those of 1.
+        std::uint32_t bits[8];
+        std::memcpy(bits, polygon.uv, sizeof bits);
+        const auto used = static_cast<std::size_t>(2 * polygon.cornerCount());
+        return *std::max_element(bits, bits + used) <= kBitsOfOne;
     }
     // Whether the pair takes the whole sheet to the whole sheet, unrotated:
     // a plain polygon it catches changes its sheet alone.
@@ -142,6 +139,9 @@ public:
     }
 
 private:
+    // The bits of the float 1 (IEEE 754 single precision).
+    static constexpr std::uint32_t kBitsOfOne = 0x3F800000;
+    static_assert(std::numeric_limits<float>::is_iec559);
     // TextureArea::contains's bounds, the source widened by kMatchTolerance
     // in double, as the floats nearest inside them: for a float u, u >= B
     // exactly when u >= the least float not below B, and so on.
