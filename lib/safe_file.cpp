@@ -101,8 +101,10 @@ bool SafeFile::place() {
 bool SafeFile::keepOld() {
     // What a device or a pipe was given cannot be taken back anyway.
     if (inPlace_ || platform::linkAside(finalPath_, oldPath_) || errno == ENOENT) return true;
-    // A filesystem without links: a copy does as well, at the cost of its bytes.
-    if (copyAside(finalPath_, oldPath_)) return true;
+    // A filesystem without links (the browser edition's among them): a copy
+    // does as well, at the cost of its bytes; a target that is not there yet
+    // has nothing to keep.
+    if (copyAside(finalPath_, oldPath_) || errno == ENOENT) return true;
     fail(errno);
     return failed();
 }
