@@ -152,7 +152,7 @@ class Structure(unittest.TestCase):
                                     f"{name}={value!r}")
         self.assertGreater(seen, 100)
 
-        # The far triangle and the quad are drawn on A (the spec catches
+        # The far triangle and the quad are drawn on A (the remap catches
         # neither: they reach beyond the sheet); the triangle wholly beyond
         # B's sheet and the three without finite corners nowhere.
         titles = [text_of(t) for t in root.iter("{http://www.w3.org/2000/svg}title")
