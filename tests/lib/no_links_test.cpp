@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "group_save.h"
 #include "scratch.h"
 
 extern "C" int link(const char*, const char*) noexcept {
@@ -29,18 +30,7 @@ protected:
     bool save(
         const std::vector<std::pair<std::string, std::string>>& files,
         const std::function<void()>& beforeCommit = [] {}) {
-        testing::internal::CaptureStderr();
-        SafeFileGroup group;
-        bool ok = true;
-        for (const auto& [name, content] : files) {
-            SafeFile* file = group.open(dir_.file(name));
-            ok = ok && file != nullptr;
-            if (file) file->write(content.data(), content.size());
-        }
-        beforeCommit();
-        ok = ok && group.commit();
-        err_ = testing::internal::GetCapturedStderr();
-        return ok;
+        return saveGroup(dir_, files, err_, beforeCommit);
     }
     ScratchDir dir_;
     std::string err_;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "group_save.h"
 #include "scratch.h"
 
 using namespace testsupport;
@@ -131,30 +132,17 @@ TEST_F(SafeFileTest, PipeWithoutReaderFailsTheSave) {
 // Several files as one save, as a .gltf and the files it names beside it.
 class SafeFileGroupTest : public SafeFileTest {
 protected:
-    // Opens each of `files` (name and new content) in the group, writes it
-    // and, when all opened, commits; stores what went to standard error.
     bool save(
-        SafeFileGroup& group, const std::vector<std::pair<std::string, std::string>>& files,
+        const std::vector<std::pair<std::string, std::string>>& files,
         const std::function<void()>& beforeCommit = [] {}) {
-        testing::internal::CaptureStderr();
-        bool ok = true;
-        for (const auto& [name, content] : files) {
-            SafeFile* file = group.open(dir_.file(name));
-            ok = ok && file != nullptr;
-            if (file) file->write(content.data(), content.size());
-        }
-        beforeCommit();
-        ok = ok && group.commit();
-        err_ = testing::internal::GetCapturedStderr();
-        return ok;
+        return saveGroup(dir_, files, err_, beforeCommit);
     }
 };
 
 TEST_F(SafeFileGroupTest, PutsEveryFileInPlace) {
     writeBytes(dir_.file("m.bin"), "old buffer");
     fs::permissions(dir_.file("m.bin"), fs::perms(0640));
-    SafeFileGroup group;
-    EXPECT_TRUE(save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
+    EXPECT_TRUE(save({{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
     EXPECT_EQ(err_, "");
     EXPECT_EQ(readBytes(dir_.file("m.gltf")), "model");
     EXPECT_EQ(readBytes(dir_.file("m.bin")), "buffer");
@@ -169,8 +157,7 @@ TEST_F(SafeFileGroupTest, FailedWriteChangesNoFile) {
     writeBytes(dir_.file("m.gltf"), "old model");
     writeBytes(dir_.file("m.bin"), "old buffer");
     fs::create_symlink("/dev/full", dir_.path() / "m-A.png");
-    SafeFileGroup group;
-    EXPECT_FALSE(save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
+    EXPECT_FALSE(save({{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}));
     EXPECT_EQ(err_, "Cant write file '" + dir_.file("m-A.png") + "': No space left on device\n");
     EXPECT_EQ(readBytes(dir_.file("m.gltf")), "old model");
     EXPECT_EQ(readBytes(dir_.file("m.bin")), "old buffer");
@@ -184,13 +171,11 @@ TEST_F(SafeFileGroupTest, FailedMoveTakesBackTheMovesBeforeIt) {
     writeBytes(dir_.file("m.gltf"), "old model");
     writeBytes(dir_.file("m.bin"), "old buffer");
     fs::permissions(dir_.file("m.bin"), fs::perms(0640));
-    SafeFileGroup group;
-    EXPECT_FALSE(
-        save(group, {{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}, [this] {
-            fs::remove(dir_.file("m.gltf"));
-            fs::create_directory(dir_.file("m.gltf"));
-            writeBytes(dir_.path() / "m.gltf" / "inside", "kept");
-        }));
+    EXPECT_FALSE(save({{"m.gltf", "model"}, {"m.bin", "buffer"}, {"m-A.png", "picture"}}, [this] {
+        fs::remove(dir_.file("m.gltf"));
+        fs::create_directory(dir_.file("m.gltf"));
+        writeBytes(dir_.path() / "m.gltf" / "inside", "kept");
+    }));
     EXPECT_EQ(err_, "Cant write file '" + dir_.file("m.gltf") + "': Is a directory\n");
     EXPECT_EQ(readBytes(dir_.file("m.bin")), "old buffer");
     EXPECT_EQ(fs::status(dir_.file("m.bin")).permissions(), fs::perms(0640));
