@@ -73,6 +73,48 @@ bool hasOverfullHuffmanTable(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+std::uint32_t littleEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// The BMP reader takes as palette what lies between the headers and the
+// pixels, and keeps it in an array it never clears: a paletted image whose
+// pixels name a colour beyond the palette's end got whatever that memory
+// held, different from one read to the next. `filled` becomes a copy of such
+// a file with the palette filled up with black to all 2^bits colours and the
+// pixels' offset moved on by as much, which reads the same every time; it
+// stays empty for a file that needs no filling. False for a paletted image
+// whose pixels' offset lies inside its headers: its palette has no colour.
+bool fillBmpPalette(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& filled) {
+    filled.clear();
+    if (size < 30 || data[0] != 'B' || data[1] != 'M') return true;
+    const std::uint32_t offset = littleEndian32(data + 10);
+    const std::uint32_t headerSize = littleEndian32(data + 14);
+    const bool core = headerSize == 12;
+    if (!core && headerSize != 40 && headerSize != 56 && headerSize != 108 && headerSize != 124)
+        return true;
+    const std::size_t bitsAt = core ? 24 : 28;
+    const unsigned bits = data[bitsAt] | unsigned{data[bitsAt + 1]} << 8;
+    if (bits != 1 && bits != 4 && bits != 8) return true;
+    // The reader's own count of palette entries, as it makes it.
+    const std::uint32_t entrySize = core ? 3 : 4;
+    const std::uint32_t before = 14 + (core ? 24 : headerSize);
+    if (offset < before) return false;
+    if (offset > size) return true;
+    const std::uint32_t entries = (offset - before) / entrySize;
+    const std::uint32_t wanted = 1u << bits;
+    if (entries == 0 || entries >= wanted) return true;
+    const std::size_t added = std::size_t{wanted - entries} * entrySize;
+    filled.assign(data, data + offset);
+    filled.insert(filled.end(), added, 0);
+    filled.insert(filled.end(), data + offset, data + size);
+    const std::uint32_t moved = offset + static_cast<std::uint32_t>(added);
+    for (std::size_t k = 0; k < 4; ++k)
+        filled[10 + k] = static_cast<std::uint8_t>(moved >> (8 * k));
+    return true;
+}
+
 }  // namespace
 
 std::string sheetImageName(std::string_view pattern, int sheet) {
@@ -101,6 +143,19 @@ bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& im
     if (size > static_cast<std::size_t>(INT_MAX)) {
         reason = "is too large to be an image of a sheet";
         return false;
+    }
+    std::vector<std::uint8_t> filled;
+    if (!fillBmpPalette(data, size, filled)) {
+        reason = "is a damaged image (its pixels start inside its headers)";
+        return false;
+    }
+    if (!filled.empty()) {
+        data = filled.data();
+        size = filled.size();
+        if (size > static_cast<std::size_t>(INT_MAX)) {
+            reason = "is too large to be an image of a sheet";
+            return false;
+        }
     }
     const int length = static_cast<int>(size);
     if (hasOverfullHuffmanTable(data, size)) {

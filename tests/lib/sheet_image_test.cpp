@@ -155,8 +155,34 @@ TEST(ReadSheetImage, GivesTheReasonOfAFailure) {
     }
 }
 
+// A paletted picture whose pixels name colours past the end of its short
+// palette: those come out black, the same on every read.
+TEST(DecodeSheetImage, ColoursPastAShortPaletteAreBlack) {
+    const std::vector<std::uint8_t> bmp = {
+        'B', 'M', 66,  0, 0, 0,   0, 0, 0, 0, 62, 0, 0, 0,  // file size 66, pixels at 62
+        40,  0,   0,   0, 2, 0,   0, 0, 1, 0, 0,  0, 1, 0,
+        8,   0,  // 2 x 1 pixels of 8 bits
+        0,   0,   0,   0, 4, 0,   0, 0, 0, 0, 0,  0, 0, 0,
+        0,   0,                          // no compression, 4 bytes of pixels
+        2,   0,   0,   0, 0, 0,   0, 0,  // two colours used
+        0,   0,   255, 0, 0, 255, 0, 0,  // the palette: red, green
+        1,   200, 0,   0,                // green, then colour 200; row padding
+    };
+    for (int read = 0; read < 2; ++read) {
+        SheetImage image;
+        std::string reason;
+        ASSERT_TRUE(decodeSheetImage(bmp.data(), bmp.size(), image, reason)) << reason;
+        int channels = 0;
+        EXPECT_EQ(pixelsOf(image.png, channels), (std::vector<std::uint8_t>{0, 255, 0, 0, 0, 0}));
+        EXPECT_EQ(channels, 3);
+        // Leave other bytes in the memory the next read may be given.
+        { std::vector<std::uint8_t> litter(1 << 20, 0xA5); }
+    }
+}
+
 // Files the fuzzer found, each of which once made the reader write out of
-// bounds, decode for a minute or give different pixels on every read.
+// bounds, decode for a minute, give different pixels on every read, or do what
+// the undefined-behaviour checks refuse.
 TEST(ReadSheetImage, HostileFilesAreRefusedOrReadTheSameEachTime) {
     const std::string folder = ZO_FIXTURES "/sheet_image/";
     struct Case {
@@ -167,6 +193,7 @@ TEST(ReadSheetImage, HostileFilesAreRefusedOrReadTheSameEachTime) {
         {"overfull-huffman-table.jpg", "is a damaged image (Huffman table of more than 256 codes)"},
         {"no-pixels.bmp", "is a damaged image (no pixels)"},
         {"large-rle.tga", "is 3601 x 2827 pixels, more than 2048 on a side"},
+        {"pixels-inside-headers.bmp", "is a damaged image (its pixels start inside its headers)"},
     };
     for (const auto& c : refused) {
         SheetImage image;
@@ -174,13 +201,18 @@ TEST(ReadSheetImage, HostileFilesAreRefusedOrReadTheSameEachTime) {
         EXPECT_FALSE(readSheetImage(folder + c.file, image, reason)) << c.file;
         EXPECT_EQ(reason, c.reason) << c.file;
     }
-    SheetImage first, second;
-    std::string reason;
-    const bool read = readSheetImage(folder + "damaged-unwritten-rows.jpg", first, reason);
-    // Leave other bytes in the memory the second read may be given.
-    { std::vector<std::uint8_t> litter(1 << 20, 0xA5); }
-    EXPECT_EQ(readSheetImage(folder + "damaged-unwritten-rows.jpg", second, reason), read);
-    EXPECT_EQ(first.png, second.png);
+    // The second shifts the reader's bit buffer past its width; the third
+    // has the reader copy a chunk of no bytes from a null pointer.
+    for (const char* file :
+         {"damaged-unwritten-rows.jpg", "bit-buffer-overshift.jpg", "empty-chunk-from-null.png"}) {
+        SheetImage first, second;
+        std::string reason;
+        const bool read = readSheetImage(folder + file, first, reason);
+        // Leave other bytes in the memory the second read may be given.
+        { std::vector<std::uint8_t> litter(1 << 20, 0xA5); }
+        EXPECT_EQ(readSheetImage(folder + file, second, reason), read) << file;
+        EXPECT_EQ(first.png, second.png) << file;
+    }
 }
 
 }  // namespace
