@@ -45,8 +45,8 @@ struct ModelBuilder {
     void add(Face face, const P3& inside) {
         // The game's front faces run so that the outward normal is the
         // negated cross product of the first two edges (as box.prm's do).
-        P3 n = cross(minus(face.corners[1], face.corners[0]),
-                     minus(face.corners[2], face.corners[0]));
+        P3 n =
+            cross(minus(face.corners[1], face.corners[0]), minus(face.corners[2], face.corners[0]));
         n = {-n[0], -n[1], -n[2]};
         if (dot(n, minus(face.corners[0], inside)) < 0) {
             std::vector<P3> reversed(face.corners.rbegin(), face.corners.rend());
@@ -86,7 +86,9 @@ struct ModelBuilder {
 };
 
 // Four corners of a horizontal square of half-width `h` at height `y`.
-std::vector<P3> square(float h, float y) { return {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}}; }
+std::vector<P3> square(float h, float y) {
+    return {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}};
+}
 
 // A square prism from height y0 to y1 (y1 above, so smaller), and a square
 // pyramid on top of it.
