@@ -278,6 +278,10 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
     const Mat3 rotation = rotationOf(t.rotation);
     const Mat3 along = product(transposed(rotation), part);
     t.scale = {along[0][0], along[1][1], along[2][2]};
+    // A rotation stored in single precision is a hair off unit length; its
+    // scale is written as the 1 a modeller shows.
+    for (double& s : t.scale)
+        if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
     return t;
 }
 
@@ -320,9 +324,12 @@ bool isRotation(const SceneMatrix& m) {
     return determinant(p) > 0;
 }
 
+// In single precision; a zero is written as +0 whichever sign the scene's
+// tool gave it (the turn to glTF's axes makes a -0 of every 0 it negates).
+float single(double value) { return static_cast<float>(value) + 0.0f; }
+
 void setPlacementPosition(const SceneMatrix& m, PlacementRecord& record) {
-    record.position = {static_cast<float>(m[12]), static_cast<float>(-m[13]),
-                       static_cast<float>(-m[14])};
+    record.position = {single(m[12]), single(-m[13]), single(-m[14])};
 }
 
 void setPlacementRotation(const SceneMatrix& m, PlacementRecord& record) {
@@ -331,7 +338,7 @@ void setPlacementRotation(const SceneMatrix& m, PlacementRecord& record) {
     const Mat3 p = partOf(m);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            record.rotation[r * 3 + c] = static_cast<float>(kSign[r] * kSign[c] * p[c][r]);
+            record.rotation[r * 3 + c] = single(kSign[r] * kSign[c] * p[c][r]);
 }
 
 std::string placementHex(const PlacementRecord& record) {
@@ -543,6 +550,19 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
             continue;
         }
         PlacementRecord record{};
+        // Without a base, a node that carries its record in its extras and
+        // stands where zoscene put it gives that record back as it was.
+        if (baseCount == 0 && node.extrasPlacement &&
+            sceneTextOf(placementModelName(*node.extrasPlacement)) == model &&
+            placementIsFinite(*node.extrasPlacement)) {
+            record = *node.extrasPlacement;
+            const SceneMatrix written = matrixOf(sceneTransformOf(record));
+            if (!sameTranslation(node.world, written)) setPlacementPosition(node.world, record);
+            if (!sameRotationPart(node.world, written)) setPlacementRotation(node.world, record);
+            records.push_back(record);
+            ++totals.added;
+            continue;
+        }
         // A copy of a placement keeps its original's name bytes.
         const auto parsed = parseNodeName(node.name);
         if (parsed && parsed->number <= baseCount &&

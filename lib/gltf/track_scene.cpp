@@ -144,6 +144,16 @@ void setTransform(tinygltf::Node& node, const SceneTransform& t) {
     if (t.scale != std::array<double, 3>{1, 1, 1}) node.scale.assign(t.scale.begin(), t.scale.end());
 }
 
+bool finite(const Vec3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool refuseNode(std::size_t index, const std::string& path) {
+    reportMessage("Error: Node %zu of '%s' has a point that is not finite.\n", index + 1,
+                  path.c_str());
+    return false;
+}
+
 }  // namespace
 
 std::vector<int> sceneSheetsUsed(const TrackModels& models) {
@@ -163,6 +173,11 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     const TrackModels& models = *parts.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
+    for (std::size_t i = 0; parts.posNodes && i < parts.posNodeCount; ++i)
+        if (!finite(parts.posNodes[i].position)) return refuseNode(i, parts.posNodesPath);
+    for (std::size_t i = 0; parts.aiNodes && i < parts.aiNodeCount; ++i)
+        if (!finite(parts.aiNodes[i].firstPoint) || !finite(parts.aiNodes[i].secondPoint))
+            return refuseNode(i, parts.aiNodesPath);
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.

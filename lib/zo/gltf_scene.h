@@ -22,8 +22,10 @@ struct TrackSceneParts {
     std::vector<GltfSheetImage> images;
     const PosNode* posNodes = nullptr;  // null: no "pos nodes" node
     std::size_t posNodeCount = 0;
-    const AiNode* aiNodes = nullptr;  // null: no "ai nodes" node
+    std::string posNodesPath;           // names the file in messages
+    const AiNode* aiNodes = nullptr;    // null: no "ai nodes" node
     std::size_t aiNodeCount = 0;
+    std::string aiNodesPath;
 };
 
 // The sheets (0 and up) that visible polygons of the scene's models use,
@@ -41,7 +43,9 @@ std::vector<int> sceneSheetsUsed(const TrackModels& models);
 // pictures under their URIs. All files are one save (SafeFileGroup): a
 // refusal or a failure writes none of them. Refuses, naming the model file
 // and the polygon, a model whose corners are not finite or name a vertex it
-// does not have.
+// does not have, and, naming the file and the node, a pos node or AI node
+// whose point is not finite ("Error: Node <n> of '<file>' has a point that
+// is not finite.").
 bool saveTrackScene(const TrackSceneParts& parts, const std::string& path);
 
 // Reads the nodes of the glTF file `path` (its form by its extension) as

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <algorithm>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -15,33 +17,48 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
 
 void printRecord(const PlacementRecord& record) {
+    const std::string text = placementListing(record);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// printf into a string: the listing's lines are short.
+template <class... Args>
+void appendFormatted(std::string& out, const char* format, Args... args) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    if (n > 0) out.append(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
+}
+
+}  // namespace
+
+std::string placementListing(const PlacementRecord& record) {
     // A name that fills its whole field has no terminator there; it is shown
     // as those characters and nothing beyond.
     char name[kNameSize + 1];
     std::memcpy(name, record.name, kNameSize);
     name[kNameSize] = '\0';
 
+    std::string out;
     const Vec3& p = record.position;
     if (!equalIgnoringCase(name, "startpos")) {
-        std::printf("%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
-                    static_cast<double>(p.y), static_cast<double>(p.z));
-        return;
+        appendFormatted(out, "%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
+                        static_cast<double>(p.y), static_cast<double>(p.z));
+        return out;
     }
-    std::printf("-----------------\nStartpos instance:\n");
-    std::printf("STARTPOS        %g %g %g\n", static_cast<double>(p.x), static_cast<double>(p.y),
-                static_cast<double>(p.z));
+    out += "-----------------\nStartpos instance:\n";
+    appendFormatted(out, "STARTPOS        %g %g %g\n", static_cast<double>(p.x),
+                    static_cast<double>(p.y), static_cast<double>(p.z));
     // The third row of the rotation is the pointing direction; its first and
     // third entries are its horizontal part.
     const float rotation = startRotation(record.rotation[6], record.rotation[8]);
     if (rotation < -1.0f) {
-        std::printf("(rotation unknown: Instance points up- or downwards!)\n");
+        out += "(rotation unknown: Instance points up- or downwards!)\n";
     } else {
-        std::printf("STARTROT        %4.2f\n", static_cast<double>(rotation));
+        appendFormatted(out, "STARTROT        %4.2f\n", static_cast<double>(rotation));
     }
-    std::printf("-----------------\n");
+    out += "-----------------\n";
+    return out;
 }
-
-}  // namespace
 
 float startRotation(float a, float b) {
     // A direction with a NaN or an infinite part has no heading to give.

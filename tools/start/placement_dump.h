@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/placement_file.h"
+
 // Marks a direction too close to vertical to give a heading.
 inline constexpr float kRotationUnknown = -10.0f;
 
@@ -13,6 +15,10 @@ inline constexpr float kRotationUnknown = -10.0f;
 // the direction is shorter than 0.1 (the instance points up or down) or has
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
+
+// The text zostart prints for one record: a line, or for an instance of
+// the model "startpos" (letter case ignored) the start block.
+std::string placementListing(const PlacementRecord& record);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
 // one record at a time and prints a line per instance, or the start block for
