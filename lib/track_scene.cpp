@@ -647,9 +647,17 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
 
 bool loadPlacementsIfAny(const std::string& path, PlacementFile& file, bool& exists) {
     exists = true;
+    // A device or a pipe is written in place and holds no base: reading it
+    // would wait for a writer that never comes.
+    // So is a folder, or a name the system cannot take: the save that
+    // follows reports why it cannot write there.
+    if (platform::isDeviceOrPipe(path) || (!platform::isReplaceable(path) && errno == EISDIR)) {
+        exists = false;
+        return true;
+    }
     {
         const platform::FileHandle probe = platform::openForReading(path);
-        if (!probe && errno == ENOENT) {
+        if (!probe && (errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR)) {
             exists = false;
             return true;
         }

@@ -136,8 +136,9 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
                      const std::string& folder, TrackModels& out);
 
 // Loads the placement file `path` into `file` when there is one: `exists`
-// false (and true returned, nothing printed) when no file has that name;
-// otherwise as PlacementFile::load.
+// false (and true returned, nothing printed) when no file has that name, or
+// it names a device, a pipe or a folder, or one the system cannot take (too
+// long); otherwise as PlacementFile::load.
 bool loadPlacementsIfAny(const std::string& path, PlacementFile& file, bool& exists);
 
 // One node of a scene as zoplace reads it: its name, its mesh's name (when
