@@ -258,7 +258,8 @@ std::string trackMapSvg(const TrackMapParts& parts) {
     const double step = gridStep(std::max(spanX, spanZ));
     const double frameBottom = view.height - kMargin;
     const double frameRight = view.width - kMargin;
-    svg += "<g id=\"grid\" stroke=\"#d0d0d0\" stroke-width=\"1\" font-size=\"11\" fill=\"#606060\">\n";
+    svg +=
+        "<g id=\"grid\" stroke=\"#d0d0d0\" stroke-width=\"1\" font-size=\"11\" fill=\"#606060\">\n";
     const double firstX = std::ceil(view.minX / step);
     for (int k = 0; k < 100; ++k) {
         const double x = (firstX + k) * step;

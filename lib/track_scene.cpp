@@ -66,8 +66,8 @@ void symmetricEigen(Mat3 a, Mat3& vectors, std::array<double, 3>& values) {
             for (int q = p + 1; q < 3; ++q) {
                 if (a[p][q] == 0) continue;
                 const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const double t = (theta >= 0 ? 1 : -1) /
-                                 (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double t =
+                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
                 const double c = 1 / std::sqrt(t * t + 1);
                 const double s = t * c;
                 for (int k = 0; k < 3; ++k) {
@@ -309,7 +309,8 @@ bool sameRotationPart(const SceneMatrix& a, const SceneMatrix& b) {
 
 bool sameTranslation(const SceneMatrix& a, const SceneMatrix& b) {
     double largest = 1;
-    for (std::size_t i = 12; i < 15; ++i) largest = std::max({largest, std::fabs(a[i]), std::fabs(b[i])});
+    for (std::size_t i = 12; i < 15; ++i)
+        largest = std::max({largest, std::fabs(a[i]), std::fabs(b[i])});
     for (std::size_t i = 12; i < 15; ++i)
         if (!(std::fabs(a[i] - b[i]) <= kTolerance * largest)) return false;
     return true;
@@ -468,10 +469,15 @@ bool isViewNode(const SceneNode& node) {
 
 }  // namespace
 
-std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes,
-                                             const PlacementRecord* base, std::size_t baseCount,
-                                             PlacementTotals& totals) {
+bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
+                     std::size_t baseCount, std::vector<PlacementRecord>& records,
+                     PlacementTotals& totals) {
     totals = {};
+    records.clear();
+    const auto beyond = [](const SceneNode& node) {
+        reportMessage("Error: node '%s' lies beyond what a placement holds.\n", node.name.c_str());
+        return false;
+    };
     constexpr std::size_t kNone = SIZE_MAX;
     std::vector<std::size_t> nodeOfRecord(baseCount, kNone);
     std::vector<std::size_t> recordOfNode(nodes.size(), kNone);
@@ -507,7 +513,6 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
             models.insert(parsed->model);
     }
 
-    std::vector<PlacementRecord> records;
     records.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
         if (nodeOfRecord[r] == kNone) {
@@ -536,6 +541,7 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
             setPlacementRotation(node.world, record);
             ++totals.moved;
         }
+        if (!placementIsFinite(record)) return beyond(node);
         records.push_back(record);
     }
 
@@ -559,6 +565,7 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
             const SceneMatrix written = matrixOf(sceneTransformOf(record));
             if (!sameTranslation(node.world, written)) setPlacementPosition(node.world, record);
             if (!sameRotationPart(node.world, written)) setPlacementRotation(node.world, record);
+            if (!placementIsFinite(record)) return beyond(node);
             records.push_back(record);
             ++totals.added;
             continue;
@@ -584,6 +591,7 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
         }
         setPlacementPosition(node.world, record);
         setPlacementRotation(node.world, record);
+        if (!placementIsFinite(record)) return beyond(node);
         if (!isRotation(node.world))
             reportMessage(
                 "Warning: node '%s' is scaled or sheared; its record holds its matrix as it "
@@ -592,7 +600,7 @@ std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes
         records.push_back(record);
         ++totals.added;
     }
-    return records;
+    return true;
 }
 
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,

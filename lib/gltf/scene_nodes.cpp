@@ -61,8 +61,8 @@ SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
-                m[static_cast<std::size_t>(c * 4 + r)] += a[static_cast<std::size_t>(k * 4 + r)] *
-                                                          b[static_cast<std::size_t>(c * 4 + k)];
+                m[static_cast<std::size_t>(c * 4 + r)] +=
+                    a[static_cast<std::size_t>(k * 4 + r)] * b[static_cast<std::size_t>(c * 4 + k)];
     return m;
 }
 
@@ -124,8 +124,7 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     if (form == GltfForm::Binary && !glbJson(bytes, path, text)) return false;
     // Depth is bounded while parsing, before any of it is built.
     bool tooDeep = false;
-    const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t,
-                                                          Json&) {
+    const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
         if (static_cast<std::size_t>(depth) > kMaxDepth) tooDeep = true;
         return !tooDeep;
     };
@@ -264,7 +263,8 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
         for (;;) {
             const std::size_t got = std::fread(block, 1, sizeof block, stream.get());
             bytes.append(block, got);
-            if (bytes.size() > kLargestJson) return refuse(path, "is too large a glTF file to read");
+            if (bytes.size() > kLargestJson)
+                return refuse(path, "is too large a glTF file to read");
             if (got < sizeof block) break;
         }
         if (std::ferror(stream.get())) {

@@ -141,7 +141,8 @@ void setTransform(tinygltf::Node& node, const SceneTransform& t) {
     node.translation.assign(t.translation.begin(), t.translation.end());
     if (t.rotation != std::array<double, 4>{0, 0, 0, 1})
         node.rotation.assign(t.rotation.begin(), t.rotation.end());
-    if (t.scale != std::array<double, 3>{1, 1, 1}) node.scale.assign(t.scale.begin(), t.scale.end());
+    if (t.scale != std::array<double, 3>{1, 1, 1})
+        node.scale.assign(t.scale.begin(), t.scale.end());
 }
 
 bool finite(const Vec3& p) {
@@ -222,8 +223,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
             }
         } else {
             if (!marker) {
-                const int material =
-                    addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
+                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
                 marker = markerPrimitive(model, data, material);
             }
             mesh.primitives.push_back(*marker);
@@ -243,7 +243,8 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
         node.mesh = meshOfModel[models.modelOfRecord[i]];
         setTransform(node, sceneTransformOf(record));
         tinygltf::Value::Object extras;
-        extras["record"] = tinygltf::Value(static_cast<int>(std::min<std::size_t>(i + 1, INT32_MAX)));
+        extras["record"] =
+            tinygltf::Value(static_cast<int>(std::min<std::size_t>(i + 1, INT32_MAX)));
         extras["placement"] = tinygltf::Value(placementHex(record));
         node.extras = tinygltf::Value(std::move(extras));
         model.nodes.push_back(std::move(node));

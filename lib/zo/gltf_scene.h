@@ -22,8 +22,8 @@ struct TrackSceneParts {
     std::vector<GltfSheetImage> images;
     const PosNode* posNodes = nullptr;  // null: no "pos nodes" node
     std::size_t posNodeCount = 0;
-    std::string posNodesPath;           // names the file in messages
-    const AiNode* aiNodes = nullptr;    // null: no "ai nodes" node
+    std::string posNodesPath;         // names the file in messages
+    const AiNode* aiNodes = nullptr;  // null: no "ai nodes" node
     std::size_t aiNodeCount = 0;
     std::string aiNodesPath;
 };

@@ -147,7 +147,7 @@ struct SceneNode {
     std::string name;
     std::optional<std::string> mesh;
     SceneMatrix world{};
-    std::optional<std::size_t> extrasRecord;          // "record": its number from 1
+    std::optional<std::size_t> extrasRecord;         // "record": its number from 1
     std::optional<PlacementRecord> extrasPlacement;  // "placement": its 72 bytes
 };
 
@@ -173,7 +173,11 @@ struct PlacementTotals {
 // because its mesh is none of the models ("Warning: node '<name>' places no
 // model of the track; it is left out."), for a scaled or sheared node
 // ("Warning: node '<name>' is scaled or sheared; its record holds its matrix
-// as it is.") and for a model name too long for a record.
-std::vector<PlacementRecord> mergePlacements(const std::vector<SceneNode>& nodes,
-                                             const PlacementRecord* base, std::size_t baseCount,
-                                             PlacementTotals& totals);
+// as it is.") and for a model name too long for a record. Without a base,
+// every placement node is a new record, and one whose extras carry its
+// record, left where zoscene put it, gives that record back as it was.
+// Refuses (false, after "Error: node '<name>' lies beyond what a placement
+// holds.") a node whose position or rotation single precision cannot hold.
+bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
+                     std::size_t baseCount, std::vector<PlacementRecord>& records,
+                     PlacementTotals& totals);

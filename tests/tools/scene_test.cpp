@@ -33,7 +33,8 @@ constexpr std::array<float, 9> kNoseAlongX{0, 0, -1, 0, 1, 0, 1, 0, 0};
 const std::string kBox = sample("box.prm");
 const std::string kRamp = sample("ramp.prm");
 
-const std::string kTwoBoxes = finBytes({{"box", {1, 2, 3}, kIdentity}, {"box", {4, 5, 6}, kNoseAlongX}});
+const std::string kTwoBoxes =
+    finBytes({{"box", {1, 2, 3}, kIdentity}, {"box", {4, 5, 6}, kNoseAlongX}});
 
 const char* const kSceneUsage =
     "Usage: zoscene  <track.fin>  <scene.glb|scene.gltf|map.svg>  [options]\n\n"
@@ -103,13 +104,14 @@ std::vector<ProgramCase> refusals() {
         refusedCase("PlaceNoSceneFile", "zoplace", {"s.glb", "t.fin"}, track, "",
                     "Cant read file 's.glb': No such file or directory\n"),
         refusedCase("PlaceSceneNotGlb", "zoplace", {"s.glb", "t.fin"},
-                    {{"s.glb", "glTF but not really"}}, "Error: File 's.glb' is no binary glTF file.\n",
-                    ""),
+                    {{"s.glb", "glTF but not really"}},
+                    "Error: File 's.glb' is no binary glTF file.\n", ""),
         refusedCase("PlaceSceneMalformedJson", "zoplace", {"s.gltf", "t.fin"},
                     {{"s.gltf", "{\"nodes\": [}"}}, "Error: File 's.gltf' is no glTF JSON.\n", ""),
-        refusedCase("PlaceSceneNestedTooDeeply", "zoplace", {"s.gltf", "t.fin"},
-                    {{"s.gltf", "{\"extras\":" + std::string(100, '[') + std::string(100, ']') + "}"}},
-                    "Error: File 's.gltf' nests its JSON too deeply.\n", ""),
+        refusedCase(
+            "PlaceSceneNestedTooDeeply", "zoplace", {"s.gltf", "t.fin"},
+            {{"s.gltf", "{\"extras\":" + std::string(100, '[') + std::string(100, ']') + "}"}},
+            "Error: File 's.gltf' nests its JSON too deeply.\n", ""),
         refusedCase("PlaceTransformNotFinite", "zoplace", {"s.gltf", "t.fin"},
                     {{"s.gltf", R"({"nodes": [{"name": "box #1", "translation": [1, 2]}]})"}},
                     "Error: File 's.gltf' has a node whose transform is no list of finite "
@@ -119,7 +121,8 @@ std::vector<ProgramCase> refusals() {
                     {{"s.gltf", R"({"nodes": [{"name": "box #1", "mesh": 3}]})"}},
                     "Error: File 's.gltf' names a mesh it does not have.\n", ""),
         refusedCase("PlaceNoPlacementNode", "zoplace", {"s.gltf", "t.fin"},
-                    {{"s.gltf", R"({"meshes": [{"name": "Cube"}], "nodes": [{"name": "Cube", "mesh": 0}]})"}},
+                    {{"s.gltf",
+                      R"({"meshes": [{"name": "Cube"}], "nodes": [{"name": "Cube", "mesh": 0}]})"}},
                     "Warning: node 'Cube' places no model of the track; it is left out.\n"
                     "Error: Scene 's.gltf' holds no placement node.\n",
                     ""),
@@ -171,13 +174,12 @@ std::array<double, 3> placedPoint(const Json& node, std::array<double, 3> p) {
 
 TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     ScratchDir dir;
-    writeBytes(dir.path() / "t.fin",
-               finBytes({{"box", {1, 2, 3}, kIdentity},
-                         {"ramp", {0, 0, 0}, kIdentity},
-                         {"box", {4, 5, 6}, kNoseAlongX},
-                         {"startpos", {0, 0, 9}, kIdentity},
-                         {"lamp", {1, 0, 0}, kIdentity},
-                         {"lamp", {2, 0, 0}, kIdentity}}));
+    writeBytes(dir.path() / "t.fin", finBytes({{"box", {1, 2, 3}, kIdentity},
+                                               {"ramp", {0, 0, 0}, kIdentity},
+                                               {"box", {4, 5, 6}, kNoseAlongX},
+                                               {"startpos", {0, 0, 9}, kIdentity},
+                                               {"lamp", {1, 0, 0}, kIdentity},
+                                               {"lamp", {2, 0, 0}, kIdentity}}));
     std::filesystem::create_directory(dir.path() / "models");
     writeBytes(dir.path() / "models/box.prm", kBox);
     writeBytes(dir.path() / "models/ramp.prm", kRamp);
@@ -199,8 +201,9 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     EXPECT_EQ(scene["meshes"][2]["primitives"], scene["meshes"][3]["primitives"]);
     const Json& nodes = scene["nodes"];
     ASSERT_EQ(nodes.size(), 6u);
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"box #1", 0}, {"ramp #2", 1}, {"box #3", 0}, {"startpos #4", 2}, {"lamp #5", 3}, {"lamp #6", 3}};
+    const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
+                                                               {"box #3", 0},  {"startpos #4", 2},
+                                                               {"lamp #5", 3}, {"lamp #6", 3}};
     const std::string fin = readBytes(dir.file("t.fin"));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i]["name"], expected[i].first);
@@ -282,8 +285,9 @@ TEST(Scene, ModelsAreFoundWithLetterCaseIgnored) {
               "Scene of track 't.fin' written to 't.gltf': 1 placements of 1 models.\n");
     // The exact name's model: the ramp's five polygons in one primitive.
     const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
-    EXPECT_EQ(scene["accessors"][scene["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"],
-              3 * 6);
+    EXPECT_EQ(
+        scene["accessors"][scene["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"],
+        3 * 6);
 }
 
 // zoscene's scene of the sample track, for the runs of zoplace.
@@ -295,23 +299,32 @@ struct SampleScene {
         for (const char* name : {"box.prm", "tree.prm", "cone.prm", "ramp.prm", "track.pan"})
             writeBytes(dir.path() / name, sample(name));
         writeBytes(dir.path() / "track.fin", fin);
-        EXPECT_EQ(runTool("zoscene", {"track.fin", "track.glb", "--pos-nodes", "track.pan"},
-                          dir.path())
-                      .status,
-                  0);
+        EXPECT_EQ(
+            runTool("zoscene", {"track.fin", "track.glb", "--pos-nodes", "track.pan"}, dir.path())
+                .status,
+            0);
         glb = readBytes(dir.file("track.glb"));
     }
 };
 
 TEST(Place, AnUntouchedSceneGivesTheTrackBackByteForByte) {
     SampleScene s;
-    expectCase({"Untouched", "zoplace", {"track.glb", "track.fin"},
-                {{"track.glb", s.glb}, {"track.fin", s.fin}}, 0,
-                "Placements of 'track.fin': 14 kept, 0 moved, 0 added, 0 removed.\n", "",
+    expectCase({"Untouched",
+                "zoplace",
+                {"track.glb", "track.fin"},
+                {{"track.glb", s.glb}, {"track.fin", s.fin}},
+                0,
+                "Placements of 'track.fin': 14 kept, 0 moved, 0 added, 0 removed.\n",
+                "",
                 {{"track.glb", s.glb}, {"track.fin", s.fin}}});
     // Without a base, the records come from the nodes' extras.
-    expectCase({"NoBase", "zoplace", {"track.glb", "new.fin"}, {{"track.glb", s.glb}}, 0,
-                "Placements of 'new.fin': 0 kept, 0 moved, 14 added, 0 removed.\n", "",
+    expectCase({"NoBase",
+                "zoplace",
+                {"track.glb", "new.fin"},
+                {{"track.glb", s.glb}},
+                0,
+                "Placements of 'new.fin': 0 kept, 0 moved, 14 added, 0 removed.\n",
+                "",
                 {{"track.glb", s.glb}, {"new.fin", s.fin}}});
 }
 
@@ -377,13 +390,17 @@ TEST(Place, EditsInTheSceneComeBack) {
     }
     want.replace(0, 4, std::string("\x0f\0\0\0", 4));
 
-    ProgramCase row{"Edited", "zoplace", {"scene.gltf", "track.fin"},
-                    {{"scene.gltf", edited}, {"track.fin", s.fin}}, 0,
+    ProgramCase row{"Edited",
+                    "zoplace",
+                    {"scene.gltf", "track.fin"},
+                    {{"scene.gltf", edited}, {"track.fin", s.fin}},
+                    0,
                     "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
                     "as it is.\n"
                     "Warning: node 'Cube' places no model of the track; it is left out.\n"
                     "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed.\n",
-                    "", {{"scene.gltf", edited}, {"track.fin", want}}};
+                    "",
+                    {{"scene.gltf", edited}, {"track.fin", want}}};
     expectCase(row);
 }
 
@@ -392,11 +409,11 @@ TEST(Place, EditsInTheSceneComeBack) {
 TEST(Place, MatricesGltfCannotHoldComeBackUntouched) {
     ScratchDir dir;
     const std::string fin =
-        finBytes({{"box", {1, 2, 3}, {1, 0.5f, 0, 0, 1, 0, 0, 0, 1}},     // sheared
-                  {"box", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},        // singular
-                  {"box", {0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},        // nothing at all
-                  {"box", {0, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}},       // mirrored
-                  {"box", {5, 5, 5}, {3, 1, 4, 1, 5, 9, 2, 6, 5}}});      // anything
+        finBytes({{"box", {1, 2, 3}, {1, 0.5f, 0, 0, 1, 0, 0, 0, 1}},  // sheared
+                  {"box", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},     // singular
+                  {"box", {0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},     // nothing at all
+                  {"box", {0, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}},    // mirrored
+                  {"box", {5, 5, 5}, {3, 1, 4, 1, 5, 9, 2, 6, 5}}});   // anything
     writeBytes(dir.path() / "t.fin", fin);
     writeBytes(dir.path() / "box.prm", kBox);
     ASSERT_EQ(runTool("zoscene", {"t.fin", "t.gltf"}, dir.path()).status, 0);

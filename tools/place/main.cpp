@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
     bool exists = false;
     if (!loadPlacementsIfAny(trackName, base, exists)) return 1;
     PlacementTotals totals;
-    const std::vector<PlacementRecord> records =
-        mergePlacements(nodes, exists ? base.recordData() : nullptr,
-                        exists ? base.recordCount() : 0, totals);
+    std::vector<PlacementRecord> records;
+    if (!mergePlacements(nodes, exists ? base.recordData() : nullptr,
+                         exists ? base.recordCount() : 0, records, totals))
+        return 1;
     if (totals.kept + totals.moved + totals.added == 0) {
         std::printf("Error: Scene '%s' holds no placement node.\n", sceneName.c_str());
         return 1;

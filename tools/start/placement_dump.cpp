@@ -1,10 +1,10 @@
 #include "placement_dump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <algorithm>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
