@@ -27,6 +27,8 @@
 #include "zo/report.h"
 #include "zo/safe_file.h"
 
+namespace zo {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -1723,3 +1725,5 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     }
     return group.commit();
 }
+
+}  // namespace zo

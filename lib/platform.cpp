@@ -34,7 +34,7 @@ extern "C" const int zoBinaryStandardStreams = [] {
 }();
 #endif
 
-namespace platform {
+namespace zo::platform {
 
 FileHandle openForReading(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "rb"));
@@ -503,4 +503,4 @@ bool linkAside(const std::string& path, std::string& asidePath) {
     return false;
 }
 
-}  // namespace platform
+}  // namespace zo::platform

@@ -5,7 +5,10 @@
 
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
+#include "remap_run.h"
 #include "zo/remap.h"
+
+using namespace zo;
 
 namespace {
 
