@@ -57,6 +57,7 @@ std::string encodeMesh(const DecodedMesh& mesh, zo::MeshForm form);
 void checkHolds(const zo::InstanceMesh& mesh, const DecodedMesh& expected);
 // Checks a load's outcome for `bytes`: success exactly when they are
 // complete, then the contents; after a failure no arrays.
-void checkLoad(const zo::InstanceMesh& mesh, bool loaded, std::string_view bytes, zo::MeshForm form);
+void checkLoad(const zo::InstanceMesh& mesh, bool loaded, std::string_view bytes,
+               zo::MeshForm form);
 
 }  // namespace fuzzsupport

@@ -38,7 +38,7 @@ inline std::string printedBy(const std::function<void()>& action) {
 
 // An area with the given edges, sheet and flag.
 inline zo::TextureArea area(float left, float right, float top, float bottom, std::int16_t sheet,
-                        bool rotated = false) {
+                            bool rotated = false) {
     zo::TextureArea a;
     a.left = left;
     a.right = right;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "remap_run.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
-#include "remap_run.h"
 #include "zo/remap.h"
 
 using namespace zo;
