@@ -9,6 +9,8 @@
 #include "zo/text.h"
 #include "zo/texture_layout.h"
 
+namespace zo {
+
 using layout_detail::hasFiniteCorners;
 using layout_detail::isLettered;
 using layout_detail::polygonCountText;
@@ -445,3 +447,5 @@ std::string TextureLayout::svg(std::string_view modelName,
     LayoutDrawing(*this, out).write(modelName, specs);
     return out;
 }
+
+}  // namespace zo

@@ -33,6 +33,8 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
+namespace zo {
+
 namespace {
 
 char sheetLetter(int sheet, char first) { return static_cast<char>(first + sheet); }
@@ -218,3 +220,5 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
     }
     return decodeSheetImage(bytes.data(), bytes.size(), image, reason);
 }
+
+}  // namespace zo

@@ -1,5 +1,7 @@
 #include "zo/text.h"
 
+namespace zo {
+
 std::string xmlEscaped(std::string_view text) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
@@ -91,3 +93,5 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     }
     return text;
 }
+
+}  // namespace zo

@@ -6,6 +6,8 @@
 
 #include "texture_layout_polygon.h"
 
+namespace zo {
+
 using layout_detail::hasFiniteCorners;
 using layout_detail::isLettered;
 using layout_detail::polygonCountText;
@@ -110,3 +112,5 @@ std::vector<std::string> TextureLayout::notes() const {
     }
     return notes;
 }
+
+}  // namespace zo

@@ -8,7 +8,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/sheet_image.h"
 
-namespace layout_detail {
+namespace zo::layout_detail {
 
 // A sheet with a letter, which gets a panel.
 inline bool isLettered(int sheet) { return sheet >= 0 && sheet < kSheetLetters; }
@@ -26,4 +26,4 @@ inline std::string polygonCountText(int count) {
     return std::to_string(count) + (count == 1 ? " polygon" : " polygons");
 }
 
-}  // namespace layout_detail
+}  // namespace zo::layout_detail

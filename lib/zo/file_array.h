@@ -11,6 +11,8 @@
 
 #include "zo/platform.h"
 
+namespace zo {
+
 // Frees a FileArray's memory, as makeFileArray took it.
 struct FileArrayRelease {
     void operator()(void* array) const noexcept { platform::releaseFilledWhole(array); }
@@ -34,3 +36,5 @@ FileArray<T> makeFileArray(std::size_t count) {
     if (block == nullptr) throw std::bad_alloc();
     return FileArray<T>(static_cast<T*>(block));
 }
+
+}  // namespace zo

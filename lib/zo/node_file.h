@@ -11,6 +11,8 @@
 #include "zo/file_array.h"
 #include "zo/record_file.h"
 
+namespace zo {
+
 inline constexpr std::size_t kNodeHeaderSize = 12;
 inline constexpr std::size_t kNodeHeaderRestSize = 10;
 
@@ -41,3 +43,5 @@ struct NodeKind {
 
 template <class Node>
 using NodeFile = RecordFile<NodeKind<Node>>;
+
+}  // namespace zo

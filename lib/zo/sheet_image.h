@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zo {
+
 // Sheets 0 to 9 are named by the letters A to J.
 inline constexpr int kSheetLetters = 10;
 
@@ -42,3 +44,5 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
 // The same for an image held in memory.
 bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
                       std::string& reason);
+
+}  // namespace zo

@@ -16,6 +16,8 @@
 #include "zo/sheet_image.h"
 #include "zo/text.h"
 
+namespace zo {
+
 // The picture, in screen pixels: each sheet's 256 pixels drawn at twice that
 // size, with a margin around it in which coordinates beyond the sheet still
 // show before they are clipped.
@@ -87,3 +89,5 @@ private:
     std::vector<int> panels_;
     std::array<SheetImage, kSheetLetters> images_{};
 };
+
+}  // namespace zo

@@ -11,6 +11,8 @@
 
 #include "zo/file_array.h"
 
+using namespace zo;
+
 namespace {
 
 // Where drawRandom cannot use the system's random(), it draws from

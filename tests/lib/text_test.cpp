@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace zo;
+
 namespace {
 
 TEST(Base64, EncodesEveryTailLength) {
