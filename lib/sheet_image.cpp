@@ -24,7 +24,7 @@ thread_local DecodeBudget tBudget;
 constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
 
 bool takeFromBudget(std::size_t more) {
-    if (more > kMaxSheetImageDecodeBytes - tBudget.held) {
+    if (more > zo::kMaxSheetImageDecodeBytes - tBudget.held) {
         tBudget.exceeded = true;
         return false;
     }
