@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -16,7 +17,29 @@ constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
 
-void printRecord(const PlacementRecord& record) {
+std::string escaped(const char* name) {
+    std::string shown;
+    for (const char* at = name; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        static constexpr char kNamed[] = "abtnvfr";
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x07 && byte <= 0x0D) {
+            shown += '\\';
+            shown += kNamed[byte - 0x07];
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + ((byte >> 3) & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
+void printRecord(const PlacementRecord& record, NameDisplay display) {
     // A name that fills its whole field has no terminator there; it is shown
     // as those characters and nothing beyond.
     char name[kNameSize + 1];
@@ -25,7 +48,8 @@ void printRecord(const PlacementRecord& record) {
 
     const Vec3& p = record.position;
     if (!equalIgnoringCase(name, "startpos")) {
-        std::printf("%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
+        const std::string shown = display == NameDisplay::Escaped ? escaped(name) : name;
+        std::printf("%8s.prm at X %g, Y %g, Z %g\n", shown.c_str(), static_cast<double>(p.x),
                     static_cast<double>(p.y), static_cast<double>(p.z));
         return;
     }
@@ -64,14 +88,14 @@ float startRotation(float a, float b) {
     return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));
 }
 
-bool dumpPlacements(std::FILE* stream, const std::string& path) {
+bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {
     PlacementFile::Header header;
     if (!PlacementFile::readHeader(stream, path, header)) return false;
     const std::size_t count = PlacementFile::countOf(header);
     PlacementRecord record;
     for (std::size_t i = 0; i < count; ++i) {
         if (!readBlock(&record, sizeof record, 1, stream, path)) return false;
-        printRecord(record);
+        printRecord(record, display);
     }
     return true;
 }
