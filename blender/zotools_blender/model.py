@@ -107,9 +107,20 @@ def name_objects(objects, model):
     for obj in objects:
         gltf_link.colours_per_vertex(obj)
         if obj.name == "model":
-            obj.name = name
+            obj.name = free_name(bpy.data.objects, name)
             if obj.type == "MESH":
-                obj.data.name = name
+                obj.data.name = free_name(bpy.data.meshes, name)
+
+
+def free_name(collection, name):
+    """The name, or with .001, .002, ... after it the first one no other
+    holds: given a name already taken, Blender may rename the one that
+    holds it instead, an object the user already had."""
+    candidate, number = name, 0
+    while candidate in collection:
+        number += 1
+        candidate = "%s.%03d" % (name, number)
+    return candidate
 
 
 class ExportGameModel(bpy.types.Operator, ExportHelper):

@@ -198,6 +198,35 @@ def an_edit_comes_back_as_zoimport_makes_it():
 
 
 @case
+def two_models_in_one_file_keep_their_invisible_polygons():
+    # The first polygon made invisible; the second import's objects are
+    # named apart by Blender (hidden.001, invisible.001).
+    data = bytearray(read_bytes(sample))
+    struct.pack_into("<h", data, 4 + 2, -2)
+    hidden = os.path.join(work_models, "hidden.prm")
+    with open(hidden, "wb") as f:
+        f.write(data)
+    first_invisible = model_faces[0][2] - 2
+    for _ in range(2):
+        assert import_model(hidden) == {"FINISHED"}
+    names = sorted(obj.name for obj in scene_meshes())
+    assert names == ["hidden", "hidden.001", "invisible", "invisible.001"], names
+    for obj in scene_meshes():
+        obj.select_set(obj.name.endswith(".001"))
+    bpy.data.objects["hidden.001"].data.vertices[0].co.z += 1.0
+    edited = os.path.join(work_models, "hidden-edited.prm")
+    assert export_model(edited) == {"FINISHED"}
+    faces, _ = read_prm(edited)
+    assert sum(1 for _, texture, _ in faces if texture == -2) == first_invisible, faces
+    # The first model, untouched, is still saved as it was opened.
+    for obj in scene_meshes():
+        obj.select_set(not obj.name.endswith(".001"))
+    again = os.path.join(work_models, "hidden-again.prm")
+    assert export_model(again) == {"FINISHED"}
+    assert read_bytes(again) == bytes(data)
+
+
+@case
 def a_damaged_model_is_refused_with_its_message():
     damaged = os.path.join(work_models, "damaged.prm")
     with open(damaged, "wb") as f:
