@@ -19,15 +19,17 @@ def programs_folder(context):
     return preferences.programs_folder(context)
 
 
-def report_lines(operator, lines):
-    """A program's warnings as Blender's warnings; its last line (the
-    program's one success line) as the result."""
+def report_lines(operator, lines, result=None):
+    """A program's warnings as Blender's warnings; then the result, by
+    default the program's last other line (its one success line)."""
     for line in lines:
         if line.startswith("Warning:"):
             operator.report({"WARNING"}, line)
     done = [line for line in lines if line.strip() and not line.startswith("Warning:")]
-    if done:
-        operator.report({"INFO"}, done[-1])
+    if result is None and done:
+        result = done[-1]
+    if result:
+        operator.report({"INFO"}, result)
 
 
 def default_sheet_pattern(model):
@@ -95,7 +97,8 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
             snapshot.remove_added()
             self.report({"ERROR"}, "Blender could not take in the model '%s': %s" % (model, error))
             return {"CANCELLED"}
-        report_lines(self, lines)
+        # zoexport's own success line names the temporary file.
+        report_lines(self, lines, "Model '%s' imported." % model)
         return {"FINISHED"}
 
 
