@@ -10,6 +10,8 @@
 #include "fuzz_support.h"
 #include "zo/gltf_scene.h"
 
+using namespace zo;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const GltfForm form = (data[0] & 1) != 0 ? GltfForm::Binary : GltfForm::Text;

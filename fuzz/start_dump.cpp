@@ -11,6 +11,8 @@
 #include "zo/placement_file.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 namespace {
 
 std::string format(const char* pattern, double x, double y, double z) {
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::FileHandle stream = platform::openForReading(path);
     FUZZ_CHECK(stream != nullptr);
     fuzzsupport::beginCapture();
-    const bool listed = dumpPlacements(stream.get(), path);
+    const bool listed = dumpPlacements(stream.get(), path, NameDisplay::AsStored);
     const std::string printed = fuzzsupport::endCapture();
     FUZZ_CHECK(listed == complete);
     FUZZ_CHECK(printed == expected);

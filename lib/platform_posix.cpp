@@ -18,7 +18,7 @@
 #include "platform_private.h"
 #include "zo/platform.h"
 
-namespace platform {
+namespace zo::platform {
 
 std::string resolveLinks(const std::string& path) {
     std::filesystem::path resolved(path);
@@ -138,6 +138,8 @@ bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct stat info {};
     if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
@@ -181,4 +183,4 @@ void seedRandom(unsigned int seed) { ::srandom(seed); }
 
 long drawRandom() { return ::random(); }
 
-}  // namespace platform
+}  // namespace zo::platform

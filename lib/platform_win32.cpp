@@ -24,7 +24,7 @@ extern "C" const int zoBinaryStandardStreams = [] {
     return 1;
 }();
 
-namespace platform {
+namespace zo::platform {
 
 namespace {
 
@@ -287,6 +287,8 @@ bool hardLink(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct _stat64 info {};
     if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
@@ -308,4 +310,4 @@ void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
 
 long drawRandom() { return processRandom().next(); }
 
-}  // namespace platform
+}  // namespace zo::platform

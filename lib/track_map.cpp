@@ -8,7 +8,9 @@
 
 #include "zo/ascii.h"
 #include "zo/safe_file.h"
-#include "zo/texture_layout.h"
+#include "zo/text.h"
+
+namespace zo {
 
 namespace {
 
@@ -433,3 +435,5 @@ bool saveTrackMap(const TrackMapParts& parts, const std::string& path) {
     file.write(svg.data(), svg.size());
     return file.commit();
 }
+
+}  // namespace zo

@@ -10,9 +10,24 @@
 #include "zo/platform.h"
 #include "zo/report.h"
 
+namespace zo {
+
 namespace {
 
-using Mat3 = std::array<std::array<double, 3>, 3>;  // [row][column]
+// A vector of three, and a 3 x 3 matrix [row][column], indexed as the loops
+// count.
+struct V3 {
+    double v[3];
+    double& operator[](int i) { return v[i]; }
+    const double& operator[](int i) const { return v[i]; }
+    double* begin() { return v; }
+    double* end() { return v + 3; }
+};
+struct Mat3 {
+    double v[3][3];
+    double* operator[](int row) { return v[row]; }
+    const double* operator[](int row) const { return v[row]; }
+};
 
 constexpr double kTolerance = 1e-5;
 
@@ -57,7 +72,7 @@ Mat3 partOf(const SceneMatrix& m) {
 
 // The eigenvectors (columns of `vectors`) and eigenvalues of a symmetric
 // matrix, by Jacobi's rotations; a 3 x 3 matrix settles within a few sweeps.
-void symmetricEigen(Mat3 a, Mat3& vectors, std::array<double, 3>& values) {
+void symmetricEigen(Mat3 a, Mat3& vectors, V3& values) {
     vectors = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     for (int sweep = 0; sweep < 64; ++sweep) {
         const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
@@ -91,14 +106,12 @@ void symmetricEigen(Mat3 a, Mat3& vectors, std::array<double, 3>& values) {
     values = {a[0][0], a[1][1], a[2][2]};
 }
 
-std::array<double, 3> column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
-double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-std::array<double, 3> cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+V3 column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
+double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V3 cross(const V3& a, const V3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-bool normalise(std::array<double, 3>& v) {
+bool normalise(V3& v) {
     const double length = std::sqrt(dot(v, v));
     if (!(length > 1e-300)) return false;
     for (double& x : v) x /= length;
@@ -106,11 +119,11 @@ bool normalise(std::array<double, 3>& v) {
 }
 
 // Any unit vector at right angles to the unit vector `v`.
-std::array<double, 3> perpendicular(const std::array<double, 3>& v) {
-    std::array<double, 3> axis{0, 0, 0};
+V3 perpendicular(const V3& v) {
+    V3 axis{0, 0, 0};
     const double ax = std::fabs(v[0]), ay = std::fabs(v[1]), az = std::fabs(v[2]);
     axis[ax <= ay && ax <= az ? 0 : ay <= az ? 1 : 2] = 1;
-    std::array<double, 3> p = cross(v, axis);
+    V3 p = cross(v, axis);
     normalise(p);
     return p;
 }
@@ -119,17 +132,17 @@ std::array<double, 3> perpendicular(const std::array<double, 3>& v) {
 // that is a rotation scaled along its own axes, that rotation.
 Mat3 nearestRotation(const Mat3& m) {
     Mat3 v;
-    std::array<double, 3> lambda;
+    V3 lambda;
     symmetricEigen(product(transposed(m), m), v, lambda);
     // Singular values in falling order.
-    std::array<int, 3> order{0, 1, 2};
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return lambda[a] > lambda[b]; });
-    std::array<std::array<double, 3>, 3> vs, us;
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int a, int b) { return lambda[a] > lambda[b]; });
+    V3 vs[3], us[3];
     for (int i = 0; i < 3; ++i) vs[i] = column(v, order[i]);
     const double largest = std::sqrt(std::max(lambda[order[0]], 0.0));
     int found = 0;
     for (int i = 0; i < 3; ++i) {
-        std::array<double, 3> u{};
+        V3 u{};
         for (int r = 0; r < 3; ++r) u[r] = dot({m[r][0], m[r][1], m[r][2]}, vs[i]);
         // Against the ones before, so that U stays orthonormal.
         for (int j = 0; j < i; ++j) {
@@ -290,7 +303,8 @@ SceneMatrix matrixOf(const SceneTransform& transform) {
     SceneMatrix m{};
     for (int row = 0; row < 3; ++row)
         for (int c = 0; c < 3; ++c)
-            m[static_cast<std::size_t>(c * 4 + row)] = r[row][c] * transform.scale[c];
+            m[static_cast<std::size_t>(c * 4 + row)] =
+                r[row][c] * transform.scale[static_cast<std::size_t>(c)];
     m[12] = transform.translation[0];
     m[13] = transform.translation[1];
     m[14] = transform.translation[2];
@@ -672,3 +686,5 @@ bool loadPlacementsIfAny(const std::string& path, PlacementFile& file, bool& exi
     }
     return file.load(path);
 }
+
+}  // namespace zo

@@ -12,6 +12,8 @@
 #include "zo/file_access.h"
 #include "zo/safe_file.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -244,3 +246,5 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
     }
     return group.commit();
 }
+
+}  // namespace zo

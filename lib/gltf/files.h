@@ -10,6 +10,8 @@
 #include "gltf/common.h"
 #include "zo/gltf_model.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // A file name as a relative URI: every byte but the unreserved ones
@@ -39,3 +41,5 @@ bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& pa
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -7,6 +7,8 @@
 #include "gltf/common.h"
 #include "zo/gltf_scene.h"
 
+namespace zo {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -274,3 +276,5 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
     }
     return decodeSceneNodes(bytes, path, form, nodes);
 }
+
+}  // namespace zo

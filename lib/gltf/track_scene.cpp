@@ -7,6 +7,8 @@
 #include "gltf/files.h"
 #include "zo/gltf_scene.h"
 
+namespace zo {
+
 using namespace gltfparts;
 
 namespace {
@@ -276,3 +278,5 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     }
     return saveModelFiles(model, form, path, parts.images);
 }
+
+}  // namespace zo

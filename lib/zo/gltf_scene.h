@@ -13,6 +13,8 @@
 #include "zo/pos_node_file.h"
 #include "zo/track_scene.h"
 
+namespace zo {
+
 // What one scene shows: the placements with their models, the sheets'
 // pictures (shared by every model), and optionally the pos and AI nodes.
 struct TrackSceneParts {
@@ -60,3 +62,5 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes);
 // The same from the file's bytes in memory (`path` names it in messages).
 bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfForm form,
                       std::vector<SceneNode>& nodes);
+
+}  // namespace zo

@@ -13,6 +13,8 @@
 #include "zo/pos_node_file.h"
 #include "zo/track_scene.h"
 
+namespace zo {
+
 struct TrackMapParts {
     const PlacementRecord* records = nullptr;
     std::size_t recordCount = 0;
@@ -52,3 +54,5 @@ std::string trackMapSvg(const TrackMapParts& parts);
 
 // Writes the map to `path` through the safe save. False, reported, on failure.
 bool saveTrackMap(const TrackMapParts& parts, const std::string& path);
+
+}  // namespace zo

@@ -23,6 +23,8 @@
 #include "zo/instance_mesh.h"
 #include "zo/placement_file.h"
 
+namespace zo {
+
 // A node transform as glTF stores it: translation, rotation (a unit
 // quaternion x, y, z, w) and scale along the node's own axes.
 struct SceneTransform {
@@ -181,3 +183,5 @@ struct PlacementTotals {
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
                      PlacementTotals& totals);
+
+}  // namespace zo

@@ -9,6 +9,8 @@
 #include "zo/gltf_scene.h"
 #include "zo/track_scene.h"
 
+using namespace zo;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::printf("Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n");
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
 
     PlacementFile track;
     track.count = static_cast<std::uint32_t>(records.size());
-    track.records = std::make_unique_for_overwrite<PlacementRecord[]>(records.size());
+    track.records = makeFileArray<PlacementRecord>(records.size());
     if (!records.empty())
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
     if (!track.save(trackName)) return 1;

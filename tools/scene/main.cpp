@@ -12,6 +12,8 @@
 #include "zo/track_map.h"
 #include "zo/track_scene.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

@@ -7,6 +7,8 @@
 #include "zo/file_access.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::printf("Usage: zostart <filename>\n\n");
@@ -29,5 +31,7 @@ int main(int argc, char** argv) {
         std::perror("Cannot open fin file");
         return 1;
     }
-    return dumpPlacements(stream.get(), name) ? 0 : 1;
+    const NameDisplay display =
+        platform::isTerminal(stdout) ? NameDisplay::Escaped : NameDisplay::AsStored;
+    return dumpPlacements(stream.get(), name, display) ? 0 : 1;
 }
