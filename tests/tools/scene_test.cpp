@@ -420,7 +420,8 @@ TEST(Place, MatricesGltfCannotHoldComeBackUntouched) {
     const RunResult r = runTool("zoplace", {"t.gltf", "t.fin"}, dir.path());
     EXPECT_EQ(r.out, "Placements of 't.fin': 5 kept, 0 moved, 0 added, 0 removed.\n");
     EXPECT_EQ(readBytes(dir.file("t.fin")), fin);
-    for (const Json& node : sceneJson(readBytes(dir.file("t.gltf")))["nodes"]) {
+    const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    for (const Json& node : scene["nodes"]) {
         const auto q = node.value("rotation", std::array<double, 4>{0, 0, 0, 1});
         EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12);
     }
