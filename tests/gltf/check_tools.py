@@ -7,8 +7,9 @@
 
 validator: every export (.glb, and .gltf with its buffer and pictures beside
   it) of the sample, the largest model and generated models passes the
-  Khronos glTF validator with no error and no warning (node, and
-  tests/gltf/node_modules from `npm ci`).
+  Khronos glTF validator with no error and no warning (node, and the
+  node_modules of the build's `npm ci`, named by ZO_GLTF_NPM, or of
+  tests/gltf).
 blender: Blender imports the sample's export, .glb and .gltf, with the
   expected faces and materials, upright (the game's up, -y, at Blender's +Z);
   Blender's own export of it in the same container (a .gltf with its buffer
@@ -95,15 +96,24 @@ def write_bmp(path):
 def check_validator(bin_dir, cases_program, sample):
     node = shutil.which("node")
     if node is None:
-        skip("node is not installed (apt-get install nodejs npm)")
-    if not os.path.isdir(os.path.join(HERE, "node_modules", "gltf-validator")):
-        skip("the glTF validator is not installed: run `npm ci` in tests/gltf")
+        skip("node is not installed (Debian package nodejs)")
+    # The build's `npm ci` (target gltf_validator_npm) puts it beside the
+    # build's tests; an `npm ci --prefix tests/gltf` by hand, here.
+    modules = [os.path.join(folder, "node_modules") for folder in
+               (os.environ.get("ZO_GLTF_NPM"), HERE) if folder]
+    modules = [path for path in modules if os.path.isdir(os.path.join(path, "gltf-validator"))]
+    if not modules:
+        skip("the glTF validator is not installed: the build's step `npm ci: the glTF validator for "
+             "the tests` (target gltf_validator_npm) installs it where npm was found at configure "
+             "(Debian package npm; configure again after installing it)")
+    environment = dict(os.environ, NODE_PATH=modules[0])
     with tempfile.TemporaryDirectory() as folder:
         exports = [out for out, _ in export_all(bin_dir, cases_program, sample, folder)]
         # One node process per few hundred files: it starts slowly.
         for first in range(0, len(exports), 500):
             result = subprocess.run([node, os.path.join(HERE, "validate.js")] +
-                                    exports[first:first + 500], capture_output=True, text=True)
+                                    exports[first:first + 500], capture_output=True, text=True,
+                                    env=environment)
             if result.returncode != 0:
                 bad = [line for line in result.stdout.splitlines()
                        if " 0 errors, 0 warnings," not in line]
