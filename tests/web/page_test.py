@@ -735,7 +735,8 @@ def check_zip(driver, folder):
     check(sorted(os.listdir(os.path.join(unpacked, top))) == sorted(["ReadMe.txt", "index.html", "zotools.js", *samples]),
           f"the zip's folder holds the page, the manual and the samples: {os.listdir(os.path.join(unpacked, top))}")
     for name in samples:
-        check(open(os.path.join(unpacked, top, name), "rb").read() == open(os.path.join(examples, name), "rb").read(),
+        packed = os.path.join(unpacked, top, name)
+        check(os.path.exists(packed) and open(packed, "rb").read() == open(os.path.join(examples, name), "rb").read(),
               f"the zip's {name} is the sample")
     open_page(driver, "file://" + os.path.join(unpacked, top, "index.html"))
     run_command_line(driver, ["zomotto"])
