@@ -82,7 +82,8 @@ struct Picture {
 
     void fill(int left, int top, int width, int height, Rgb colour) {
         for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x) pixels[static_cast<std::size_t>(y * kPictureSize + x)] = colour;
+            for (int x = left; x < left + width; ++x)
+                pixels[static_cast<std::size_t>(y * kPictureSize + x)] = colour;
     }
 };
 
@@ -103,7 +104,8 @@ Picture sheetPicture(int sheet, Rgb background) {
     // The letter, each of its dots 3 x 3 pixels.
     for (int row = 0; row < 7; ++row)
         for (int column = 0; column < 5; ++column)
-            if (kLetters[sheet][row][column] == '#') picture.fill(25 + 3 * column, 37 + 3 * row, 3, 3, ink);
+            if (kLetters[sheet][row][column] == '#')
+                picture.fill(25 + 3 * column, 37 + 3 * row, 3, 3, ink);
     return picture;
 }
 
@@ -175,12 +177,14 @@ int main(int argc, char** argv) {
             p.vertexIndex[k] = static_cast<std::uint16_t>(vertex);
             p.color[k] = face.color;
             p.uv[k] = kQuadUv[k];
-            setVertex(mesh.vertices[vertex++], face.corners[static_cast<std::size_t>(k)], face.normal);
+            setVertex(mesh.vertices[vertex++], face.corners[static_cast<std::size_t>(k)],
+                      face.normal);
         }
     }
     const P3 rightNormal = {1, 0, 0};
     const int rightFirst = vertex;
-    for (const auto& corner : kRightCorners) setVertex(mesh.vertices[vertex++], corner, rightNormal);
+    for (const auto& corner : kRightCorners)
+        setVertex(mesh.vertices[vertex++], corner, rightNormal);
     const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (const auto& triangle : triangles) {
         MeshPolygon& p = mesh.polygons[polygon++];
