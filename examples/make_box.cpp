@@ -11,6 +11,8 @@
 #include "zo/instance_mesh.h"
 #include "zo/safe_file.h"
 
+using namespace zo;
+
 namespace {
 
 using P3 = std::array<float, 3>;

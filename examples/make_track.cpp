@@ -16,6 +16,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 namespace {
 
 using P3 = std::array<float, 3>;

@@ -8,6 +8,8 @@
 #include "zo/report.h"
 #include "zo/safe_file.h"
 
+namespace zo {
+
 namespace {
 
 struct CountHeader {
@@ -159,3 +161,5 @@ void InstanceMesh::forEachPolygon(PolygonVisitor visitor) {
         visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
     }
 }
+
+}  // namespace zo

@@ -33,6 +33,8 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
+namespace zo {
+
 namespace {
 
 char sheetLetter(int sheet, char first) { return static_cast<char>(first + sheet); }
@@ -244,3 +246,5 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     }
     return text;
 }
+
+}  // namespace zo

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+namespace zo {
+
 namespace {
 
 constexpr double kSide = kLayoutSheetSide;
@@ -563,3 +565,5 @@ std::string TextureLayout::svg(std::string_view modelName,
     svg << "</g>\n</svg>\n";
     return out;
 }
+
+}  // namespace zo

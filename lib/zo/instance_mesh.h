@@ -12,6 +12,8 @@
 
 #include "zo/file_access.h"
 
+namespace zo {
+
 // Which of the two file forms of a mesh an operation uses.
 enum class MeshForm {
     Prm = 0,           // the game's own .prm layout
@@ -136,3 +138,5 @@ private:
     bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);
     void writeTo(class SafeFile& file, MeshForm form) const;
 };
+
+}  // namespace zo

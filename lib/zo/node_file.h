@@ -10,6 +10,8 @@
 
 #include "zo/record_file.h"
 
+namespace zo {
+
 inline constexpr std::size_t kNodeHeaderSize = 12;
 inline constexpr std::size_t kNodeHeaderRestSize = 10;
 
@@ -40,3 +42,5 @@ struct NodeKind {
 
 template <class Node>
 using NodeFile = RecordFile<NodeKind<Node>>;
+
+}  // namespace zo

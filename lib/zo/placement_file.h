@@ -11,6 +11,8 @@
 #include "zo/record_file.h"
 #include "zo/vec3.h"
 
+namespace zo {
+
 // One placed instance, laid out exactly as in the file.
 struct PlacementRecord {
     // The model's name (its .prm file's name without the extension) as
@@ -51,3 +53,5 @@ struct PlacementKind {
 };
 
 using PlacementFile = RecordFile<PlacementKind>;
+
+}  // namespace zo

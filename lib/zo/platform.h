@@ -13,7 +13,7 @@ static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
               "a big-endian host needs a byte-swapping reader first");
 
-namespace platform {
+namespace zo::platform {
 
 struct FileCloser {
     void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
@@ -112,4 +112,4 @@ private:
     std::size_t rear_;
 };
 
-}  // namespace platform
+}  // namespace zo::platform

@@ -20,6 +20,8 @@
 #include "zo/safe_file.h"
 #include "zo/vec3.h"
 
+namespace zo {
+
 // Opens `path` for a load. A name without `extension` gets `wrongKindFormat`
 // (which takes the path) and nothing is opened; a file that cannot be opened
 // gets the system's report for "Cant read file '<path>'". Null on failure.
@@ -200,3 +202,5 @@ bool RecordFile<Kind>::translate(const Vec3& offset) {
     for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
     return true;
 }
+
+}  // namespace zo

@@ -15,6 +15,8 @@
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
 
+namespace zo {
+
 // The picture, in screen pixels: each sheet's 256 pixels drawn at twice that
 // size, with a margin around it in which coordinates beyond the sheet still
 // show before they are clipped.
@@ -82,3 +84,5 @@ private:
 // '\'' escaped, bytes that are no valid UTF-8 and characters XML does not
 // allow (control characters other than tab and line ends) replaced by U+FFFD.
 std::string xmlEscaped(std::string_view text);
+
+}  // namespace zo

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace zo;
+
 namespace {
 
 // Where drawRandom cannot use the system's random(), it draws from

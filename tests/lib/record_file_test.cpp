@@ -15,6 +15,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 using namespace testsupport;
 
 namespace {

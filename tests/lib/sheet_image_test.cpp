@@ -15,6 +15,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+using namespace zo;
+
 using testsupport::ScratchDir;
 
 namespace {

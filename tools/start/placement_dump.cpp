@@ -8,6 +8,8 @@
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
 
+using namespace zo;
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
