@@ -668,6 +668,87 @@ def check_results_and_opening(driver, url, folder, inputs):
     check(not console_errors(driver), "no errors in the console")
 
 
+def sheet_point(driver, letter, x, y):
+    """Where on the screen pixel (x, y) of a sheet's panel of the layout is."""
+    return driver.execute_script("""
+        const [letter, x, y] = arguments;
+        const svg = document.querySelector('#layout svg');
+        const panel = svg.querySelector(`g#sheet-${letter}`);
+        const sheet = [...panel.children].find((c) => c.tagName === 'rect' && c.getAttribute('fill') === 'none');
+        const scale = sheet.width.baseVal.value / 256;
+        const point = new DOMPoint(sheet.x.baseVal.value + x * scale, sheet.y.baseVal.value + y * scale)
+          .matrixTransform(svg.getScreenCTM());
+        return [Math.round(point.x), Math.round(point.y)];""", letter, x, y)
+
+
+def drag(driver, start, end):
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(*start).pointer_down().move_to_location(
+        (start[0] + end[0]) // 2, (start[1] + end[1]) // 2).move_to_location(*end).pointer_up()
+    actions.perform()
+
+
+def check_drawing(driver, url, folder, inputs):
+    """A specification drawn on the box's layout, with the mouse and with the
+    keyboard: the line in the box, zolayout's preview of it, zoskin's result."""
+    open_page(driver, url)
+    if "zolayout" not in driver.execute_script("return window.zotoolsPrograms"):
+        return
+    # One column, so that a pixel of a sheet is more than a pixel of the screen.
+    driver.set_window_size(900, 1000)
+    try:
+        open_page(driver, url)
+        drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+        plain = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg"])
+        wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the layout of box.prm")
+        driver.execute_script("document.getElementById('layout').scrollIntoView({block: 'center'})")
+        # The whole of sheet A (dragged from beyond its corner to beyond the
+        # opposite one), then an area of sheet B, drawn from its bottom right.
+        drag(driver, sheet_point(driver, "A", -5, -5), sheet_point(driver, "A", 262, 261))
+        check(text_of(driver, "draw-status").startswith("Source a:0,0:256x256: now drag the target area"),
+              f"the source is taken: {text_of(driver, 'draw-status')!r}")
+        driver.find_element(By.ID, "draw-rot").click()
+        drag(driver, sheet_point(driver, "B", 200, 150), sheet_point(driver, "B", 136, 100))
+        line = "a:0,0:256x256=b:136,100:64x50rot"
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
+              f"the drawn line: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
+        drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line])
+        wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the drawn line")
+        check("moves 2 polygons" in text_of(driver, "spec-out"), "the drawn source catches sheet A's polygons")
+        count = runs(driver)
+        driver.find_element(By.ID, "spec-apply").click()
+        wait(driver, lambda d: runs(d) > count, "zoskin with the drawn line")
+        skinned = run_native(folder, ["box.prm"], ["zoskin", "box.prm", line])
+        check(skinned[0] == 0 and download(driver, "box.prm", os.path.join(folder, "downloads")) ==
+              skinned[3]["box.prm"], "zoskin's result of the drawn line")
+
+        # From the keyboard: the area starts at the top left of sheet A, 64
+        # pixels wide and high; the arrows move it, with Shift size it, with
+        # Ctrl by 16; Page Down goes to the next sheet; Enter takes it.
+        open_page(driver, url)
+        drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+        wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the layout of box.prm again")
+        layout = driver.find_element(By.ID, "layout")
+        driver.execute_script("arguments[0].focus()", layout)
+        for chord in (Keys.ARROW_RIGHT * 3, Keys.SHIFT + Keys.ARROW_DOWN * 2, Keys.ENTER):
+            layout.send_keys(chord)
+        check(text_of(driver, "draw-status").startswith("Source a:3,0:64x66: now drag the target area"),
+              f"the source from the keyboard: {text_of(driver, 'draw-status')!r}")
+        for chord in (Keys.PAGE_DOWN, Keys.CONTROL + Keys.ARROW_DOWN, Keys.SHIFT + Keys.ARROW_LEFT, Keys.ENTER):
+            layout.send_keys(chord)
+        line = "a:3,0:64x66=b:3,16:63x66"
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
+              f"the line from the keyboard: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
+        driver.find_element(By.ID, "draw-rot").click()
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line + "rot",
+              "the rot toggle turns the line drawn last")
+        drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line + "rot"])
+        wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the keyboard's line")
+    finally:
+        driver.set_window_size(1200, 1000)
+
+
 def check_narrow(driver, what):
     """Readable at 360 px: nothing wider than the window but what scrolls inside a box."""
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -781,6 +862,7 @@ def main():
         for url in urls:
             run_table(driver, url, folder, inputs)
             check_views(driver, url, folder, inputs)
+            check_drawing(driver, url, folder, inputs)
         errors = console_errors(driver)
         check(not errors, f"no errors in the browser's console: {errors}")
         check_bad_input(driver, urls[0], folder)

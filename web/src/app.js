@@ -4,6 +4,7 @@
 import builtPrograms from 'zotools-programs';
 import { compiledModule, runProgram, splitWords } from './runner.js';
 import { kForms } from './forms.js';
+import { SpecDrawing } from './draw.js';
 
 const $ = (id) => document.getElementById(id);
 const utf8 = new TextDecoder('utf-8');
@@ -416,6 +417,29 @@ async function show3d(name, serial) {
 // The layout on show: its file name and bytes, for "Open the SVG" and its
 // download.
 let layoutShown = null;
+// The specification drawn on the layout (made at the start).
+let drawing = null;
+
+// A drawn specification joins the box as its last line, and is checked and
+// drawn as a typed one.
+function addDrawnLine(line) {
+  const box = $('specs');
+  box.value += (box.value && !box.value.endsWith('\n') ? '\n' : '') + line;
+  previewSpecs();
+}
+
+// The "rot" toggle after a line was drawn: that line, while the box still
+// holds it, takes the new choice.
+function rotateDrawnLine() {
+  const change = drawing.rotated();
+  if (!change) return;
+  const lines = $('specs').value.split('\n');
+  const at = lines.lastIndexOf(change.before);
+  if (at < 0) return;
+  lines[at] = change.line;
+  $('specs').value = lines.join('\n');
+  previewSpecs();
+}
 
 // Puts zolayout's picture into the page (it is the suite's own SVG, parsed
 // as such: no script in it runs).
@@ -432,6 +456,7 @@ function showLayout(name, svgBytes) {
   $('layout-download').textContent = `Download ${name}`;
   $('layout-download').setAttribute('aria-label', `Download the layout as ${name}`);
   $('layout').classList.remove('stale');
+  drawing?.layoutChanged();
 }
 
 function clearLayout() {
@@ -439,6 +464,7 @@ function clearLayout() {
   if (layoutShown) URL.revokeObjectURL(layoutShown.url);
   layoutShown = null;
   $('layout-open').removeAttribute('href');
+  drawing?.layoutChanged();
 }
 
 function toggleFullLayout() {
@@ -766,6 +792,9 @@ function setUp() {
   $('specs').addEventListener('input', previewSpecs);
   $('spec-apply').addEventListener('click', applySpecs);
   $('layout-full').addEventListener('click', toggleFullLayout);
+  drawing = new SpecDrawing({ container: $('layout'), status: $('draw-status'), rotate: $('draw-rot'),
+    onLine: addDrawnLine });
+  $('draw-rot').addEventListener('change', rotateDrawnLine);
   $('layout-download').addEventListener('click', () => {
     if (layoutShown) downloadBytes(layoutShown.name, layoutShown.bytes, 'image/svg+xml');
   });

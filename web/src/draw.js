@@ -190,7 +190,7 @@ export class SpecDrawing {
     this.area = null;
     this.lastLine = line;
     this.draw();
-    this.tell(`Written into the box: ${line}`);
+    this.tell(`Written into the box: ${line}.`);
     this.onLine(line);
   }
 
