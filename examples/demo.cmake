@@ -6,8 +6,12 @@
 #         -DSAMPLE_DIR=<examples folder> "-DTRACK=<the track's files>" -P demo.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-file(COPY "${SAMPLE}" DESTINATION "${WORK}")
 get_filename_component(name "${SAMPLE}" NAME_WE)
+get_filename_component(folder "${SAMPLE}" DIRECTORY)
+# The model and its sheet pictures (boxa.bmp, boxb.bmp), which the export
+# puts on it.
+file(GLOB pictures "${folder}/${name}?.bmp")
+file(COPY "${SAMPLE}" ${pictures} DESTINATION "${WORK}")
 
 function(step)
     string(JOIN " " shown ${ARGN})
@@ -35,15 +39,18 @@ message("\nThe round trip .prm -> .i-p -> .prm gave back the model byte for byte
 step(zolayout ${name}.prm ${name}-layout.svg a:*:*=b:*:*rot)
 message("\nOpen ${WORK}/${name}-layout.svg in a web browser to see the picture.")
 
-step(zoexport ${name}.prm ${name}.glb)
+step(zoexport ${name}.prm ${name}.glb ${name}%c.bmp)
 step(zoimport ${name}.glb ${name}-from-gltf.prm)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${name}.prm" "${WORK}/${name}-from-gltf.prm"
                 RESULT_VARIABLE differs)
 if(differs)
     message(FATAL_ERROR "the glTF round trip changed the model")
 endif()
-message("\nThe model went out to glTF and came back byte for byte. Open ${WORK}/${name}.glb in any\n"
-        "glTF viewer, or in Blender with File > Import > glTF 2.0.")
+message("\nThe model went out to glTF, with its sheet pictures on it, and came back byte for byte.\n"
+        "Open ${WORK}/${name}.glb in any glTF viewer, or in Blender with File > Import > glTF 2.0\n"
+        "(Debian 12's Blender 3.4 imports glTF only when started as\n"
+        "  blender --python-expr 'import numpy; numpy.bool = numpy.bool_'\n"
+        "see README.md).")
 
 # The sample track: the whole of it as one scene, and as a map seen from above.
 foreach(file IN LISTS TRACK)
@@ -52,5 +59,5 @@ endforeach()
 step(zoscene track.fin track.glb --pos-nodes track.pan --ai-nodes track.fan)
 step(zoscene track.fin track-map.svg --pos-nodes track.pan --ai-nodes track.fan)
 step(zostart track.fin)
-message("\nOpen ${WORK}/track.glb in Blender (File > Import > glTF 2.0) to see the whole track, and\n"
-        "${WORK}/track-map.svg in a web browser for its map.")
+message("\nOpen ${WORK}/track.glb in Blender (File > Import > glTF 2.0, see above) to see the whole\n"
+        "track, and ${WORK}/track-map.svg in a web browser for its map.")

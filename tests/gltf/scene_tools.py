@@ -67,8 +67,15 @@ def check_validator(bin_dir, sample_dir):
     node = shutil.which("node")
     if node is None:
         skip("node is not installed (apt-get install nodejs npm)")
-    if not os.path.isdir(os.path.join(HERE, "node_modules", "gltf-validator")):
-        skip("the glTF validator is not installed: run `npm ci` in tests/gltf")
+    # The build's `npm ci` (target gltf_validator_npm) puts it beside the
+    # build's tests; an `npm ci --prefix tests/gltf` by hand, here.
+    modules = [os.path.join(folder, "node_modules") for folder in
+               (os.environ.get("ZO_GLTF_NPM"), HERE) if folder]
+    modules = [path for path in modules if os.path.isdir(os.path.join(path, "gltf-validator"))]
+    if not modules:
+        skip("the glTF validator is not installed: the build's step `npm ci: the glTF validator "
+             "for the tests` (target gltf_validator_npm) installs it")
+    environment = dict(os.environ, NODE_PATH=modules[0])
     with tempfile.TemporaryDirectory() as folder:
         sample_copy(sample_dir, folder)
         with open(os.path.join(folder, "matrices.fin"), "wb") as out:
@@ -91,7 +98,7 @@ def check_validator(bin_dir, sample_dir):
             run([os.path.join(bin_dir, "zoscene"), track, name] + extra, cwd=folder)
             scenes.append(os.path.join(folder, name))
         result = subprocess.run([node, os.path.join(HERE, "validate.js")] + scenes,
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, env=environment)
         print(result.stdout, end="")
         if result.returncode != 0:
             sys.exit("the validator found errors or warnings\n" + result.stderr)
