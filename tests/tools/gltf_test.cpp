@@ -4,6 +4,7 @@
 // model byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -671,6 +672,35 @@ class GltfRefused : public ProgramTable {};
 TEST_P(GltfRefused, WritesNothing) { expectCase(GetParam()); }
 
 const std::string kNotFiniteFile = "Error: File 'b.gltf' holds a number that is not finite.\n";
+const std::string kTruncatedFile =
+    "Error: File 'b.gltf' is truncated: an accessor reaches beyond its buffer.\n";
+
+// `nodes` nodes each placing the one triangle (indices 0, 1, 2, in a data
+// URI) over a position accessor without data of `count` elements.
+std::string datalessPlacements(int nodes, std::uint64_t count) {
+    std::string list;
+    std::string placements;
+    for (int i = 0; i < nodes; ++i) {
+        list += (i ? ", " : "") + std::to_string(i);
+        placements += i ? R"(, {"mesh": 0})" : R"({"mesh": 0})";
+    }
+    return R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [)" + list + R"(]}], "nodes": [)" +
+           placements + R"(],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+      "buffers": [{"uri": "data:application/octet-stream;base64,AAABAAIAAAA=", "byteLength": 8}],
+      "bufferViews": [{"buffer": 0, "byteLength": 6}],
+      "accessors": [{"componentType": 5126, "count": )" +
+           std::to_string(count) + R"(, "type": "VEC3"},
+                    {"bufferView": 0, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+// gltfWith's one-triangle file, accessor `index` given the members `members`.
+std::string withAccessor(int index, const std::string& members) {
+    std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");
+    std::size_t at = g.find(R"({"bufferView": 0)");
+    for (int i = 0; i < index; ++i) at = g.find(R"({"bufferView": 0)", at + 1);
+    return g.insert(at + 1, members + ", ");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GltfRefused,
@@ -749,8 +779,45 @@ INSTANTIATE_TEST_SUITE_P(
                                  return g;
                              }()},
                             {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' is truncated: an accessor reaches beyond "
-                                    "its buffer.\n", "")),
+                                    "its buffer.\n", ""),
+        // Offsets whose sum with the accessor's extent passes 2^64.
+        refusedCase("ImportAccessorOffsetWraps", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withAccessor(1, R"("byteOffset": 18446744073709551608)")},
+                            {"b.bin", fourPositions(0)}}, kTruncatedFile, ""),
+        refusedCase("ImportViewAndAccessorOffsetsWrap", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", [] {
+                                 std::string g = withAccessor(1, R"("byteOffset": 18446744073709551600)");
+                                 const std::string view = R"([{"buffer": 0, "byteLength": 48}])";
+                                 g.replace(g.find(view), view.size(),
+                                           R"([{"buffer": 0, "byteOffset": 4, "byteLength": 44}])");
+                                 return g;
+                             }()},
+                            {"b.bin", fourPositions(0)}}, kTruncatedFile, ""),
+        // Elements without data take no room in the file: only a model's
+        // corners bound them, before anything is allocated for them.
+        refusedCase("ImportDatalessAccessorOfBillions", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", datalessPlacements(1, 3000000000)}},
+                    "Error: File 'b.gltf' holds an accessor of 3000000000 elements without data; a "
+                    "model uses at most 393210.\n", "")),
     caseName);
+
+// A data-less accessor of as many vertices as a model may have corners, one
+// of its triangles placed by each of 1,000 nodes: the import reads the
+// corners it uses, not every vertex once a node. (Reading all takes some
+// 20 s.)
+TEST(GltfImport, WorkFollowsTheCornersUsedNotTheVerticesPlaced) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "b.gltf", datalessPlacements(1000, 393210));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = runTool("zoimport", {"b.gltf", "m.prm"}, dir.path());
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+    const std::string prm = readBytes(dir.path() / "m.prm");
+    EXPECT_EQ(getU16(prm, 0), 1000);  // polygons, one a node
+    EXPECT_EQ(getU16(prm, 2), 1);     // vertices: all at the origin
+    EXPECT_LT(seconds.count(), 5.0);
+}
 
 // More than 65535 polygons or vertices: a primitive of 65536 triangles over
 // three shared vertices, or of 65536 vertices in distinct places.
