@@ -694,6 +694,26 @@ std::string datalessPlacements(int nodes, std::uint64_t count) {
                     {"bufferView": 0, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
 }
 
+// Arrays `depth` deep, the innermost empty.
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+// The JSON object `gltf` given the root member "extras": `extras`.
+std::string withExtras(std::string gltf, const std::string& extras) {
+    return gltf.insert(1, R"("extras": )" + extras + ", ");
+}
+// `json` as the one chunk of a binary container.
+std::string glbOf(std::string json) {
+    json.resize((json.size() + 3) & ~std::size_t{3}, ' ');
+    std::string glb = "glTF";
+    putU32(glb, 2);
+    putU32(glb, static_cast<std::uint32_t>(20 + json.size()));
+    putU32(glb, static_cast<std::uint32_t>(json.size()));
+    glb += "JSON";
+    return glb + json;
+}
+
 // gltfWith's one-triangle file, accessor `index` given the members `members`.
 std::string withAccessor(int index, const std::string& members) {
     std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");
@@ -798,8 +818,35 @@ INSTANTIATE_TEST_SUITE_P(
         refusedCase("ImportDatalessAccessorOfBillions", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", datalessPlacements(1, 3000000000)}},
                     "Error: File 'b.gltf' holds an accessor of 3000000000 elements without data; a "
-                    "model uses at most 393210.\n", "")),
+                    "model uses at most 393210.\n", ""),
+        // One level deeper than the reader follows, and far deeper in both
+        // containers.
+        refusedCase("ImportNestedPastTheLimit", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withExtras(gltfWith(R"({"attributes": {"POSITION": 1}})"), nested(64))},
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' nests arrays and objects more than 64 deep.\n", ""),
+        refusedCase("ImportNestedTwentyThousandDeep", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withExtras(R"({"asset": {"version": "2.0"}})", nested(20000))}}, "Error: File 'b.gltf' nests arrays and objects more than 64 deep.\n", ""),
+        refusedCase("ImportGlbNestedTwentyThousandDeep", "zoimport", {"b.glb", "m.prm"}, Files{
+                            {"b.glb", glbOf(withExtras(R"({"asset": {"version": "2.0"}})", nested(20000)))}}, "Error: File 'b.glb' nests arrays and objects more than 64 deep.\n", ""),
+        // A million empty nodes in 3 MB would take 700 MB of the reader.
+        refusedCase("ImportMillionEmptyNodes", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", [] {
+                                 std::string g = R"({"asset": {"version": "2.0"}, "nodes": [{})";
+                                 for (int i = 1; i < 1000000; ++i) g += ",{}";
+                                 return g + "]}";
+                             }()}}, "Error: File 'b.gltf' holds too many JSON values for its size (1000007).\n", "")),
     caseName);
+
+// The deepest nesting the reader follows: the root object and 63 arrays.
+TEST(GltfImport, NestingToTheLimitIsRead) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "b.gltf",
+               withExtras(gltfWith(R"({"attributes": {"POSITION": 1}})"), nested(63)));
+    writeBytes(dir.path() / "b.bin", fourPositions(0));
+    const RunResult r = runTool("zoimport", {"b.gltf", "m.prm"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+}
 
 // A data-less accessor of as many vertices as a model may have corners, one
 // of its triangles placed by each of 1,000 nodes: the import reads the
