@@ -33,10 +33,17 @@ struct SheetImage {
 // reader allocate and fill hundreds of megabytes.
 inline constexpr int kMaxSheetImageSide = 2048;
 
+// A file larger than this is refused unread: four times the pixels of the
+// largest picture as RGBA, far more than any of the four formats takes for
+// one, however it is stored.
+inline constexpr std::size_t kMaxSheetImageFile =
+    4 * std::size_t{kMaxSheetImageSide} * kMaxSheetImageSide * 4;
+
 // Reads the image file `path` into `image`. On failure `image` is left empty
 // and `reason` says why, as a phrase that can follow the file's name: e.g.
-// "cannot be read: No such file or directory" or "is no BMP, PNG, TGA or JPEG
-// image (unknown image type)".
+// "cannot be read: No such file or directory", "is a named pipe, not a
+// regular file" (a folder and a device likewise: only regular files are
+// read) or "is no BMP, PNG, TGA or JPEG image (unknown image type)".
 bool readSheetImage(const std::string& path, SheetImage& image, std::string& reason);
 
 // The same for an image held in memory.

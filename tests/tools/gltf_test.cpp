@@ -4,6 +4,7 @@
 // model byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -694,6 +695,12 @@ std::string datalessPlacements(int nodes, std::uint64_t count) {
                     {"bufferView": 0, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
 }
 
+// `row`, skipped for the Windows programs with `why`.
+ProgramCase onLinuxOnly(ProgramCase row, const char* why = "names of Linux's own") {
+    row.notOnWindows = why;
+    return row;
+}
+
 // Arrays `depth` deep, the innermost empty.
 std::string nested(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') +
@@ -834,8 +841,55 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string g = R"({"asset": {"version": "2.0"}, "nodes": [{})";
                                  for (int i = 1; i < 1000000; ++i) g += ",{}";
                                  return g + "]}";
-                             }()}}, "Error: File 'b.gltf' holds too many JSON values for its size (1000007).\n", "")),
+                             }()}}, "Error: File 'b.gltf' holds too many JSON values for its size (1000007).\n", ""),
+        // Names of a Windows path: on Linux a one-letter scheme, a name with
+        // a backslash beside the .gltf and a folder "C:" of the root, none of
+        // them in the current folder, which holds a file of each name.
+        onLinuxOnly(refusedCase("ImportBufferOfDriveLetter", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "x:/b.bin")},
+                            {"x:/b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer 'x:/b.bin', which is no file it can read.\n", "")),
+        onLinuxOnly(refusedCase("ImportBufferOfBackslash", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "\\\\b.bin")},
+                            {"\\b.bin", fourPositions(0)}}, "", "Cant read file 'sub/\\b.bin': No such file or directory\n")),
+        onLinuxOnly(refusedCase("ImportBufferOfFileUriWithDrive", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "file:///C:/b.bin")},
+                            {"C:/b.bin", fourPositions(0)}}, "", "Cant read file '/C:/b.bin': No such file or directory\n")),
+        onLinuxOnly(refusedCase("ImportBufferOfDevice", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "/dev/zero")}}, "Error: File 'b.gltf' names the buffer '/dev/zero', which is a device, not a regular file.\n", ""))),
     caseName);
+
+// A named pipe, a folder and a device, as a .gltf's buffer and as a sheet
+// image of zoexport and zolayout: each refused with what it is, at once (no
+// writer of the pipe is waited for, nothing of the device read).
+TEST(GltfImport, OnlyRegularFilesAreRead) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "Linux's named pipes and devices";
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder");
+    writeBytes(dir.path() / "m.prm", kTriangle);
+    const std::pair<std::string, std::string> names[] = {
+        {"pipe", "a named pipe"}, {"folder", "a folder"}, {"/dev/zero", "a device"}};
+    for (const auto& [name, kind] : names) {
+        SCOPED_TRACE(name);
+        writeBytes(dir.path() / "b.gltf",
+                   withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), name));
+        RunResult r = runTool("zoimport", {"b.gltf", "out.prm"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: File 'b.gltf' names the buffer '" + name + "', which is " + kind +
+                             ", not a regular file.\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "out.prm"));
+
+        const std::string refused =
+            "Warning: Sheet image '" + name + "' is " + kind + ", not a regular file; sheet A ";
+        r = runTool("zoexport", {"m.prm", "m.glb", name}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  refused + "goes out without it\nglTF file 'm.glb' successfully created.\n");
+        r = runTool("zolayout", {"m.prm", "m.svg", "--sheet-images", name}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), refused + "is drawn without it\n");
+    }
+}
 
 // The deepest nesting the reader follows: the root object and 63 arrays.
 TEST(GltfImport, NestingToTheLimitIsRead) {
