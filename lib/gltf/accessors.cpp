@@ -1,5 +1,7 @@
 #include "gltf/accessors.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -155,3 +157,5 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

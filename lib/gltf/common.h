@@ -17,6 +17,8 @@
 #include "zo/platform.h"
 #include "zo/report.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 struct Vec3d {
@@ -114,3 +116,5 @@ inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out)
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -1,5 +1,7 @@
 #include "gltf/scene.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
@@ -103,3 +105,5 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -7,6 +7,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // A column-major 4 x 4 transform.
@@ -30,3 +32,5 @@ struct PlacedPrimitive {
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh);
 
 }  // namespace gltfparts
+
+}  // namespace zo
