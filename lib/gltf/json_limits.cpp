@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -86,3 +88,5 @@ std::string_view glbJson(std::string_view bytes) {
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace zo {
+
 namespace gltfparts {
 
 // Arrays and objects nest at most this deep (a glTF file's own structure
@@ -30,3 +32,5 @@ std::string jsonRefusal(std::string_view json, std::size_t fileSize);
 std::string_view glbJson(std::string_view bytes);
 
 }  // namespace gltfparts
+
+}  // namespace zo
