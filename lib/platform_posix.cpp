@@ -159,6 +159,8 @@ bool hasDrive(std::string_view) { return false; }
 
 bool isAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct stat info {};
     if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;

@@ -308,6 +308,8 @@ bool isAbsolutePath(std::string_view path) {
     return hasDrive(path) && path.size() > 2 && (path[2] == '/' || path[2] == '\\');
 }
 
+bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct _stat64 info {};
     if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
