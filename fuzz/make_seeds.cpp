@@ -342,7 +342,8 @@ std::vector<Seed> gltfSeeds() {
     for (const char* file : foreign)
         seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
     // Nesting just within the bound, in extras.
-    seeds.push_back({"nested-63", std::string(1, '\0') + R"({"asset": {"version": "2.0"}, "extras": )" +
+    seeds.push_back({"nested-63", std::string(1, '\0') +
+                                      R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
     return seeds;
 }
