@@ -14,9 +14,9 @@ namespace {
 // measurements of the worst of each kind: an object as a node of the scene
 // (with its members' own values counted apart), an array, and a number or
 // string as a member of extras, which are held twice.
-constexpr std::size_t kObjectCost = 700;
+constexpr std::size_t kObjectCost = 800;
 constexpr std::size_t kArrayCost = 100;
-constexpr std::size_t kScalarCost = 210;
+constexpr std::size_t kScalarCost = 260;
 
 constexpr std::size_t kAllowanceFactor = 16;
 constexpr std::size_t kAllowanceFloor = std::size_t{256} << 20;
