@@ -25,6 +25,29 @@ bool refuse(const std::string& path, const char* cause) {
     return false;
 }
 
+// True when brackets outside strings nest deeper than kMaxDepth. A text
+// that is no JSON may pass; the parser refuses it then.
+bool nestsTooDeeply(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::uint32_t u32At(const std::string& bytes, std::size_t at) {
     std::uint32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
@@ -124,14 +147,9 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     nodes.clear();
     std::string_view text = bytes;
     if (form == GltfForm::Binary && !glbJson(bytes, path, text)) return false;
-    // Depth is bounded while parsing, before any of it is built.
-    bool tooDeep = false;
-    const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-        if (static_cast<std::size_t>(depth) > kMaxDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    Json document = Json::parse(text.begin(), text.end(), depthCheck, false);
-    if (tooDeep) return refuse(path, "nests its JSON too deeply");
+    // Depth is bounded before any of it is built.
+    if (nestsTooDeeply(text)) return refuse(path, "nests its JSON too deeply");
+    Json document = Json::parse(text.begin(), text.end(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) return refuse(path, "is no glTF JSON");
 
     const auto nodeList = document.find("nodes");
