@@ -60,11 +60,27 @@ SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
 // One node as the JSON gives it: what zoplace reads of it, and whether each
 // part was of the kind glTF says.
 struct RawNode {
+    // A transform's list: room for the numbers it may hold, and how many
+    // it had.
     struct List {
         bool present = false;
-        bool bad = false;  // no list, a non-number in it, or too many
+        bool bad = false;  // no list, or a non-number in it
         std::size_t count = 0;
-        double values[16] = {};
+        std::size_t capacity = 0;
+        double* values = nullptr;
+    };
+    template <std::size_t N>
+    struct Numbers : List {
+        double room[N] = {};
+        Numbers() {
+            capacity = N;
+            values = room;
+        }
+        Numbers(const Numbers& other) : List(other) {
+            std::copy(other.room, other.room + N, room);
+            values = room;
+        }
+        Numbers& operator=(const Numbers&) = delete;
     };
     bool object = false;
     std::string name;
@@ -72,7 +88,8 @@ struct RawNode {
     std::uint64_t mesh = 0;
     bool hasChildren = false, childrenBad = false, childBad = false;
     std::vector<std::uint64_t> children;
-    List matrix, translation, rotation, scale;
+    Numbers<16> matrix;
+    Numbers<4> translation, rotation, scale;
     std::optional<std::uint64_t> record;
     std::optional<std::string> placement;
 };
@@ -192,7 +209,7 @@ private:
                 break;
             case Place::NodeNumbers:
                 if (kind != Value::Number && kind != Value::Unsigned) f.list->bad = true;
-                if (f.list->count < 16) f.list->values[f.list->count] = number_;
+                if (f.list->count < f.list->capacity) f.list->values[f.list->count] = number_;
                 ++f.list->count;
                 break;
             case Place::Children:
