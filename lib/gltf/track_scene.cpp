@@ -1,7 +1,6 @@
 // A track as one glTF scene: the model export's groups, materials and
 // attributes for every distinct model once, and one node per placement.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -152,8 +151,10 @@ void putString(std::string& out, std::string_view text) {
 
 void putNumber(std::string& out, double value) {
     if (value == 0) value = 0;  // no "-0"
-    char buffer[32];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    // The JSON library's own shortest form, as the rest of the file has it
+    // (the browser edition's C++ library has no shortest std::to_chars).
+    char buffer[64];
+    out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));
 }
 
 template <std::size_t N>
