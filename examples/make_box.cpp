@@ -51,8 +51,8 @@ const float kRightCorners[4][3] = {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1
 const TexCoord kQuadUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 void setVertex(MeshVertex& vertex, const float position[3], const float normal[3]) {
-    std::memcpy(vertex.bytes, position, 12);
-    std::memcpy(vertex.bytes + 12, normal, 12);
+    vertex.position = {position[0], position[1], position[2]};
+    vertex.normal = {normal[0], normal[1], normal[2]};
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "zo/sheet.h"
+
 namespace zo {
 
 namespace {
@@ -43,12 +45,6 @@ const PairColours& coloursOf(int pair) {
 }
 
 bool isLettered(int sheet) { return sheet >= 0 && sheet < kSheetLetters; }
-char letterOf(int sheet) { return static_cast<char>('A' + sheet); }
-
-std::string sheetName(int sheet) {
-    if (isLettered(sheet)) return std::string("sheet ") + letterOf(sheet);
-    return "sheet number " + std::to_string(sheet);
-}
 
 bool sameLayout(const MeshPolygon& a, const MeshPolygon& b) {
     if (a.texture != b.texture) return false;
@@ -427,7 +423,7 @@ std::string TextureLayout::svg(std::string_view modelName,
 
     for (std::size_t panel = 0; panel < panels_.size(); ++panel) {
         const int sheet = panels_[panel];
-        const char letter = letterOf(sheet);
+        const char letter = sheetLetter(sheet);
         const PanelPlace place = placeOf(panel);
         svg << "<g id=\"sheet-" << letter << "\" class=\"panel\">\n"
             << "<clipPath id=\"clip-" << letter << "\"><rect x=\"" << place.x - kMargin << "\" y=\""
@@ -505,7 +501,7 @@ std::string TextureLayout::svg(std::string_view modelName,
             writePoints(svg, outline);
             svg << "><title>polygon " << static_cast<int>(i + 1) << ": "
                 << (p.after.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter
-                << ", moved from " << sheetName(p.before.texture) << " by " << pairList(p.caughtBy)
+                << ", moved from " << sheetLabel(p.before.texture) << " by " << pairList(p.caughtBy)
                 << "</title></polygon>\n";
         }
         svg << "</g>\n";

@@ -164,7 +164,7 @@ GltfForm gltfFormOf(const std::string& name) {
 }
 
 std::string gltfImageName(const std::string& path, int sheet) {
-    return stemOf(path) + "-sheet-" + sheetName(sheet).substr(6) + ".png";
+    return stemOf(path) + "-sheet-" + sheetMark(sheet) + ".png";
 }
 
 bool loadGltf(const std::string& path, InstanceMesh& mesh) {

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "zo/file_access.h"
+#include "zo/vec3.h"
 
 namespace zo {
 
@@ -48,9 +49,12 @@ struct MeshPolygon {
     int cornerCount() const { return (flags & kQuad) ? 4 : 3; }
 };
 
-// One vertex; the suite carries its bytes unchanged and never looks inside.
+// One vertex, laid out exactly as in both files: where it is, and the
+// direction its surface faces. Only the glTF conversion reads the two; every
+// other program carries their bytes unchanged.
 struct MeshVertex {
-    unsigned char bytes[24];
+    Vec3 position;
+    Vec3 normal;
 };
 
 inline constexpr std::size_t kPolygonSize = 60;
@@ -61,6 +65,7 @@ inline constexpr std::size_t kIntermediatePolygonSize = kPolygonSize + 8;
 static_assert(sizeof(TexCoord) == 8);
 static_assert(sizeof(MeshPolygon) == kPolygonSize);
 static_assert(sizeof(MeshVertex) == kVertexSize);
+static_assert(offsetof(MeshVertex, position) == 0 && offsetof(MeshVertex, normal) == 12);
 static_assert(std::is_trivially_copyable_v<MeshPolygon> &&
               std::is_trivially_copyable_v<MeshVertex>);
 

@@ -32,7 +32,7 @@ void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface
     polygon.texture = static_cast<std::int16_t>(polygon.texture + 1);
     extra += 1;
     surface = 7;
-    vertices[0].bytes[0] = 0x55;
+    vertices[0].position.x = 0.5f;
 }
 
 TEST(MeshFormOf, ChoosesByExtension) {
@@ -92,7 +92,7 @@ TEST_F(MeshTest, PrmLoadFillsFieldsAndZeroExtras) {
     EXPECT_EQ(mesh.polygons[1].cornerCount(), 3);
     EXPECT_EQ(mesh.extraValue[1], 0u);
     EXPECT_EQ(mesh.surfaceType[1], 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(mesh.vertices[2].bytes), 24), vertexBytes(2));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mesh.vertices[2]), 24), vertexBytes(2));
 }
 
 TEST_F(MeshTest, IntermediateLoadReadsExtras) {
@@ -229,7 +229,7 @@ TEST_F(MeshTest, VisitorChangesPolygonExtrasAndVertices) {
     EXPECT_EQ(mesh.polygons[1].texture, 0);
     EXPECT_EQ(mesh.extraValue[1], 0xCAFEBABFu);
     EXPECT_EQ(mesh.surfaceType[0], 7);
-    EXPECT_EQ(mesh.vertices[0].bytes[0], 0x55);
+    EXPECT_EQ(mesh.vertices[0].position.x, 0.5f);
 }
 
 TEST_F(MeshTest, ReloadReplacesArrays) {

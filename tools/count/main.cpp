@@ -5,17 +5,17 @@
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/sheet.h"
 
 using namespace zo;
 
 namespace {
 
-constexpr int kSheetCount = 26;    // sheets A to Z
 constexpr int kSurfaceCount = 40;  // surface types #0 to #39
 constexpr std::int32_t kNonSolidSurface = -2;
 
-// Filled by the one visit of the run.
-int sheetCounter[kSheetCount];
+// Filled by the one visit of the run; sheets A to Z are counted.
+int sheetCounter[kLabelLetters];
 int solidCounter;
 int invisibleCounter;
 int transparentCounter;
@@ -25,7 +25,7 @@ int surfaceCounter[kSurfaceCount];
 int nonSolidCounter;
 
 void classifyPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t& surfaceType, MeshVertex*) {
-    if (polygon.texture >= 0 && polygon.texture < kSheetCount) {
+    if (polygon.texture >= 0 && polygon.texture < kLabelLetters) {
         ++sheetCounter[polygon.texture];
     } else if (polygon.texture == MeshPolygon::kTextureSolid) {
         ++solidCounter;
@@ -48,9 +48,9 @@ void classifyPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t& surface
 
 void printSheetList() {
     const char* separator = "";
-    for (int i = 0; i < kSheetCount; ++i) {
+    for (int i = 0; i < kLabelLetters; ++i) {
         if (sheetCounter[i] > 0) {
-            std::printf("%s%dx%c", separator, sheetCounter[i], 'A' + i);
+            std::printf("%s%dx%c", separator, sheetCounter[i], sheetLetter(i));
             separator = ", ";
         }
     }

@@ -6,6 +6,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 
 using namespace zo;
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
                 images.push_back({sheet, std::move(image.png), gltfImageName(outputName, sheet)});
             } else {
                 std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
 #include "zo/safe_file.h"
+#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
                 layout.setSheetImage(sheet, std::move(image));
             } else {
                 std::printf("Warning: Sheet image '%s' %s; sheet %c is drawn without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
             }
         }
     }
