@@ -38,12 +38,6 @@ void MeshArrayRelease::operator()(void* array) const noexcept {
     platform::releaseFilledWhole(array);
 }
 
-MeshForm meshFormOf(std::string_view name) {
-    if (hasExtension(name, "prm")) return MeshForm::Prm;
-    if (hasExtension(name, "i-p")) return MeshForm::Intermediate;
-    return MeshForm::Unspecified;
-}
-
 void InstanceMesh::allocate() {
     release();
     polygons = newMeshArray<MeshPolygon>(polygonCount);
@@ -62,6 +56,7 @@ void InstanceMesh::release() {
 bool InstanceMesh::isValid() const { return polygons && extraValue && surfaceType && vertices; }
 
 bool InstanceMesh::load(const std::string& path, MeshForm form) {
+    loadedForm = MeshForm::Unspecified;
     if (form == MeshForm::Unspecified) {
         form = meshFormOf(path);
         if (form == MeshForm::Unspecified) {
@@ -101,6 +96,7 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
         release();
         return false;
     }
+    loadedForm = form;
     return true;
 }
 

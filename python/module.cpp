@@ -16,6 +16,7 @@
 
 #include "zo/ai_node_file.h"
 #include "zo/file_access.h"
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
@@ -90,8 +91,10 @@ std::string pathText(const py::object& path) {
 MeshForm formOf(const py::object& form, MeshForm whenNone) {
     if (form.is_none()) return whenNone;
     const std::string name = py::str(form);
-    if (name == "prm") return MeshForm::Prm;
-    if (name == "i-p") return MeshForm::Intermediate;
+    // A form is named by its files' extension, spelt as the register spells it.
+    for (const MeshForm known : {MeshForm::Prm, MeshForm::Intermediate}) {
+        if (name == extensionOf(fileKindOfForm(known))) return known;
+    }
     throw py::value_error("form must be \"prm\", \"i-p\" or None, not '" + name + "'");
 }
 
@@ -250,6 +253,10 @@ PYBIND11_MODULE(_zotools, module) {
     module.attr("TEXTURE_INVISIBLE") = MeshPolygon::kTextureInvisible;
     module.attr("POLYGON_DTYPE") = polygonType();
     module.attr("VERTEX_DTYPE") = vertexType();
+    // The register of file kinds: each extension the suite knows, and its family.
+    py::dict fileKinds;
+    for (const FileKindRow& row : kFileKinds) fileKinds[row.extension] = familyName(row.family);
+    module.attr("FILE_KINDS") = fileKinds;
     module.attr("PLACEMENT_DTYPE") = placementType();
     module.attr("POS_NODE_DTYPE") = posNodeType();
     module.attr("AI_NODE_DTYPE") = aiNodeType();

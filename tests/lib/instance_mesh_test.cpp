@@ -35,6 +35,46 @@ void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface
     vertices[0].position.x = 0.5f;
 }
 
+// The register tells a kind by the text after the last '.', letter case
+// ignored, as hasExtension does; a '.' in a folder's name counts.
+TEST(FileKindOf, TellsTheKindByTheLastExtension) {
+    const struct {
+        const char* name;
+        FileKind kind;
+    } kCases[] = {
+        {"car.prm", FileKind::Prm},
+        {"CAR.I-P", FileKind::Intermediate},
+        {"t.Fin", FileKind::Placements},
+        {"t.pan", FileKind::PosNodes},
+        {"t.FAN", FileKind::AiNodes},
+        {"m.gltf", FileKind::GltfText},
+        {"m.glb", FileKind::GltfBinary},
+        {"m.bin", FileKind::GltfBuffer},
+        {"cara.JPEG", FileKind::SheetImage},
+        {"out.svg", FileKind::LayoutPicture},
+        {".prm", FileKind::Prm},
+        {"car.prm.bak", FileKind::Unknown},
+        {"car.", FileKind::Unknown},
+        {"prm", FileKind::Unknown},
+        {"dir.prm/car", FileKind::Unknown},
+        {"car.pr", FileKind::Unknown},
+        {"car.prmx", FileKind::Unknown},
+        {"", FileKind::Unknown},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(fileKindOf(c.name), c.kind) << c.name;
+        int rows = 0;
+        for (const FileKindRow& row : kFileKinds) {
+            if (!hasExtension(c.name, row.extension)) continue;
+            ++rows;
+            EXPECT_EQ(row.kind, c.kind) << c.name;
+        }
+        EXPECT_EQ(rows, c.kind == FileKind::Unknown ? 0 : 1) << c.name;
+    }
+    EXPECT_STREQ(extensionOf(FileKind::SheetImage), "bmp");
+    EXPECT_STREQ(extensionOf(FileKind::Unknown), "");
+}
+
 TEST(MeshFormOf, ChoosesByExtension) {
     EXPECT_EQ(meshFormOf("car.prm"), MeshForm::Prm);
     EXPECT_EQ(meshFormOf("CAR.PRM"), MeshForm::Prm);
@@ -156,10 +196,17 @@ TEST_F(MeshTest, UnspecifiedFormChoosesByExtension) {
     InstanceMesh mesh;
     load(mesh, write("CAR.PRM", prm), MeshForm::Unspecified, true);
     EXPECT_EQ(mesh.polygonCount, 2);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Prm);
+    load(mesh, write("car.I-p", ipBytes(sampleSpecs(), 3)), MeshForm::Unspecified, true);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Intermediate);
 
     const std::string txt = write("car.txt", prm);
     EXPECT_EQ(load(mesh, txt, MeshForm::Unspecified, false),
               "Error: File '" + txt + "' is no instance. (Neither *.prm nor *.i-p)\n");
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Unspecified) << "a failed load forgets the last form";
+    // The form the caller gives is the one remembered, whatever the name.
+    load(mesh, txt, MeshForm::Prm, true);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Prm);
 }
 
 TEST_F(MeshTest, MissingFileReportsCantRead) {

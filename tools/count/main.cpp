@@ -66,7 +66,8 @@ void printSurfaceList() {
     }
 }
 
-void printReport(const InstanceMesh& mesh, const std::string& name) {
+void printReport(const InstanceMesh& mesh) {
+    const bool prm = mesh.loadedForm == MeshForm::Prm;
     std::printf("Number of polygons:         %d\n", mesh.polygonCount);
     std::printf("Number of vertices:         %d\n", mesh.vertexCount);
     std::printf("Texture references:         ");
@@ -78,20 +79,20 @@ void printReport(const InstanceMesh& mesh, const std::string& name) {
     std::printf("Double-sided polygons:      %d\n", doubleSidedCounter);
     // The game's own form stores no surface types, so those lines do not apply.
     std::printf("Invisible polygons:         ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A\n");
     } else {
         std::printf("%d\n", invisibleCounter);
     }
     std::printf("Surface types:              ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A");
     } else {
         printSurfaceList();
     }
     std::printf("\n");
     std::printf("Non-solid polygons:         ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A\n");
     } else {
         std::printf("%d\n", nonSolidCounter);
@@ -112,6 +113,6 @@ int main(int argc, char** argv) {
     if (!mesh.load(name, MeshForm::Unspecified)) return 1;
 
     mesh.forEachPolygon(classifyPolygon);
-    printReport(mesh, name);
+    printReport(mesh);
     return 0;
 }

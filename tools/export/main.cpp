@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     }
     const std::string inputName = argv[1];
     const std::string outputName = argv[2];
-    if (meshFormOf(inputName) == MeshForm::Unspecified) {
+    const MeshForm inputForm = meshFormOf(inputName);
+    if (inputForm == MeshForm::Unspecified) {
         std::printf("Error: Input file must be a .prm or .i-p file\n");
         return 1;
     }
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!mesh.load(inputName, meshFormOf(inputName))) return 1;
+    if (!mesh.load(inputName, inputForm)) return 1;
     std::vector<GltfSheetImage> images;
     if (argc == 4) {
         for (const int sheet : gltfSheetsUsed(mesh)) {

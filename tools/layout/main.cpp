@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string picture = argv[2];
     const std::optional<MeshForm> form = namedMeshForm(name);
     if (!form) return 1;
-    if (!hasExtension(picture, "svg")) {
+    if (fileKindOf(picture) != FileKind::LayoutPicture) {
         std::printf("Error: Name of an .svg file expected, not '%s'\n", picture.c_str());
         return 1;
     }
