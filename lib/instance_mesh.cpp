@@ -23,27 +23,14 @@ static_assert(sizeof(CountHeader) == kCountHeaderSize);
 // direction needs a second copy of the mesh.
 constexpr std::size_t kStagedPolygons = 1024;
 
-// A new array of `count` elements, its contents not set; the elements are of
-// trivial types, which the memory holds as soon as it is allocated.
-template <typename T>
-MeshArray<T> newMeshArray(std::size_t count) {
-    void* block = platform::allocateFilledWhole(count * sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
-    return MeshArray<T>(static_cast<T*>(block));
-}
-
 }  // namespace
-
-void MeshArrayRelease::operator()(void* array) const noexcept {
-    platform::releaseFilledWhole(array);
-}
 
 void InstanceMesh::allocate() {
     release();
-    polygons = newMeshArray<MeshPolygon>(polygonCount);
-    extraValue = newMeshArray<std::uint32_t>(polygonCount);
-    surfaceType = newMeshArray<std::int32_t>(polygonCount);
-    vertices = newMeshArray<MeshVertex>(vertexCount);
+    polygons = makeFileArray<MeshPolygon>(polygonCount);
+    extraValue = makeFileArray<std::uint32_t>(polygonCount);
+    surfaceType = makeFileArray<std::int32_t>(polygonCount);
+    vertices = makeFileArray<MeshVertex>(vertexCount);
 }
 
 void InstanceMesh::release() {

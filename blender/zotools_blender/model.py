@@ -19,15 +19,17 @@ def programs_folder(context):
     return preferences.programs_folder(context)
 
 
-def report_lines(operator, lines):
-    """A program's warnings as Blender's warnings; its last line (the
-    program's one success line) as the result."""
+def report_lines(operator, lines, result=None):
+    """A program's warnings as Blender's warnings; then the result, by
+    default the program's last other line (its one success line)."""
     for line in lines:
         if line.startswith("Warning:"):
             operator.report({"WARNING"}, line)
     done = [line for line in lines if line.strip() and not line.startswith("Warning:")]
-    if done:
-        operator.report({"INFO"}, done[-1])
+    if result is None and done:
+        result = done[-1]
+    if result:
+        operator.report({"INFO"}, result)
 
 
 def default_sheet_pattern(model):
@@ -95,7 +97,8 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
             snapshot.remove_added()
             self.report({"ERROR"}, "Blender could not take in the model '%s': %s" % (model, error))
             return {"CANCELLED"}
-        report_lines(self, lines)
+        # zoexport's own success line names the temporary file.
+        report_lines(self, lines, "Model '%s' imported." % model)
         return {"FINISHED"}
 
 
@@ -107,9 +110,20 @@ def name_objects(objects, model):
     for obj in objects:
         gltf_link.colours_per_vertex(obj)
         if obj.name == "model":
-            obj.name = name
+            obj.name = free_name(bpy.data.objects, name)
             if obj.type == "MESH":
-                obj.data.name = name
+                obj.data.name = free_name(bpy.data.meshes, name)
+
+
+def free_name(collection, name):
+    """The name, or with .001, .002, ... after it the first one no other
+    holds: given a name already taken, Blender may rename the one that
+    holds it instead, an object the user already had."""
+    candidate, number = name, 0
+    while candidate in collection:
+        number += 1
+        candidate = "%s.%03d" % (name, number)
+    return candidate
 
 
 class ExportGameModel(bpy.types.Operator, ExportHelper):

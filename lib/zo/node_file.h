@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zo/file_array.h"
 #include "zo/record_file.h"
 
 namespace zo {
@@ -23,7 +24,7 @@ static_assert(sizeof(NodeHeader) == kNodeHeaderSize);
 
 template <class Node>
 struct NodeFields : NodeHeader {
-    std::unique_ptr<Node[]> nodes;  // absent until a load succeeds
+    FileArray<Node> nodes;  // absent until a load succeeds
 };
 
 // A node type gives its file kind (`kFileKind`), the message for a

@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "zo/file_array.h"
 #include "zo/file_kind.h"
 #include "zo/record_file.h"
 #include "zo/vec3.h"
@@ -39,7 +40,7 @@ struct PlacementHeader {
 static_assert(sizeof(PlacementHeader) == 4);
 
 struct PlacementFields : PlacementHeader {
-    std::unique_ptr<PlacementRecord[]> records;  // absent until a load succeeds
+    FileArray<PlacementRecord> records;  // absent until a load succeeds
 };
 
 struct PlacementKind {

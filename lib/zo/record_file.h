@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "zo/file_access.h"
+#include "zo/file_array.h"
 #include "zo/file_kind.h"
 #include "zo/platform.h"
 #include "zo/safe_file.h"
@@ -40,9 +41,9 @@ namespace track_detail {
 inline constexpr std::size_t kRecordsPerRead = 4096;
 
 template <class Record>
-std::unique_ptr<Record[]> allocateRecords(std::size_t count, const std::string& path) {
+FileArray<Record> allocateRecords(std::size_t count, const std::string& path) {
     try {
-        return std::make_unique_for_overwrite<Record[]>(count);
+        return makeFileArray<Record>(count);
     } catch (const std::bad_alloc&) {
         reportOutOfMemory(path);
         return nullptr;
@@ -59,7 +60,7 @@ std::unique_ptr<Record[]> allocateRecords(std::size_t count, const std::string& 
 // `records` is left absent and false returned.
 template <class Record>
 bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count,
-                 std::unique_ptr<Record[]>& records) {
+                 FileArray<Record>& records) {
     static_assert(std::is_trivially_copyable_v<Record>);
     records.reset();
     const std::int64_t left = platform::remainingBytes(stream);
@@ -75,7 +76,6 @@ bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count
     std::size_t capacity = left >= 0 ? total : std::min(total, track_detail::kRecordsPerRead);
     auto array = track_detail::allocateRecords<Record>(capacity, path);
     if (!array) return false;
-    platform::adviseFilledWhole(array.get(), capacity * sizeof(Record));
     for (std::size_t done = 0; done < total;) {
         if (done == capacity) {
             capacity =

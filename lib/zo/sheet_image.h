@@ -44,7 +44,4 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
 bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
                       std::string& reason);
 
-// `bytes` in base 64 (RFC 4648, with '=' padding), as a data URL needs it.
-std::string base64(const std::vector<std::uint8_t>& bytes);
-
 }  // namespace zo

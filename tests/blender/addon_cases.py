@@ -198,6 +198,70 @@ def an_edit_comes_back_as_zoimport_makes_it():
 
 
 @case
+def two_models_in_one_file_keep_their_invisible_polygons():
+    # The first polygon made invisible; the second import's objects are
+    # named apart by Blender (hidden.001, invisible.001).
+    data = bytearray(read_bytes(sample))
+    struct.pack_into("<h", data, 4 + 2, -2)
+    hidden = os.path.join(work_models, "hidden.prm")
+    with open(hidden, "wb") as f:
+        f.write(data)
+    first_invisible = model_faces[0][2] - 2
+    for _ in range(2):
+        assert import_model(hidden) == {"FINISHED"}
+    names = sorted(obj.name for obj in scene_meshes())
+    assert names == ["hidden", "hidden.001", "invisible", "invisible.001"], names
+    for obj in scene_meshes():
+        obj.select_set(obj.name.endswith(".001"))
+    bpy.data.objects["hidden.001"].data.vertices[0].co.z += 1.0
+    edited = os.path.join(work_models, "hidden-edited.prm")
+    assert export_model(edited) == {"FINISHED"}
+    faces, _ = read_prm(edited)
+    assert sum(1 for _, texture, _ in faces if texture == -2) == first_invisible, faces
+    # The first model, untouched, is still saved as it was opened.
+    for obj in scene_meshes():
+        obj.select_set(not obj.name.endswith(".001"))
+    again = os.path.join(work_models, "hidden-again.prm")
+    assert export_model(again) == {"FINISHED"}
+    assert read_bytes(again) == bytes(data)
+
+
+def write_bmp(path):
+    """A 4 x 4 picture of 24-bit pixels."""
+    pixels = b"".join(bytes((40 * x, 60 * y, 200)) for y in range(4) for x in range(4))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + pixels)
+
+
+@case
+def sheet_pictures_are_found_by_name_or_pattern():
+    # The first sheet the sample uses, by the model's name (carX.prm: carXa.bmp)
+    # and by a pattern of the user's, relative to the model's folder.
+    sheet = min(texture for _, texture, _ in model_faces if texture >= 0)
+    folder = os.path.join(work, "pictured")
+    os.makedirs(os.path.join(folder, "pics"))
+    model = os.path.join(folder, "car.prm")
+    shutil.copy2(sample, model)
+    write_bmp(os.path.join(folder, "car%c.bmp" % (97 + sheet)))
+    write_bmp(os.path.join(folder, "pics", "sheet-%c.bmp" % (65 + sheet)))
+    for options in ({}, {"sheet_images": os.path.join("pics", "sheet-%C.bmp")}):
+        bpy.ops.wm.read_homefile(use_empty=True)
+        assert import_model(model, **options) == {"FINISHED"}
+        material = bpy.data.materials["sheet %c" % (65 + sheet)]
+        pictures = [n.image for n in material.node_tree.nodes if n.type == "TEX_IMAGE" and n.image]
+        assert [tuple(p.size) for p in pictures] == [(4, 4)], (options, pictures)
+        back = os.path.join(folder, "back.prm")
+        assert export_model(back) == {"FINISHED"}
+        assert read_bytes(back) == read_bytes(sample)
+    # Without pictures of its name, none is looked for: no warning.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    assert import_model(sample) == {"FINISHED"}
+    assert not bpy.data.images
+
+
+@case
 def a_damaged_model_is_refused_with_its_message():
     damaged = os.path.join(work_models, "damaged.prm")
     with open(damaged, "wb") as f:

@@ -3,7 +3,9 @@
 
     run_addon_test.py ADDON_ZIP BIN_DIR SAMPLE
 
-Installs the built add-on into a Blender of its own (user folders in a
+Checks the extension manifest in the zip (which only Blender 4.2 and later
+read) against the fields those versions require, then installs the built
+add-on into a Blender of its own (user folders in a
 temporary folder, so that nothing of this machine's Blender setup takes
 part), from a folder that holds the programs, and runs addon_cases.py in it.
 Without Blender the test ends with status 77, which CTest reports as
@@ -14,13 +16,48 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import tomllib
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ALIAS_LINE = "zotools: NumPy "
 
 
+# What Blender 4.2's extension installer requires of blender_manifest.toml.
+REQUIRED = ("schema_version", "id", "version", "name", "tagline", "maintainer", "type",
+            "blender_version_min", "license")
+
+
+def check_manifest(addon_zip):
+    with zipfile.ZipFile(addon_zip) as archive:
+        names = archive.namelist()
+        folders = {name.split("/")[0] for name in names}
+        if len(folders) != 1:
+            sys.exit("%s holds more than one folder: %s" % (addon_zip, sorted(folders)))
+        folder = folders.pop()
+        manifest = tomllib.loads(archive.read(folder + "/blender_manifest.toml").decode("utf-8"))
+        init = archive.read(folder + "/__init__.py").decode("utf-8")
+    problems = ["the manifest lacks %s" % key for key in REQUIRED if key not in manifest]
+    if manifest.get("id") != folder:
+        problems.append("the manifest's id %r is not the add-on's folder %r" %
+                        (manifest.get("id"), folder))
+    version = '"version": (%s)' % ", ".join(manifest.get("version", "").split("."))
+    if version not in init:
+        problems.append("bl_info does not hold the manifest's version (%s)" % version)
+    for key in ("tagline",):
+        text = manifest.get(key, "")
+        if len(text) > 64 or text[-1:] in ".!?,;:":
+            problems.append("the manifest's %s is longer than 64 or ends in punctuation" % key)
+    for key, text in manifest.get("permissions", {}).items():
+        if len(text) > 64 or text[-1:] in ".!?,;:":
+            problems.append("the permission %s is longer than 64 or ends in punctuation" % key)
+    if problems:
+        sys.exit("%s:\n%s" % (addon_zip, "\n".join(problems)))
+
+
 def main():
     addon_zip, bin_dir, sample = sys.argv[1:4]
+    check_manifest(addon_zip)
     blender = shutil.which("blender")
     if blender is None:
         print("SKIPPED: Blender is not installed (apt-get install blender python3-numpy)")

@@ -42,15 +42,6 @@ TEST(SheetImageName, ExpandsTheLetterAndThePercent) {
     }
 }
 
-TEST(Base64, EncodesEveryTailLength) {
-    EXPECT_EQ(base64({}), "");
-    EXPECT_EQ(base64({'f'}), "Zg==");
-    EXPECT_EQ(base64({'f', 'o'}), "Zm8=");
-    EXPECT_EQ(base64({'f', 'o', 'o'}), "Zm9v");
-    EXPECT_EQ(base64({'f', 'o', 'o', 'b', 'a', 'r'}), "Zm9vYmFy");
-    EXPECT_EQ(base64({0xff, 0xfe, 0x00}), "//4A");
-}
-
 // A 5 x 3 RGB test card: every pixel different.
 std::vector<std::uint8_t> testCard() {
     std::vector<std::uint8_t> pixels;
