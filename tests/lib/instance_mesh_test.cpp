@@ -12,16 +12,13 @@ using namespace testsupport;
 namespace {
 
 std::vector<PolygonSpec> sampleSpecs() {
-    PolygonSpec quad;
-    quad.flags = MeshPolygon::kQuad | 0x8000;
-    quad.texture = 3;
-    quad.uv[7] = 0.75f;
-    PolygonSpec triangle;
-    triangle.texture = MeshPolygon::kTextureSolid;
-    triangle.color[3] = 0xDEADBEEF;
-    triangle.extraValue = 0xCAFEBABE;
-    triangle.surfaceType = -2;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle();
+    p[0].flags |= 0x8000;
+    p[0].uv[7] = 0.75f;
+    p[1].color[3] = 0xDEADBEEF;
+    p[1].extraValue = 0xCAFEBABE;
+    p[1].surfaceType = -2;
+    return p;
 }
 
 int visits;
