@@ -14,17 +14,17 @@
 namespace zo {
 
 enum class FileKind {
-    Unknown,        // no extension of the register
-    Prm,            // a mesh in the game's own layout
-    Intermediate,   // a mesh in the suite's .i-p layout
-    Placements,     // a track's placed models
-    PosNodes,       // a track's pos nodes
-    AiNodes,        // a track's AI nodes
-    GltfText,       // a glTF 2.0 model as JSON
-    GltfBinary,     // a glTF 2.0 model in one binary file
-    GltfBuffer,     // a buffer that a .gltf names beside it
-    SheetImage,     // a texture sheet's picture
-    LayoutPicture,  // zolayout's picture of a mesh's texture layout
+    Unknown,       // no extension of the register
+    Prm,           // a mesh in the game's own layout
+    Intermediate,  // a mesh in the suite's .i-p layout
+    Placements,    // a track's placed models
+    PosNodes,      // a track's pos nodes
+    AiNodes,       // a track's AI nodes
+    GltfText,      // a glTF 2.0 model as JSON
+    GltfBinary,    // a glTF 2.0 model in one binary file
+    GltfBuffer,    // a buffer that a .gltf names beside it
+    SheetImage,    // a texture sheet's picture
+    SvgPicture,    // a picture the suite draws: zolayout's texture layout, zoscene's map
 };
 
 // Which of the page's groups a kind belongs to; its name in file_kinds.json.
@@ -68,7 +68,7 @@ inline constexpr FileKindRow kFileKinds[] = {
     {FileKind::SheetImage, "jpg", FileFamily::Image},
     {FileKind::SheetImage, "jpeg", FileFamily::Image},
     {FileKind::SheetImage, "tga", FileFamily::Image},
-    {FileKind::LayoutPicture, "svg", FileFamily::Picture},
+    {FileKind::SvgPicture, "svg", FileFamily::Picture},
 };
 
 // Each extension once, in lower case, and every kind with a row: checked here,
@@ -84,8 +84,8 @@ constexpr bool isSoundRegister() {
             if (extension == kFileKinds[j].extension) return false;
         }
     }
-    for (int kind = static_cast<int>(FileKind::Prm);
-         kind <= static_cast<int>(FileKind::LayoutPicture); ++kind) {
+    for (int kind = static_cast<int>(FileKind::Prm); kind <= static_cast<int>(FileKind::SvgPicture);
+         ++kind) {
         bool found = false;
         for (const FileKindRow& row : kFileKinds) found = found || row.kind == FileKind{kind};
         if (!found) return false;

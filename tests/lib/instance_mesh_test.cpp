@@ -48,7 +48,7 @@ TEST(FileKindOf, TellsTheKindByTheLastExtension) {
         {"m.glb", FileKind::GltfBinary},
         {"m.bin", FileKind::GltfBuffer},
         {"cara.JPEG", FileKind::SheetImage},
-        {"out.svg", FileKind::LayoutPicture},
+        {"out.svg", FileKind::SvgPicture},
         {".prm", FileKind::Prm},
         {"car.prm.bak", FileKind::Unknown},
         {"car.", FileKind::Unknown},

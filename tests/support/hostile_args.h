@@ -223,4 +223,7 @@ inline const std::string kNoTrackFile = "Error: File must be a FIN / FAN / PAN f
 inline const std::string kBadVector = "Error: invalid translation vector.\n";
 inline const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
 
+// A track of no placements.
+inline const std::string kSceneFin = std::string(4, '\0');
+
 }  // namespace hostileargs

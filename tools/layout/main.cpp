@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string picture = argv[2];
     const std::optional<MeshForm> form = namedMeshForm(name);
     if (!form) return 1;
-    if (fileKindOf(picture) != FileKind::LayoutPicture) {
+    if (fileKindOf(picture) != FileKind::SvgPicture) {
         std::printf("Error: Name of an .svg file expected, not '%s'\n", picture.c_str());
         return 1;
     }
