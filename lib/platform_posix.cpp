@@ -80,7 +80,9 @@ bool copyPermissions(std::FILE* stream, const std::string& modelPath) {
 
 bool isReplaceable(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return true;
+    // A name that leads nowhere is a new file; a loop of links, whose last
+    // link resolveLinks gives, would be replaced by a file and lose the loop.
+    if (::stat(path.c_str(), &info) != 0) return errno != ELOOP;
     if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
         return false;

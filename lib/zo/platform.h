@@ -42,7 +42,8 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
 bool copyPermissions(std::FILE* stream, const std::string& modelPath);
 
 // Fails with errno set when `path` exists but may not be replaced by the
-// current user (read-only, or a directory). A missing file is replaceable.
+// current user (read-only, or a directory), or is a loop of symbolic links
+// (ELOOP). A missing file is replaceable.
 bool isReplaceable(const std::string& path);
 
 // True when `path` exists and is neither a regular file nor a folder: a

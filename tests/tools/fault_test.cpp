@@ -681,6 +681,25 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
     EXPECT_EQ(readBytes(dir_.path() / target("out") / "inside"), "kept");
 }
 
+// A target whose link leads to a link back to it: the loop stays, and the
+// save is refused with the system's reason, as one through a missing folder.
+TEST_P(WriterFaults, SymbolicLinkLoopIsRefused) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "symbolic links are Linux's; not under a prefix";
+    fs::create_directory(dir_.path() / "out");
+    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    fs::create_symlink("other", dir_.path() / target("out"));
+    fs::create_symlink(writer().targetName, dir_.path() / "out" / "other");
+
+    const RunResult r = run(dir_.path(), "out");
+    const std::string reason = "Too many levels of symbolic links";
+    const std::string err = writer().inPlace()
+                                ? writer().readFailure(target("out"), reason)
+                                : "Cant write file '" + target("out") + "': " + reason + "\n";
+    expectFailure(r, err, "out", {writer().targetName, "other"});
+    EXPECT_EQ(fs::read_symlink(dir_.path() / target("out")), "other");
+    EXPECT_EQ(fs::read_symlink(dir_.path() / "out" / "other"), writer().targetName);
+}
+
 TEST_P(WriterFaults, MissingFolderIsReported) {
     if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
     const RunResult r = run(dir_.path(), "missing");
