@@ -124,6 +124,21 @@ bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+sigset_t gMaskBeforeDeferring;
+}  // namespace
+
+void deferStops() noexcept {
+    sigset_t stops;
+    ::sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&stops, stop);
+    ::sigprocmask(SIG_BLOCK, &stops, &gMaskBeforeDeferring);
+}
+
+// A stop that came meanwhile is delivered as the mask is restored, and ends
+// the program as it would have then.
+void resumeStops() noexcept { ::sigprocmask(SIG_SETMASK, &gMaskBeforeDeferring, nullptr); }
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 std::int64_t remainingBytes(std::FILE* stream) {

@@ -260,6 +260,31 @@ bool hardLink(const std::string& from, const std::string& to) {
     return false;
 }
 
+namespace {
+
+// Set by the console's handler thread when Ctrl-C or Ctrl-Break comes while
+// stops are deferred.
+volatile LONG gStopRequested = 0;
+
+BOOL WINAPI holdStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&gStopRequested, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void deferStops() noexcept {
+    InterlockedExchange(&gStopRequested, 0);
+    SetConsoleCtrlHandler(holdStop, TRUE);
+}
+
+// The console's own handler would have ended the program with this status.
+void resumeStops() noexcept {
+    SetConsoleCtrlHandler(holdStop, FALSE);
+    if (InterlockedCompareExchange(&gStopRequested, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
 std::int64_t remainingBytes(std::FILE* stream) {

@@ -76,6 +76,23 @@ bool linkAside(const std::string& path, std::string& asidePath);
 // browser edition's streams are collected by its page: no terminal.
 bool isTerminal(std::FILE* stream);
 
+// Between deferStops() and resumeStops() the requests to stop the program
+// (Ctrl-C; on Linux also SIGTERM, SIGHUP and SIGQUIT) wait: one made
+// meanwhile takes effect in resumeStops(), as it would have at once. The
+// renames that put a group of files in place run between them, so that a
+// stop never leaves some of the group new and some old. Not nested.
+void deferStops() noexcept;
+void resumeStops() noexcept;
+
+// Holds the requests to stop the program back while it lives.
+class StopsDeferred {
+public:
+    StopsDeferred() noexcept { deferStops(); }
+    ~StopsDeferred() { resumeStops(); }
+    StopsDeferred(const StopsDeferred&) = delete;
+    StopsDeferred& operator=(const StopsDeferred&) = delete;
+};
+
 // Bytes from the current position of `stream` to the end of its file, or -1
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -738,5 +739,79 @@ TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(kWriters),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A 24-bit BMP of one pixel, of colour (blue, green, red).
+std::string onePixelBmp(char blue, char green, char red) {
+    std::string bmp =
+        std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14) +              // 58 bytes, pixels at 54
+        std::string("\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 16) +  // 1 x 1, 24 bits
+        std::string(24, '\0');
+    bmp[34] = 4;  // the pixels' size
+    return bmp + blue + green + red + '\0';
+}
+
+// Every file of `folder` with its bytes, but those named in `inputs`.
+std::map<std::string, std::string> outputsIn(const fs::path& folder,
+                                             const std::set<std::string>& inputs) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!inputs.count(name)) files[name] = readBytes(entry.path());
+    }
+    return files;
+}
+
+// A .gltf export over an older one (its .bin and a sheet's picture beside
+// it), stopped with SIGINT right after each of its renames in turn, as Ctrl-C
+// between them would: the folder holds the old export or the new one, whole,
+// and no file aside.
+TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    const std::set<std::string> inputs = {"car.prm", "sheetD.bmp"};
+    const std::string oldModel = exportableBytes();
+    std::string newModel = oldModel;
+    newModel.replace(4 + 2 * 60, 4, std::string("\0\0\x80\x3f", 4));  // a corner at x = 1
+    const std::string oldPicture = onePixelBmp(0, 0, '\x7f'),
+                      newPicture = onePixelBmp(0, '\x7f', 0);
+    const std::vector<std::string> args = {"car.prm", "out.gltf", "sheet%C.bmp"};
+    const auto exportIn = [&](const ScratchDir& dir, const std::string& model,
+                              const std::string& picture) {
+        writeBytes(dir.file("car.prm"), model);
+        writeBytes(dir.file("sheetD.bmp"), picture);
+        return runTool("zoexport", args, dir.path());
+    };
+    const ScratchDir oldDir, newDir;
+    ASSERT_EQ(exportIn(oldDir, oldModel, oldPicture).status, 0);
+    ASSERT_EQ(exportIn(newDir, newModel, newPicture).status, 0);
+    const auto oldExport = outputsIn(oldDir.path(), inputs);
+    const auto newExport = outputsIn(newDir.path(), inputs);
+    ASSERT_EQ(oldExport.size(), 3u);  // out.gltf, out.bin and the picture
+    for (const auto& [name, bytes] : oldExport) ASSERT_NE(bytes, newExport.at(name)) << name;
+
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    sanitizer += ":verify_asan_link_order=0";  // the preloaded library comes first
+    int stopped = 0;
+    for (int renames = 1; renames < 20; ++renames) {
+        const ScratchDir dir;
+        for (const auto& [name, bytes] : oldExport) writeBytes(dir.file(name), bytes);
+        RunOptions options;
+        options.cwd = dir.path();
+        options.environment = {{"LD_PRELOAD", ZO_STOP_AT_RENAME},
+                               {"ZO_STOP_AT_RENAME", std::to_string(renames)},
+                               {"ASAN_OPTIONS", sanitizer}};
+        writeBytes(dir.file("car.prm"), newModel);
+        writeBytes(dir.file("sheetD.bmp"), newPicture);
+        const RunResult r = runTool("zoexport", args, options);
+        const auto left = outputsIn(dir.path(), inputs);
+        EXPECT_TRUE(left == oldExport || left == newExport)
+            << "stopped after rename " << renames << ": a mix of the old and the new export, or "
+            << "a file aside (" << left.size() << " files)";
+        if (r.status == 0) break;  // fewer renames than that: no stop
+        EXPECT_EQ(r.status, -1) << r.err;
+        EXPECT_EQ(r.out, "");
+        ++stopped;
+    }
+    EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
+}
 
 }  // namespace
