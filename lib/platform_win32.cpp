@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform_private.h"
@@ -258,6 +259,54 @@ bool hardLink(const std::string& from, const std::string& to) {
     if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return true;
     errno = errnoOf(GetLastError());
     return false;
+}
+
+namespace {
+
+void releaseMutex(std::intptr_t handle) {
+    const auto mutex = reinterpret_cast<HANDLE>(handle);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+}  // namespace
+
+EditHold& EditHold::operator=(EditHold&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) releaseMutex(handle_);
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+EditHold::~EditHold() {
+    if (handle_ != kNone) releaseMutex(handle_);
+}
+
+EditHold holdForEditing(const std::string& path) {
+    // No lock of the file itself: a program's own reads through another
+    // handle would meet it, and a file held open cannot be replaced by the
+    // save. A mutex named after the file's full path, in the letter case
+    // that the file system ignores, is one for every name of the file.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    std::string name = resolveLinks(path);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: a mutex's name holds no '\'
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char mutexName[64];
+    std::snprintf(mutexName, sizeof mutexName, "Local\\zotools-edit-%016llx",
+                  static_cast<unsigned long long>(hash));
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
+    if (mutex == nullptr) return {};
+    // A mutex its holder left by ending is given on, as abandoned.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return {};
+    }
+    return EditHold(reinterpret_cast<std::intptr_t>(mutex));
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "largest_mesh.h"
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -812,6 +813,41 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         ++stopped;
     }
     EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
+}
+
+// Two editors of the largest model at once, round after round: the second
+// waits until the first has saved and edits what it saved, so that the file
+// holds both edits, and each reports the success it had.
+TEST(TwoEditors, TakeTurnsAndKeepBothEdits) {
+    const std::string model = largestMesh();
+    const std::vector<std::string> skin = {"m.prm", "a:*:*=b:*:*"};
+    const std::vector<std::string> tint = {"m.prm", "y", "200", "100", "50"};
+    // What the two give one after the other, in either order.
+    std::set<std::string> bothEdits;
+    for (const bool skinFirst : {true, false}) {
+        const ScratchDir dir;
+        writeBytes(dir.file("m.prm"), model);
+        for (const bool skinNow : {skinFirst, !skinFirst}) {
+            ASSERT_EQ(
+                runTool(skinNow ? "zoskin" : "zotint", skinNow ? skin : tint, dir.path()).status,
+                0);
+        }
+        bothEdits.insert(readBytes(dir.file("m.prm")));
+    }
+    for (int round = 0; round < 10; ++round) {
+        const ScratchDir dir;
+        writeBytes(dir.file("m.prm"), model);
+        RunResult skinRun, tintRun;
+        std::thread skinning([&] { skinRun = runTool("zoskin", skin, dir.path()); });
+        tintRun = runTool("zotint", tint, dir.path());
+        skinning.join();
+        EXPECT_EQ(skinRun.status, 0) << skinRun.err;
+        EXPECT_EQ(tintRun.status, 0) << tintRun.err;
+        EXPECT_EQ(tintRun.out, "File 'm.prm' modified.\n");
+        EXPECT_TRUE(bothEdits.count(readBytes(dir.file("m.prm"))))
+            << "round " << round << ": an edit was lost";
+        EXPECT_EQ(listFolder(dir.path()), "m.prm\n");
+    }
 }
 
 }  // namespace
