@@ -1,6 +1,7 @@
 // The half of the platform layer for Linux and the other POSIX systems (the
 // browser edition's too): lib/CMakeLists.txt builds this file instead of
 // platform_win32.cpp for them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -115,6 +116,21 @@ FileHandle openInPlace(const std::string& path) {
     return stream;
 }
 
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -179,6 +195,43 @@ void deferStops() noexcept {
 // A stop that came meanwhile is delivered as the mask is restored, and ends
 // the program as it would have then.
 void resumeStops() noexcept { ::sigprocmask(SIG_SETMASK, &gMaskBeforeDeferring, nullptr); }
+
+FileHandle openRegularFile(const std::string& path, std::string& kind) {
+    kind.clear();
+    // Not blocking: a named pipe opens at once instead of waiting for a
+    // writer, and is then closed unread.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        kind = S_ISDIR(info.st_mode)    ? "a folder"
+               : S_ISFIFO(info.st_mode) ? "a named pipe"
+               : S_ISSOCK(info.st_mode) ? "a socket"
+                                        : "a device";
+        errno = 0;
+        return nullptr;
+    }
+    // Reads of a regular file never block; the flag goes for tidiness.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle stream(::fdopen(fd, "rb"));
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+bool hasDrive(std::string_view) { return false; }
+
+bool isAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform_private.h"
 #include "zo/platform.h"
@@ -244,6 +245,32 @@ FileHandle openInPlace(const std::string& path) {
     return writeStreamOf(handle);
 }
 
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\' &&
+        pattern.back() != ':')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return false;
+    }
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &entry));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) {
+        errno = errnoOf(error);
+        return false;
+    }
+    return true;
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     // rename() refuses an existing target on Windows.
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -332,29 +359,79 @@ void deferStops() noexcept {
 void resumeStops() noexcept {
     SetConsoleCtrlHandler(holdStop, FALSE);
     if (InterlockedCompareExchange(&gStopRequested, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
-}
 
-bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+    FileHandle openRegularFile(const std::string& path, std::string& kind) {
+        kind.clear();
+        // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told
+        // apart from a file that cannot be opened.
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            errno = errnoOf(GetLastError());
+            return nullptr;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const DWORD type = GetFileType(handle);
+        if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            kind = type == FILE_TYPE_PIPE   ? "a named pipe"
+                   : type != FILE_TYPE_DISK ? "a device"
+                                            : "a folder";
+            CloseHandle(handle);
+            errno = 0;
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+        if (fd < 0) {
+            const int saved = errno;
+            CloseHandle(handle);
+            errno = saved;
+            return nullptr;
+        }
+        FileHandle stream(_fdopen(fd, "rb"));
+        if (!stream) {
+            const int saved = errno;
+            _close(fd);
+            errno = saved;
+        }
+        return stream;
+    }
 
-std::int64_t remainingBytes(std::FILE* stream) {
-    struct _stat64 info {};
-    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
-    const __int64 position = _ftelli64(stream);
-    if (position < 0) return -1;
-    return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
-}
+    bool hasDrive(std::string_view path) {
+        return path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    }
 
-// Huge pages need a privilege on this system; the hint is not worth asking for.
-void adviseFilledWhole(void*, std::size_t) noexcept {}
+    bool isAbsolutePath(std::string_view path) {
+        if (path.empty()) return false;
+        if (path[0] == '/' || path[0] == '\\') return true;
+        return hasDrive(path) && path.size() > 2 && (path[2] == '/' || path[2] == '\\');
+    }
 
-void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
+    bool isTerminal(std::FILE * stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
-void releaseFilledWhole(void* block) noexcept { std::free(block); }
+    std::int64_t remainingBytes(std::FILE * stream) {
+        struct _stat64 info {};
+        if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+            return -1;
+        const __int64 position = _ftelli64(stream);
+        if (position < 0) return -1;
+        return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+    }
 
-// The C runtime's rand() yields only 15 bits; the portable generator gives the
-// full range, and the same draws for a seed as the other systems' random().
-void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
+    // Huge pages need a privilege on this system; the hint is not worth asking for.
+    void adviseFilledWhole(void*, std::size_t) noexcept {}
 
-long drawRandom() { return processRandom().next(); }
+    void* allocateFilledWhole(std::size_t size) noexcept {
+        return std::malloc(size > 0 ? size : 1);
+    }
+
+    void releaseFilledWhole(void* block) noexcept { std::free(block); }
+
+    // The C runtime's rand() yields only 15 bits; the portable generator gives the
+    // full range, and the same draws for a seed as the other systems' random().
+    void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
+
+    long drawRandom() { return processRandom().next(); }
 
 }  // namespace zo::platform

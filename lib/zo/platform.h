@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
@@ -23,6 +25,21 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);
+
+// Opens `path` for binary reading only when it is a regular file (symbolic
+// links followed). A folder, a device or a named pipe is not read, and a
+// pipe's writer is not waited for: null then, with `kind` naming it ("a
+// folder", "a device", "a named pipe") and errno 0. Null on any other failure
+// with errno set and `kind` empty.
+FileHandle openRegularFile(const std::string& path, std::string& kind);
+
+// True when `path` starts with a drive ("C:"): on Windows only; elsewhere no
+// path has one.
+bool hasDrive(std::string_view path);
+
+// True when `path` does not depend on the current folder: it starts at the
+// root ("/"), and on Windows also at "\" or at a drive's root ("C:/", "C:\").
+bool isAbsolutePath(std::string_view path);
 
 // The file that `path` finally designates, every symbolic link on the way
 // followed; `path` itself when it names no file. A save replaces that file,
@@ -57,6 +74,11 @@ bool isDeviceOrPipe(const std::string& path);
 // has a reader. A reader that goes away then fails a later write with a
 // broken pipe instead of ending the program. Null on failure with errno set.
 FileHandle openInPlace(const std::string& path);
+
+// The names of the entries of the folder `folder` (empty: the current one),
+// without "." and "..", in no particular order. False with errno set when
+// the folder cannot be read.
+bool listFolder(const std::string& folder, std::vector<std::string>& names);
 
 // Moves `from` over `to`, replacing `to` if it exists. Errno set on failure.
 bool replaceFile(const std::string& from, const std::string& to);
