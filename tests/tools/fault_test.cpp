@@ -726,7 +726,7 @@ TEST_P(WriterFaults, SymbolicLinkLoopIsRefused) {
 
     const RunResult r = run(dir_.path(), "out");
     const std::string reason = "Too many levels of symbolic links";
-    const std::string err = writer().inPlace()
+    const std::string err = writer().inPlace() || writer().readsTarget
                                 ? writer().readFailure(target("out"), reason)
                                 : "Cant write file '" + target("out") + "': " + reason + "\n";
     expectFailure(r, err, "out", {writer().targetName, "other"});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zo/gltf_scene.h"
+#include "zo/platform.h"
 #include "zo/track_scene.h"
 
 using namespace zo;
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     if (!readSceneNodes(sceneName, nodes)) return 1;
     PlacementFile base;
     bool exists = false;
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(trackName);
     if (!loadPlacementsIfAny(trackName, base, exists)) return 1;
     PlacementTotals totals;
     std::vector<PlacementRecord> records;
