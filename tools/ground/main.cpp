@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
@@ -33,14 +34,14 @@ int main(int argc, char** argv) {
 
     // Only the intermediate form stores surface types.
     const std::string name = argv[1];
-    if (!hasExtension(name, "i-p")) {
+    if (fileKindOf(name) != FileKind::Intermediate) {
         std::printf("Error: File must be a .i-p file\n");
         return 1;
     }
 
     // Held until the save: a second editor of the same file waits for this one.
     const platform::EditHold hold = platform::holdForEditing(name);
-    if (!mesh.load(name, MeshForm::Unspecified)) return 1;
+    if (!mesh.load(name, MeshForm::Intermediate)) return 1;
     surface = readLeadingInt(argv[2]).value_or(0);
 
     mesh.forEachPolygon(groundPolygon);
