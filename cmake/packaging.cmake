@@ -1,7 +1,7 @@
 # Packages of what `cmake --install` lays out: a .deb on Linux (programs in
-# /usr/bin, manual pages in /usr/share/man/man1 and man5, ReadMe.txt and the
-# sample model box.prm in /usr/share/doc/zotools) and a .zip on Windows (one
-# folder with the .exe files, ReadMe.txt and box.prm). `cpack` in a build
+# /usr/bin, manual pages in /usr/share/man/man1 and man5, ReadMe.txt, the
+# sample model box.prm and the sample track in /usr/share/doc/zotools) and a
+# .zip on Windows (one folder with the .exe files, ReadMe.txt and the samples). `cpack` in a build
 # folder, or the package presets.
 # On Linux the library's package for other tools (zotools-dev) and the Python
 # module (python3-zotools) are .debs of their own beside it.

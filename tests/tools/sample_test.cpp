@@ -1,6 +1,6 @@
-// The bundled sample model is what its generator writes, and the mesh
-// programs take it through a full round trip and through the manual's first
-// chapter as that chapter shows.
+// The bundled sample model and sample track are what their generators write,
+// and the mesh programs take the model through a full round trip and through
+// the manual's first chapter as that chapter shows.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +17,9 @@ using namespace testsupport;
 #ifndef ZO_SAMPLE_GENERATOR
 #error "ZO_SAMPLE_GENERATOR must name the sample generator"
 #endif
+#if !defined(ZO_TRACK_GENERATOR) || !defined(ZO_SAMPLE_DIR)
+#error "ZO_TRACK_GENERATOR and ZO_SAMPLE_DIR must name the track generator and the samples' folder"
+#endif
 #ifndef ZO_MANUAL
 #error "ZO_MANUAL must name the user manual"
 #endif
@@ -29,6 +32,18 @@ TEST(Sample, GeneratorReproducesTheBundledModel) {
     const std::string command = std::string(ZO_SAMPLE_GENERATOR) + " '" + out + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readBytes(out), readBytes(ZO_SAMPLE_MODEL));
+}
+
+TEST(Sample, GeneratorReproducesTheBundledTrack) {
+    ScratchDir dir;
+    const std::string command =
+        std::string(ZO_TRACK_GENERATOR) + " '" + dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name :
+         {"tree.prm", "cone.prm", "ramp.prm", "track.fin", "track.pan", "track.fan"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readBytes(dir.file(name)), readBytes(std::string(ZO_SAMPLE_DIR) + "/" + name));
+    }
 }
 
 TEST(Sample, ReportOfTheBundledModel) {

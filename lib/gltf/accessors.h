@@ -1,0 +1,127 @@
+// The import's reading of accessors: each one checked against its buffer
+// before a byte of it is read, and a primitive's attributes and indices
+// gathered from them. Private to the glTF library.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "gltf/common.h"
+
+namespace gltfparts {
+
+// A view of one accessor's elements in a buffer, checked to lie inside it.
+struct Elements {
+    const unsigned char* data = nullptr;
+    std::size_t stride = 0;
+    std::size_t count = 0;
+    int componentType = 0;
+    int components = 0;
+    bool normalized = false;
+
+    double component(std::size_t element, int c) const {
+        const unsigned char* at =
+            data + element * stride + static_cast<std::size_t>(c) * componentSize(componentType);
+        switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float f;
+                std::memcpy(&f, at, 4);
+                return f;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return normalized ? *at / 255.0 : *at;
+            case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                const auto v = static_cast<signed char>(*at);
+                return normalized ? std::max(v / 127.0, -1.0) : v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t v;
+                std::memcpy(&v, at, 2);
+                return normalized ? v / 65535.0 : v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                std::int16_t v;
+                std::memcpy(&v, at, 2);
+                return normalized ? std::max(v / 32767.0, -1.0) : v;
+            }
+            default: {
+                std::uint32_t v;
+                std::memcpy(&v, at, 4);
+                return v;
+            }
+        }
+    }
+    float real(std::size_t element, int c) const {
+        if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            float f;
+            std::memcpy(&f, data + element * stride + static_cast<std::size_t>(c) * 4, 4);
+            return f;
+        }
+        return static_cast<float>(component(element, c));
+    }
+    std::uint32_t index(std::size_t element) const {
+        return static_cast<std::uint32_t>(component(element, 0));
+    }
+
+    static std::size_t componentSize(int type) {
+        switch (type) {
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return 1;
+            case TINYGLTF_COMPONENT_TYPE_SHORT:
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return 2;
+            default:
+                return 4;
+        }
+    }
+};
+
+// Checks accessor `index` against its buffer and gives its elements; the
+// cause of a refusal in `why`.
+bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::string& why);
+
+// A primitive's data, read and checked.
+struct PrimitiveData {
+    Elements position, normal, uv, color, indices;
+    bool hasNormal = false, hasUv = false, hasColor = false, hasIndices = false;
+    std::size_t vertexCount = 0;
+    std::size_t triangleCount = 0;
+};
+
+// Reads and checks the attributes and indices of `primitive`; false, with
+// the file refused, when one is missing, misshapen or beyond its buffer.
+bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+                   const std::string& path, PrimitiveData& d);
+
+inline std::uint32_t cornerIndex(const PrimitiveData& d, std::size_t i) {
+    return d.hasIndices ? d.indices.index(i) : static_cast<std::uint32_t>(i);
+}
+
+inline Point readPoint(const Elements& e, std::size_t i) {
+    return {e.real(i, 0), e.real(i, 1), e.real(i, 2)};
+}
+
+inline TexCoord readUv(const PrimitiveData& d, std::size_t i) {
+    if (!d.hasUv) return {0, 0};
+    return {d.uv.real(i, 0), d.uv.real(i, 1)};
+}
+
+// RGBA components to the game's ARGB word; -1 (no colour) when one is not
+// finite.
+inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_t i) {
+    if (!d.hasColor) return 0xFFFFFFFFu;
+    std::uint32_t byte[4] = {255, 255, 255, 255};
+    for (int c = 0; c < d.color.components; ++c) {
+        const double value = d.color.component(i, c);
+        if (!std::isfinite(value)) return std::nullopt;
+        byte[c] = static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    }
+    return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
+}
+
+}  // namespace gltfparts

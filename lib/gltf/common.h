@@ -1,0 +1,112 @@
+// What the glTF export and import share: the game's vertex as points, the
+// turn between the two spaces, the model's limits, the names beside a .gltf
+// and the one way a file is refused. Private to the glTF library.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#include <tiny_gltf.h>
+
+#include "zo/instance_mesh.h"
+#include "zo/platform.h"
+#include "zo/report.h"
+
+namespace gltfparts {
+
+struct Vec3d {
+    double x, y, z;
+};
+
+struct Point {
+    float x, y, z;
+};
+
+// A game vertex: position, then normal, six little-endian floats.
+inline Point positionOf(const MeshVertex& v) {
+    Point p;
+    std::memcpy(&p, v.bytes, sizeof p);
+    return p;
+}
+inline Point normalOf(const MeshVertex& v) {
+    Point p;
+    std::memcpy(&p, v.bytes + 12, sizeof p);
+    return p;
+}
+inline void setVertex(MeshVertex& v, const Point& position, const Point& normal) {
+    std::memcpy(v.bytes, &position, sizeof position);
+    std::memcpy(v.bytes + 12, &normal, sizeof normal);
+}
+
+// The half turn about x between the game's y-down space and glTF's y-up one;
+// it is its own inverse.
+inline Point turned(const Point& p) { return {p.x, -p.y, -p.z}; }
+
+inline bool finite(const Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A model holds at most this many polygons, and as many vertices.
+constexpr std::size_t kMaxCount = 65535;
+// Far beyond what a model of 65535 polygons takes, even with its pictures.
+constexpr std::size_t kLargestFile = std::size_t{1} << 30;
+
+inline std::size_t padded4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// The folder of `path` as a prefix for a name beside it: with its
+// separator, or empty for a name without one.
+inline std::string folderPrefix(const std::string& path) {
+    std::string folder = platform::folderOf(path);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\' && folder.back() != ':')
+        folder += '/';
+    return folder;
+}
+
+// `path`'s name without its folder and extension (car of dir/car.gltf).
+inline std::string stemOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+inline std::string sheetName(int sheet) {
+    if (sheet < 26) return std::string("sheet ") + static_cast<char>('A' + sheet);
+    return "sheet " + std::to_string(sheet);
+}
+
+// Reports a problem of the file once, naming it.
+inline bool refuse(const std::string& path, const std::string& cause) {
+    reportMessage("Error: File '%s' %s.\n", path.c_str(), cause.c_str());
+    return false;
+}
+
+constexpr const char* kNotFinite = "holds a number that is not finite";
+inline std::string tooMany(const char* what) {
+    return std::string("holds more than 65535 ") + what + "; a model holds at most 65535";
+}
+
+// A whole number of 32 bits under `key` of a JSON object.
+inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out) {
+    if (!object.IsObject() || !object.Has(key)) return false;
+    const tinygltf::Value& v = object.Get(key);
+    if (v.IsInt()) {
+        out = v.Get<int>();
+        return true;
+    }
+    if (v.IsReal()) {
+        const double d = v.Get<double>();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::floor(d)) return false;
+        out = static_cast<long>(d);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace gltfparts

@@ -1,0 +1,91 @@
+#include <exception>
+#include <string>
+
+#include "gltf/common.h"
+#include "gltf/files.h"
+#include "gltf/import.h"
+#include "gltf/side_block.h"
+#include "zo/gltf_model.h"
+
+namespace gltfparts {
+
+namespace {
+
+// tinygltf's messages span lines; a report is one.
+std::string oneLine(std::string text) {
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "; ";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out.empty() ? std::string("it cannot be read") : out;
+}
+
+// Images are no part of a mesh: the loader keeps their references and never
+// decodes them.
+bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+               const unsigned char*, int, void*) {
+    return true;
+}
+
+}  // namespace
+
+}  // namespace gltfparts
+
+using namespace gltfparts;
+
+bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
+                InstanceMesh& mesh) {
+    if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+    tinygltf::Model model;
+    std::string error;
+    std::string warning;
+    tinygltf::TinyGLTF reader;
+    reader.SetImageLoader(skipImage, nullptr);
+    BufferFiles files{path, folderPrefix(path), kLargestFile - bytes.size()};
+    readBuffersThrough(reader, files);
+    bool read;
+    try {
+        // No folder for the reader: the callbacks look beside the file.
+        if (form == GltfForm::Binary) {
+            read = reader.LoadBinaryFromMemory(&model, &error, &warning,
+                                               reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<unsigned int>(bytes.size()), "");
+        } else {
+            read = reader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                              static_cast<unsigned int>(bytes.size()), "");
+        }
+    } catch (const std::exception& e) {
+        read = false;
+        error = e.what();
+    }
+    if (!read && files.reported) return false;
+    if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
+
+    Block block;
+    const BlockState state = findBlock(model, block);
+    if (state == BlockState::Usable) {
+        bool refused;
+        if (importOwn(model, block, path, mesh, refused)) return true;
+        if (refused) {
+            mesh.release();
+            return false;
+        }
+    }
+    if (state != BlockState::Absent) {
+        reportMessage(
+            "Warning: The zoexport data in '%s' does not match its meshes; it is read as a "
+            "model of another tool.\n",
+            path.c_str());
+    }
+    mesh.release();
+    if (importForeign(model, path, mesh)) return true;
+    mesh.release();
+    return false;
+}

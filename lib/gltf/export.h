@@ -1,0 +1,147 @@
+// The export of a model to glTF, in its steps: the polygons grouped by
+// material (one primitive each), the materials and pictures, each group's
+// attributes and indices, and the side block (gltf/side_block.h). Private to
+// the glTF library.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gltf/common.h"
+#include "gltf/side_block.h"
+#include "zo/gltf_model.h"
+
+namespace gltfparts {
+
+// What kind of material a texture value asks for.
+enum class Kind { Sheet, Solid, Invisible };
+
+struct MaterialKey {
+    Kind kind;
+    int sheet;  // for Kind::Sheet
+    bool doubleSided;
+    bool transparent;
+    bool operator==(const MaterialKey&) const = default;
+};
+
+inline MaterialKey materialKeyOf(const MeshPolygon& p) {
+    MaterialKey key{Kind::Solid, 0, (p.flags & MeshPolygon::kDoubleSided) != 0,
+                    (p.flags & MeshPolygon::kTransparent) != 0};
+    if (p.texture >= 0) {
+        key.kind = Kind::Sheet;
+        key.sheet = p.texture;
+    } else if (p.texture == MeshPolygon::kTextureInvisible) {
+        key.kind = Kind::Invisible;
+    }
+    return key;
+}
+
+// The material's name in the file ("sheet A double-sided", "solid", ...).
+std::string materialName(const MaterialKey& key);
+
+// ---------------------------------------------------------------------------
+// Grouping polygons.
+
+// One glTF vertex: a use of a game vertex with one colour and one texture
+// coordinate.
+struct CornerUse {
+    std::uint16_t vertex;
+    std::uint32_t color;
+    std::uint64_t uvBits;
+    bool operator==(const CornerUse&) const = default;
+};
+inline std::uint64_t uvBitsOf(const TexCoord& uv) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &uv, sizeof bits);
+    return bits;
+}
+
+struct Group {
+    MaterialKey key;
+    std::vector<std::uint32_t> polygons;
+    std::vector<CornerUse> vertices;
+    std::vector<std::uint32_t> indices;
+    // Runs of quads: the first triangle of a run and how many quads (two
+    // triangles each) follow on from it.
+    std::vector<std::uint32_t> quadRuns;
+};
+
+// The polygons of `mesh` grouped by material, in order of first use, the
+// visible groups first (the primitives of the model's mesh), then the
+// invisible ones (of the "invisible" mesh); each polygon's record of the
+// side block in `records`, one per polygon.
+std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRecord>& records);
+
+// ---------------------------------------------------------------------------
+// Materials.
+
+// The pictures as images and textures, embedded in `data` for a .glb; the
+// texture of each sheet that has a picture.
+std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
+                                  const std::vector<GltfSheetImage>& images,
+                                  std::vector<unsigned char>& data);
+
+// Adds the material of a group; its index.
+int addMaterial(tinygltf::Model& model, const MaterialKey& key,
+                const std::map<int, int>& textureOfSheet);
+
+// ---------------------------------------------------------------------------
+// Attributes.
+
+// Appends `size` bytes at a 4-byte boundary and returns their offset.
+inline std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
+    buffer.resize(padded4(buffer.size()));
+    const std::size_t at = buffer.size();
+    buffer.resize(at + size);
+    if (size != 0) std::memcpy(buffer.data() + at, data, size);
+    return at;
+}
+
+// Makes room for `size` bytes at a 4-byte boundary; their offset in `at`.
+inline unsigned char* region(std::vector<unsigned char>& buffer, std::size_t size,
+                             std::size_t& at) {
+    at = padded4(buffer.size());
+    buffer.resize(at + size);
+    return buffer.data() + at;
+}
+
+// 16-bit indices while every index stays below the largest 16-bit value,
+// which glTF reserves.
+inline std::size_t indexWidth(std::size_t vertices) { return vertices <= 0xFFFF ? 2 : 4; }
+
+int addView(tinygltf::Model& model, std::size_t offset, std::size_t length, int target);
+
+// A normal the glTF file may hold: unit length. The game's own is kept when it
+// is one already, so that it comes back bit for bit.
+bool isUnit(const Point& n);
+
+// The bytes `group`'s attributes and indices take in the buffer.
+std::size_t attributeBytes(const Group& group);
+
+// Writes the attributes and indices of `group` (of material `material`) into
+// `data`, which has room for them, as views and accessors of `model`; each
+// of its glTF vertices' game vertex appended to `gameVertexOf`.
+tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
+                                 const Group& group, int material, std::vector<unsigned char>& data,
+                                 std::vector<std::uint16_t>& gameVertexOf);
+
+// ---------------------------------------------------------------------------
+// The whole.
+
+// Refuses, with a message naming the polygon, a corner whose position,
+// normal or texture coordinate is not finite, or whose vertex the mesh does
+// not have.
+bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath);
+
+// The glTF model of `mesh` (checked) in `form`, its pictures `images`.
+void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfSheetImage>& images,
+                tinygltf::Model& model);
+
+// Serialises `model` in `form` to `stream`.
+void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream);
+
+}  // namespace gltfparts

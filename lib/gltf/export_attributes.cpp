@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <cmath>
+
+#include "gltf/export.h"
+
+namespace gltfparts {
+
+namespace {
+
+int addAccessor(tinygltf::Model& model, int view, int componentType, int type, std::size_t count,
+                bool normalized = false) {
+    tinygltf::Accessor accessor;
+    accessor.bufferView = view;
+    accessor.componentType = componentType;
+    accessor.type = type;
+    accessor.count = count;
+    accessor.normalized = normalized;
+    model.accessors.push_back(accessor);
+    return static_cast<int>(model.accessors.size() - 1);
+}
+
+// The direction of a normal that is not of unit length, or any unit vector
+// when it has none.
+Point unitNormal(const Point& n) {
+    const double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    if (!(length > 1e-30) || !std::isfinite(length)) return {0, 0, 1};
+    return {static_cast<float>(n.x / length), static_cast<float>(n.y / length),
+            static_cast<float>(n.z / length)};
+}
+
+}  // namespace
+
+int addView(tinygltf::Model& model, std::size_t offset, std::size_t length, int target) {
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = offset;
+    view.byteLength = length;
+    view.target = target;
+    model.bufferViews.push_back(view);
+    return static_cast<int>(model.bufferViews.size() - 1);
+}
+
+bool isUnit(const Point& n) {
+    const double length2 = double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z;
+    return std::fabs(length2 - 1.0) <= 1e-5;
+}
+
+std::size_t attributeBytes(const Group& group) {
+    const std::size_t n = group.vertices.size();
+    return 2 * n * sizeof(Point) + n * sizeof(TexCoord) + n * 4 +
+           padded4(group.indices.size() * indexWidth(n));
+}
+
+tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
+                                 const Group& group, int material, std::vector<unsigned char>& data,
+                                 std::vector<std::uint16_t>& gameVertexOf) {
+    const std::size_t n = group.vertices.size();
+    // Written straight into the buffer, which has room for all of it.
+    std::size_t positionAt, normalAt, uvAt, colorAt;
+    auto* positions = reinterpret_cast<Point*>(region(data, n * sizeof(Point), positionAt));
+    auto* normals = reinterpret_cast<Point*>(region(data, n * sizeof(Point), normalAt));
+    unsigned char* uvs = region(data, n * sizeof(TexCoord), uvAt);
+    unsigned char* colors = region(data, n * 4, colorAt);
+    std::vector<double> low(3, INFINITY);
+    std::vector<double> high(3, -INFINITY);
+    for (std::size_t v = 0; v < n; ++v) {
+        const CornerUse& use = group.vertices[v];
+        const MeshVertex& vertex = mesh.vertices[use.vertex];
+        const Point position = turned(positionOf(vertex));
+        const Point normal = normalOf(vertex);
+        const Point written = turned(isUnit(normal) ? normal : unitNormal(normal));
+        std::memcpy(positions + v, &position, sizeof position);
+        std::memcpy(normals + v, &written, sizeof written);
+        std::memcpy(uvs + v * 8, &use.uvBits, 8);
+        // ARGB word to the bytes R, G, B, A.
+        const std::uint32_t c = use.color;
+        const unsigned char rgba[4] = {
+            static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+            static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 24)};
+        std::memcpy(colors + v * 4, rgba, 4);
+        const float xyz[3] = {position.x, position.y, position.z};
+        for (std::size_t a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], double(xyz[a]));
+            high[a] = std::max(high[a], double(xyz[a]));
+        }
+        gameVertexOf.push_back(use.vertex);
+    }
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    primitive.material = material;
+    // Which triangle pairs were quads, for a tool that keeps a
+    // primitive's extras while it changes the rest of the file.
+    if (!group.quadRuns.empty()) {
+        tinygltf::Value::Array runs;
+        runs.reserve(group.quadRuns.size());
+        for (const std::uint32_t value : group.quadRuns) runs.emplace_back(static_cast<int>(value));
+        tinygltf::Value::Object extras;
+        extras["quads"] = tinygltf::Value(std::move(runs));
+        primitive.extras = tinygltf::Value(std::move(extras));
+    }
+    const auto attribute = [&](std::size_t at, std::size_t size, int componentType, int type,
+                               bool normalized) {
+        const int view = addView(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER);
+        return addAccessor(model, view, componentType, type, n, normalized);
+    };
+    const int position = attribute(positionAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                   TINYGLTF_TYPE_VEC3, false);
+    model.accessors[static_cast<std::size_t>(position)].minValues = low;
+    model.accessors[static_cast<std::size_t>(position)].maxValues = high;
+    primitive.attributes["POSITION"] = position;
+    primitive.attributes["NORMAL"] = attribute(
+        normalAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, false);
+    primitive.attributes["TEXCOORD_0"] = attribute(
+        uvAt, n * sizeof(TexCoord), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, false);
+    primitive.attributes["COLOR_0"] =
+        attribute(colorAt, n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
+    const std::size_t width = indexWidth(n);
+    const std::size_t indexBytes = group.indices.size() * width;
+    std::size_t at;
+    unsigned char* indices = region(data, indexBytes, at);
+    for (std::size_t i = 0; i < group.indices.size(); ++i) {
+        if (width == 2) {
+            const auto narrow = static_cast<std::uint16_t>(group.indices[i]);
+            std::memcpy(indices + 2 * i, &narrow, 2);
+        } else {
+            std::memcpy(indices + 4 * i, &group.indices[i], 4);
+        }
+    }
+    const int indexType =
+        width == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    const int view = addView(model, at, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+    primitive.indices =
+        addAccessor(model, view, indexType, TINYGLTF_TYPE_SCALAR, group.indices.size());
+    return primitive;
+}
+
+}  // namespace gltfparts

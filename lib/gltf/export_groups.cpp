@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "gltf/export.h"
+
+namespace gltfparts {
+
+namespace {
+
+// True when the triangle's corners, in this order, turn counter-clockwise as
+// seen from where the stored normals of its vertices point. The half turn to
+// glTF's space keeps this.
+bool facesItsNormals(const InstanceMesh& mesh, const std::uint16_t corner[3]) {
+    const Point a = positionOf(mesh.vertices[corner[0]]);
+    const Point b = positionOf(mesh.vertices[corner[1]]);
+    const Point c = positionOf(mesh.vertices[corner[2]]);
+    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    const Vec3d face{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                     e1.x * e2.y - e1.y * e2.x};
+    Vec3d sum{0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const Point n = normalOf(mesh.vertices[corner[k]]);
+        sum.x += n.x;
+        sum.y += n.y;
+        sum.z += n.z;
+    }
+    return face.x * sum.x + face.y * sum.y + face.z * sum.z >= 0;
+}
+
+}  // namespace
+
+std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRecord>& records) {
+    std::vector<Group> groups;
+    std::map<std::tuple<int, int, bool, bool>, std::size_t> groupOf;
+    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
+        const MaterialKey key = materialKeyOf(mesh.polygons[i]);
+        const auto [it, added] = groupOf.try_emplace(
+            {static_cast<int>(key.kind), key.sheet, key.doubleSided, key.transparent},
+            groups.size());
+        if (added) groups.push_back(Group{key, {}, {}, {}, {}});
+        groups[it->second].polygons.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::stable_partition(groups.begin(), groups.end(),
+                          [](const Group& g) { return g.key.kind != Kind::Invisible; });
+
+    // A group's uses of one game vertex are a chain through `next`, its head
+    // in `head` (valid for the group `headGroup` names): few uses each, so a
+    // short walk finds a use again.
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> head(mesh.vertexCount, kNone);
+    std::vector<std::uint32_t> headGroup(mesh.vertexCount, kNone);
+    std::vector<std::uint32_t> next;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        Group& group = groups[g];
+        next.clear();
+        group.indices.reserve(group.polygons.size() * 6);
+        const auto vertexOf = [&](const CornerUse& use) {
+            if (headGroup[use.vertex] != g) {
+                headGroup[use.vertex] = static_cast<std::uint32_t>(g);
+                head[use.vertex] = kNone;
+            }
+            for (std::uint32_t at = head[use.vertex]; at != kNone; at = next[at])
+                if (group.vertices[at] == use) return at;
+            const auto at = static_cast<std::uint32_t>(group.vertices.size());
+            group.vertices.push_back(use);
+            next.push_back(head[use.vertex]);
+            head[use.vertex] = at;
+            return at;
+        };
+        for (const std::uint32_t i : group.polygons) {
+            const MeshPolygon& p = mesh.polygons[i];
+            PolygonRecord& r = records[i];
+            r = PolygonRecord{};
+            r.flags = p.flags;
+            r.texture = p.texture;
+            r.extraValue = mesh.extraValue[i];
+            r.surfaceType = mesh.surfaceType[i];
+            r.primitive = static_cast<std::uint16_t>(g);
+            const int corners = p.cornerCount();
+            for (int k = 0; k < corners; ++k) {
+                r.corner[k] = vertexOf({p.vertexIndex[k], p.color[k], uvBitsOf(p.uv[k])});
+            }
+            if (corners == 3) {
+                r.spareIndex = p.vertexIndex[3];
+                r.spareColor = p.color[3];
+                r.spareUv = p.uv[3];
+            }
+            if (corners == 4) {
+                const auto first = static_cast<std::uint32_t>(group.indices.size() / 3);
+                std::vector<std::uint32_t>& runs = group.quadRuns;
+                if (!runs.empty() && runs[runs.size() - 2] + 2 * runs.back() == first) {
+                    ++runs.back();
+                } else {
+                    runs.push_back(first);
+                    runs.push_back(1);
+                }
+            }
+            const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+            for (int t = 0; t < corners - 2; ++t) {
+                int order[3] = {triangles[t][0], triangles[t][1], triangles[t][2]};
+                const std::uint16_t gameCorners[3] = {
+                    p.vertexIndex[order[0]], p.vertexIndex[order[1]], p.vertexIndex[order[2]]};
+                if (!facesItsNormals(mesh, gameCorners)) std::swap(order[1], order[2]);
+                for (const int k : order) group.indices.push_back(r.corner[k]);
+            }
+        }
+    }
+    return groups;
+}
+
+}  // namespace gltfparts

@@ -1,0 +1,241 @@
+#include "gltf/files.h"
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+
+#include <nlohmann/json.hpp>
+
+#include "gltf/export.h"
+#include "zo/ascii.h"
+#include "zo/file_access.h"
+#include "zo/safe_file.h"
+
+namespace gltfparts {
+
+namespace {
+
+// The scheme of an absolute URI ("http" of "http://..."), empty for a
+// relative one. One letter before the ':' is a drive ("C:/car.bin"), not a
+// scheme.
+std::string schemeOf(const std::string& uri) {
+    const std::size_t colon = uri.find(':');
+    if (colon == std::string::npos || colon < 2) return {};
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(uri[0])) return {};
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = uri[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
+    return uri.substr(0, colon);
+}
+
+// The path of a file: URI (file:/path, file:///path, file://localhost/path;
+// a drive comes after the root's slash, file:///C:/car.bin); empty for one of
+// another host.
+std::string pathOfFileUri(const std::string& uri) {
+    std::string path = uri.substr(5);
+    if (path.rfind("//", 0) == 0) {
+        const std::size_t slash = path.find('/', 2);
+        if (slash == std::string::npos) return {};
+        const std::string host = path.substr(2, slash - 2);
+        if (!host.empty() && !equalIgnoringCase(host, "localhost")) return {};
+        path.erase(0, slash);
+    }
+    if (path.empty() || path[0] != '/') return {};
+    if (path.size() > 2 && path[2] == ':') path.erase(0, 1);
+    return path;
+}
+
+std::string expandBufferPath(const std::string& uri, void* user) {
+    BufferFiles& files = *static_cast<BufferFiles*>(user);
+    if (files.reported || uri.empty()) return {};
+    const std::string scheme = schemeOf(uri);
+    if (scheme.empty()) {
+        const bool absolute =
+            uri[0] == '/' || uri[0] == '\\' ||
+            (uri.size() > 2 && uri[1] == ':' && (uri[2] == '/' || uri[2] == '\\'));
+        return absolute ? uri : files.folder + uri;
+    }
+    if (equalIgnoringCase(scheme, "file")) {
+        std::string path = pathOfFileUri(uri);
+        if (!path.empty()) return path;
+    }
+    reportMessage("Error: File '%s' names the buffer '%s', which is no file it can read.\n",
+                  files.gltf.c_str(), uri.c_str());
+    files.reported = true;
+    return {};
+}
+
+bool bufferFileExists(const std::string& path, void*) { return !path.empty(); }
+
+bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::string& path,
+                    void* user) {
+    BufferFiles& files = *static_cast<BufferFiles*>(user);
+    if (files.reported) return false;
+    files.reported = true;
+    const platform::FileHandle stream = platform::openForReading(path);
+    if (!stream) {
+        reportSystemError("Cant read file", path);
+        return false;
+    }
+    const std::int64_t size = platform::remainingBytes(stream.get());
+    if (size > static_cast<std::int64_t>(files.budget))
+        return refuse(path, "is too large for a model's buffer");
+    out->clear();
+    if (size > 0) out->reserve(static_cast<std::size_t>(size));
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        if (n > files.budget - out->size())
+            return refuse(path, "is too large for a model's buffer");
+        out->insert(out->end(), chunk, chunk + n);
+    }
+    if (std::ferror(stream.get())) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    files.budget -= out->size();
+    files.reported = false;
+    return true;
+}
+
+bool refuseBufferWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+    return false;
+}
+
+// A stream buffer that hands every byte to a safe save; its failures are the
+// save's, reported by its commit.
+class SafeFileBuffer : public std::streambuf {
+public:
+    explicit SafeFileBuffer(SafeFile& file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        file_.write(data, static_cast<std::size_t>(size));
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        file_.write(&byte, 1);
+        return c;
+    }
+
+private:
+    SafeFile& file_;
+};
+
+}  // namespace
+
+std::string uriOf(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '.' || b == '_' || b == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[b >> 4];
+            uri += kHex[b & 15];
+        }
+    }
+    return uri;
+}
+
+void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files) {
+    reader.SetFsCallbacks(
+        {bufferFileExists, expandBufferPath, readBufferFile, refuseBufferWrite, &files});
+}
+
+}  // namespace gltfparts
+
+using namespace gltfparts;
+
+GltfForm gltfFormOf(const std::string& name) {
+    if (hasExtension(name, "gltf")) return GltfForm::Text;
+    if (hasExtension(name, "glb")) return GltfForm::Binary;
+    return GltfForm::None;
+}
+
+std::string gltfImageName(const std::string& path, int sheet) {
+    return stemOf(path) + "-sheet-" + sheetName(sheet).substr(6) + ".png";
+}
+
+bool loadGltf(const std::string& path, InstanceMesh& mesh) {
+    const platform::FileHandle stream = platform::openForReading(path);
+    if (!stream) {
+        reportSystemError("Cant read file", path);
+        return false;
+    }
+    const std::int64_t size = platform::remainingBytes(stream.get());
+    if (size > static_cast<std::int64_t>(kLargestFile))
+        return refuse(path, "is too large for a model");
+    std::string bytes;
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        bytes.append(chunk, n);
+        if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+    }
+    if (std::ferror(stream.get())) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    return decodeGltf(bytes, path, gltfFormOf(path), mesh);
+}
+
+bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
+              const std::vector<GltfSheetImage>& images) {
+    const GltfForm form = gltfFormOf(path);
+    if (!checkPolygons(mesh, meshPath)) return false;
+    tinygltf::Model model;
+    buildModel(mesh, form, images, model);
+    // One transaction for the file and those beside it: all or none.
+    SafeFileGroup group;
+    SafeFile* file = group.open(path);
+    if (!file) return false;
+    if (form == GltfForm::Binary) {
+        // Straight into the file: no copy of a model of megabytes in memory.
+        SafeFileBuffer buffer(*file);
+        std::ostream stream(&buffer);
+        writeModel(model, form, stream);
+        return group.commit();
+    }
+
+    // A .gltf's buffer goes into <stem>.bin beside it, as it is: the writer
+    // would embed it as a data URI, a third larger and slow to encode and to
+    // read back. So the JSON is written without the buffer's bytes and then
+    // given the file's URI and length.
+    std::vector<unsigned char> data;
+    if (!model.buffers.empty()) data.swap(model.buffers[0].data);
+    std::ostringstream text;
+    writeModel(model, form, text);
+    std::string json = std::move(text).str();
+    const std::string binName = stemOf(path) + ".bin";
+    if (!data.empty()) {
+        nlohmann::json document = nlohmann::json::parse(json);
+        nlohmann::json& buffer = document["buffers"][0];
+        buffer["uri"] = uriOf(binName);
+        buffer["byteLength"] = data.size();
+        // As the writer lays it out: two spaces, and a newline at the end.
+        json = document.dump(2) + "\n";
+    }
+    file->write(json.data(), json.size());
+    const std::string folder = folderPrefix(path);
+    if (!data.empty()) {
+        SafeFile* bin = group.open(folder + binName);
+        if (!bin) return false;
+        bin->write(data.data(), data.size());
+    }
+    for (const GltfSheetImage& image : images) {
+        SafeFile* picture = group.open(folder + image.uri);
+        if (!picture) return false;
+        picture->write(image.png.data(), image.png.size());
+    }
+    return group.commit();
+}

@@ -1,0 +1,32 @@
+// The files beside a .gltf: the buffers its URIs name, read for the import
+// from regular places only, and the buffer and pictures the export writes
+// next to it. Private to the glTF library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "gltf/common.h"
+
+namespace gltfparts {
+
+// A file name as a relative URI: every byte but the unreserved ones
+// percent-encoded, so that a name with blanks or '%' stays a valid reference.
+std::string uriOf(const std::string& name);
+
+// Where the reader finds the files a .gltf names for its buffers: by a
+// relative URI (which the reader has percent-decoded) beside the .gltf, or
+// by a file: URI; no other scheme, and not in the current folder as the
+// reader's own lookup would. Every failure is reported here, once, and the
+// load then fails.
+struct BufferFiles {
+    std::string gltf;        // the .gltf, for messages
+    std::string folder;      // its folder, with the separator; empty for none
+    std::size_t budget = 0;  // bytes the buffers may still take
+    bool reported = false;
+};
+
+// Has `reader` read the buffers of a .gltf through `files`.
+void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);
+
+}  // namespace gltfparts

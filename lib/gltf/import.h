@@ -1,0 +1,17 @@
+// The import's two ways of reading a glTF file: our export's, rebuilt
+// exactly from its side block (gltf/side_block.h), and any other tool's, as
+// triangles. Private to the glTF library.
+#pragma once
+
+#include <string>
+
+#include "gltf/common.h"
+
+namespace gltfparts {
+
+// Import of glTF that other tools made: every triangle a polygon, vertices
+// merged where position and normal are equal. False, with the file refused,
+// when it holds no mesh or more than a model can hold.
+bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh);
+
+}  // namespace gltfparts

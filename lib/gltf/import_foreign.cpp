@@ -1,0 +1,281 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "gltf/accessors.h"
+#include "gltf/import.h"
+#include "gltf/scene.h"
+
+namespace gltfparts {
+
+namespace {
+
+// The sheet a material's name gives: "sheet A" to "sheet Z", or "sheet" and a
+// number, followed by nothing, a space or a '.' (as modellers add ".001").
+std::optional<int> sheetOfName(const std::string& name) {
+    if (name.rfind("sheet ", 0) != 0 || name.size() < 7) return std::nullopt;
+    const auto endsWord = [&](std::size_t at) {
+        return at == name.size() || name[at] == ' ' || name[at] == '.';
+    };
+    const char c = name[6];
+    if (c >= 'A' && c <= 'Z' && endsWord(7)) return c - 'A';
+    std::size_t at = 6;
+    long value = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && value <= 32767)
+        value = value * 10 + (name[at++] - '0');
+    if (at > 6 && value <= 32767 && endsWord(at)) return static_cast<int>(value);
+    return std::nullopt;
+}
+
+struct MaterialTraits {
+    std::int16_t texture;
+    std::uint16_t flags;
+};
+
+// Texture value and flags of the polygons of a material other tools made.
+class MaterialTable {
+public:
+    explicit MaterialTable(const tinygltf::Model& model) : model_(model) {}
+
+    MaterialTraits traitsOf(int material) {
+        if (material < 0 || static_cast<std::size_t>(material) >= model_.materials.size())
+            return {MeshPolygon::kTextureSolid, 0};
+        const tinygltf::Material& m = model_.materials[static_cast<std::size_t>(material)];
+        MaterialTraits traits{MeshPolygon::kTextureSolid, 0};
+        if (m.doubleSided) traits.flags |= MeshPolygon::kDoubleSided;
+        if (m.alphaMode == "BLEND") traits.flags |= MeshPolygon::kTransparent;
+        long sheet;
+        if (hasNumber(m.extras, "sheet", sheet) && sheet >= 0 && sheet <= 32767) {
+            traits.texture = static_cast<std::int16_t>(sheet);
+        } else if (const auto named = sheetOfName(m.name)) {
+            traits.texture = static_cast<std::int16_t>(*named);
+        } else if (m.pbrMetallicRoughness.baseColorTexture.index >= 0) {
+            const auto [it, added] = firstUse_.try_emplace(material, nextSheet_);
+            if (added) ++nextSheet_;
+            traits.texture = static_cast<std::int16_t>(std::min(it->second, 32767));
+        }
+        return traits;
+    }
+
+private:
+    const tinygltf::Model& model_;
+    std::map<int, int> firstUse_;
+    int nextSheet_ = 0;
+};
+
+struct VertexKey {
+    std::array<std::uint32_t, 6> bits;
+    bool operator==(const VertexKey&) const = default;
+};
+struct VertexKeyHash {
+    std::size_t operator()(const VertexKey& k) const {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (const std::uint32_t b : k.bits) h = (h ^ b) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+};
+std::uint32_t keyBits(float f) {
+    if (f == 0) f = 0;  // -0 and 0 are one position
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+Point transformPoint(const Matrix& m, const Point& p) {
+    return {static_cast<float>(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
+            static_cast<float>(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
+            static_cast<float>(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14])};
+}
+
+// Normals follow the inverse transpose of the transform's 3 x 3 part: its
+// cofactors, with the determinant's sign.
+Vec3d transformNormal(const Matrix& m, const Vec3d& n) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 i = m[10];
+    const double c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
+    const double c10 = c * h - b * i, c11 = a * i - c * g, c12 = b * g - a * h;
+    const double c20 = b * f - c * e, c21 = c * d - a * f, c22 = a * e - b * d;
+    const double det = a * c00 + b * c01 + c * c02;
+    const double sign = det < 0 ? -1 : 1;
+    return {sign * (c00 * n.x + c10 * n.y + c20 * n.z), sign * (c01 * n.x + c11 * n.y + c21 * n.z),
+            sign * (c02 * n.x + c12 * n.y + c22 * n.z)};
+}
+
+Point unitOf(const Vec3d& v, const Point& fallback) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 1e-30) || !std::isfinite(length)) return fallback;
+    return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+            static_cast<float>(v.z / length)};
+}
+
+// A triangle of a primitive as part of a quad: the first of its two
+// triangles (with the quad's corners), the second, or neither.
+struct QuadCorners {
+    static constexpr int kNone = 0, kFirst = 1, kSecond = 2;
+    int role = kNone;
+    std::uint32_t corner[4] = {};
+};
+
+// The quads a primitive's extras name ("quads": runs of a first triangle and
+// a number of triangle pairs), where each pair still shares the diagonal from
+// the first corner: the two triangles (a, b, c) and (a, c, d), either of
+// them turned, make the quad a, b, c, d again. A pair that no longer fits
+// stays two triangles.
+std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const PrimitiveData& d) {
+    std::vector<QuadCorners> quads(d.triangleCount);
+    if (!primitive.extras.IsObject() || !primitive.extras.Has("quads")) return quads;
+    const tinygltf::Value& runs = primitive.extras.Get("quads");
+    if (!runs.IsArray()) return quads;
+    const auto number = [&runs](std::size_t i, std::size_t& out) {
+        const tinygltf::Value& v = runs.Get(static_cast<int>(i));
+        if (!v.IsInt() || v.Get<int>() < 0) return false;
+        out = static_cast<std::size_t>(v.Get<int>());
+        return true;
+    };
+    for (std::size_t r = 0; r + 1 < runs.ArrayLen(); r += 2) {
+        std::size_t first, count;
+        if (!number(r, first) || !number(r + 1, count)) continue;
+        for (std::size_t q = 0; q < count && first + 2 * q + 1 < d.triangleCount; ++q) {
+            const std::size_t t = first + 2 * q;
+            if (quads[t].role != QuadCorners::kNone || quads[t + 1].role != QuadCorners::kNone)
+                continue;
+            const std::uint32_t one[3] = {cornerIndex(d, 3 * t), cornerIndex(d, 3 * t + 1),
+                                          cornerIndex(d, 3 * t + 2)};
+            const std::uint32_t two[3] = {cornerIndex(d, 3 * t + 3), cornerIndex(d, 3 * t + 4),
+                                          cornerIndex(d, 3 * t + 5)};
+            // The second triangle holds the first corner, one of the other
+            // two (the diagonal's end) and a corner of its own.
+            const auto holds = [&two](std::uint32_t v) {
+                return v == two[0] || v == two[1] || v == two[2];
+            };
+            if (one[0] != two[0] || one[0] == one[1] || one[0] == one[2] || one[1] == one[2])
+                continue;
+            const bool endIsSecond = holds(one[2]) && !holds(one[1]);
+            const bool endIsFirst = holds(one[1]) && !holds(one[2]);
+            if (!endIsSecond && !endIsFirst) continue;
+            const std::uint32_t end = endIsSecond ? one[2] : one[1];
+            const std::uint32_t side = endIsSecond ? one[1] : one[2];
+            const std::uint32_t own = two[1] == end ? two[2] : two[1];
+            if (own == one[0] || own == end || own == side || (two[1] != end && two[2] != end))
+                continue;
+            quads[t].role = QuadCorners::kFirst;
+            quads[t].corner[0] = one[0];
+            quads[t].corner[1] = side;
+            quads[t].corner[2] = end;
+            quads[t].corner[3] = own;
+            quads[t + 1].role = QuadCorners::kSecond;
+        }
+    }
+    return quads;
+}
+
+}  // namespace
+
+bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
+    bool anyMesh;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
+    if (!anyMesh) return refuse(path, "holds no mesh");
+    MaterialTable materials(model);
+    std::vector<MeshPolygon> polygons;
+    std::vector<MeshVertex> vertices;
+    std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
+    for (const PlacedPrimitive& p : placed) {
+        PrimitiveData d;
+        if (!readPrimitive(model, *p.primitive, path, d)) return false;
+        // Positions and normals in the game's space, one per glTF vertex.
+        std::vector<Point> positions(d.vertexCount);
+        std::vector<Point> normals(d.vertexCount);
+        for (std::size_t v = 0; v < d.vertexCount; ++v) {
+            const Point local = readPoint(d.position, v);
+            if (!finite(local)) return refuse(path, kNotFinite);
+            positions[v] = transformPoint(p.transform, local);
+            if (!finite(positions[v])) return refuse(path, kNotFinite);
+        }
+        std::vector<Vec3d> sums;
+        if (!d.hasNormal) {
+            // Each vertex gets the sum of its triangles' area-weighted normals.
+            sums.assign(d.vertexCount, Vec3d{0, 0, 0});
+            for (std::size_t t = 0; t < d.triangleCount; ++t) {
+                const std::uint32_t c[3] = {cornerIndex(d, 3 * t), cornerIndex(d, 3 * t + 1),
+                                            cornerIndex(d, 3 * t + 2)};
+                const Point& a = positions[c[0]];
+                const Point& b = positions[c[1]];
+                const Point& e = positions[c[2]];
+                const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+                const Vec3d e2{double(e.x) - a.x, double(e.y) - a.y, double(e.z) - a.z};
+                const Vec3d f{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                              e1.x * e2.y - e1.y * e2.x};
+                for (const std::uint32_t k : c) {
+                    sums[k].x += f.x;
+                    sums[k].y += f.y;
+                    sums[k].z += f.z;
+                }
+            }
+        }
+        for (std::size_t v = 0; v < d.vertexCount; ++v) {
+            Vec3d n;
+            if (d.hasNormal) {
+                const Point local = readPoint(d.normal, v);
+                if (!finite(local)) return refuse(path, kNotFinite);
+                n = transformNormal(p.transform, {local.x, local.y, local.z});
+            } else {
+                n = sums[v];
+            }
+            normals[v] = unitOf(n, {0, 1, 0});
+        }
+        const MaterialTraits traits = materials.traitsOf(p.primitive->material);
+        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+        std::vector<int> gameIndex(d.vertexCount, -1);
+        for (std::size_t t = 0; t < d.triangleCount; ++t) {
+            if (quads[t].role == QuadCorners::kSecond) continue;
+            const bool quad = quads[t].role == QuadCorners::kFirst;
+            MeshPolygon polygon{};
+            polygon.flags =
+                static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
+            polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
+            for (int k = 0; k < (quad ? 4 : 3); ++k) {
+                const std::uint32_t v =
+                    quad ? quads[t].corner[k] : cornerIndex(d, 3 * t + static_cast<std::size_t>(k));
+                if (gameIndex[v] < 0) {
+                    const Point position = turned(positions[v]);
+                    const Point normal = turned(normals[v]);
+                    VertexKey key{{keyBits(position.x), keyBits(position.y), keyBits(position.z),
+                                   keyBits(normal.x), keyBits(normal.y), keyBits(normal.z)}};
+                    const auto [it, added] =
+                        known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
+                    if (added) {
+                        if (vertices.size() >= kMaxCount) return refuse(path, tooMany("vertices"));
+                        vertices.emplace_back();
+                        setVertex(vertices.back(), position, normal);
+                    }
+                    gameIndex[v] = it->second;
+                }
+                polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[v]);
+                const auto color = readColor(d, v);
+                const TexCoord uv = readUv(d, v);
+                if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v))
+                    return refuse(path, kNotFinite);
+                polygon.color[k] = *color;
+                polygon.uv[k] = uv;
+            }
+            if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
+            polygons.push_back(polygon);
+        }
+    }
+    mesh.polygonCount = static_cast<std::uint16_t>(polygons.size());
+    mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
+    mesh.allocate();
+    std::copy(polygons.begin(), polygons.end(), mesh.polygons.get());
+    std::fill_n(mesh.extraValue.get(), mesh.polygonCount, 0u);
+    std::fill_n(mesh.surfaceType.get(), mesh.polygonCount, 0);
+    std::copy(vertices.begin(), vertices.end(), mesh.vertices.get());
+    return true;
+}
+
+}  // namespace gltfparts

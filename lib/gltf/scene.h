@@ -1,0 +1,32 @@
+// The scene of a glTF file as the import walks it: every primitive a node
+// places, with the node's transform. Private to the glTF library.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "gltf/common.h"
+
+namespace gltfparts {
+
+// A column-major 4 x 4 transform.
+using Matrix = std::array<double, 16>;
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix multiply(const Matrix& a, const Matrix& b);
+// A node's own transform: its matrix, or its translation, rotation and scale.
+Matrix localTransform(const tinygltf::Node& node);
+inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node) == kIdentity; }
+
+// A primitive reached from the scene, with the transform of its node.
+struct PlacedPrimitive {
+    const tinygltf::Primitive* primitive;
+    Matrix transform;
+    bool invisible;  // under a node named "invisible"
+};
+
+// Every mesh node of the default scene (else of the first, else every root
+// node), in depth-first order. A node met a second time is not entered again.
+std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh);
+
+}  // namespace gltfparts

@@ -1,0 +1,168 @@
+// The half of the platform layer for Linux and the other POSIX systems (the
+// browser edition's too): lib/CMakeLists.txt builds this file instead of
+// platform_win32.cpp for them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform_private.h"
+#include "zo/platform.h"
+
+namespace platform {
+
+std::string resolveLinks(const std::string& path) {
+    std::filesystem::path resolved(path);
+    std::error_code ec;
+    for (int hops = 0;
+         hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, ec));
+         ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(resolved, ec);
+        if (ec) break;
+        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
+    }
+    return resolved.string();
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+FileHandle createUniqueFile(const std::string& directory, std::string& createdPath) {
+    // A short fixed name keeps the temporary file within the length limit of a
+    // directory entry, however long the target's own name is.
+    std::string stem = ".zo";
+#ifdef __EMSCRIPTEN__
+    // In the browser the C library draws mkstemp's names from a clock that
+    // moves in whole milliseconds, so two saves open at once (a model and its
+    // pictures) would try the same names until it gives up. A count of the
+    // files made so far keeps their names apart.
+    static unsigned made = 0;
+    stem += std::to_string(made++);
+#endif
+    std::string pattern = (directory.empty() ? stem : directory + "/" + stem) + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    FileHandle stream(::fdopen(fd, "wb"));
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(name.data());
+        errno = saved;
+        return nullptr;
+    }
+    createdPath.assign(name.data());
+    return stream;
+}
+
+bool copyPermissions(std::FILE* stream, const std::string& modelPath) {
+    struct stat model {};
+    mode_t mode;
+    if (::stat(modelPath.c_str(), &model) == 0) {
+        mode = model.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return ::fchmod(::fileno(stream), mode) == 0;
+}
+
+bool isReplaceable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return true;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool isDeviceOrPipe(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+FileHandle openInPlace(const std::string& path) {
+    // A pipe whose reader has gone would end the program with a signal at the
+    // next write, with nothing said; ignored, the write fails with EPIPE and
+    // the save reports it as any failed write.
+    ::signal(SIGPIPE, SIG_IGN);
+    // No O_CREAT: the node must be the one that was found; no O_TRUNC: there
+    // is nothing to cut; O_NOCTTY: a terminal written to does not become the
+    // program's controlling terminal.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FileHandle stream(::fdopen(fd, "wb"));
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+bool hardLink(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+std::int64_t remainingBytes(std::FILE* stream) {
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const off_t position = ::ftello(stream);
+    if (position < 0) return -1;
+    return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+void adviseFilledWhole(void* data, std::size_t size) noexcept {
+#ifdef MADV_HUGEPAGE
+    // Only whole huge pages inside the array can be backed by one.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void* allocateFilledWhole(std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+    // Half a huge page or more is worth a whole one: a 4 kB page fault costs
+    // about what filling the page does.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (size >= kHugePage / 2 && size <= SIZE_MAX - kHugePage) {
+        const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
+        void* block = std::aligned_alloc(kHugePage, whole);
+        if (block != nullptr) ::madvise(block, whole, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(size > 0 ? size : 1);
+}
+
+void releaseFilledWhole(void* block) noexcept { std::free(block); }
+
+void seedRandom(unsigned int seed) { ::srandom(seed); }
+
+long drawRandom() { return ::random(); }
+
+}  // namespace platform
