@@ -29,8 +29,9 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
         return false;
     }
     const tinygltf::Accessor& accessor = model.accessors[static_cast<std::size_t>(index)];
+    // The import makes every accessor it reads plain first (makePlain).
     if (accessor.sparse.isSparse) {
-        why = "holds a sparse accessor, which this program does not read";
+        why = "holds a sparse accessor it cannot read";
         return false;
     }
     const int components =
@@ -83,11 +84,14 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
 }
 
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, PrimitiveData& d) {
-    if (primitive.mode != TINYGLTF_MODE_TRIANGLES) {
+                   const std::string& path, PrimitiveData& d, int uvSet) {
+    if (primitive.mode != TINYGLTF_MODE_TRIANGLES &&
+        primitive.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+        primitive.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
         return refuse(path, "holds primitives that are not triangles (mode " +
                                 std::to_string(primitive.mode) + ")");
     }
+    d.mode = primitive.mode;
     std::string why;
     const auto attribute = [&](const char* name, Elements& e, bool& has, int minComponents,
                                int maxComponents) {
@@ -109,7 +113,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
     bool ignored;
     if (!attribute("POSITION", d.position, ignored, 3, 3) ||
         !attribute("NORMAL", d.normal, d.hasNormal, 3, 3) ||
-        !attribute("TEXCOORD_0", d.uv, d.hasUv, 2, 2) ||
+        !attribute(("TEXCOORD_" + std::to_string(uvSet)).c_str(), d.uv, d.hasUv, 2, 2) ||
         !attribute("COLOR_0", d.color, d.hasColor, 3, 4))
         return false;
     if (primitive.indices >= 0) {
@@ -123,13 +127,14 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
         for (std::size_t i = 0; i < d.indices.count; ++i)
             if (d.indices.index(i) >= d.vertexCount)
                 return refuse(path, "has an index beyond its vertices");
-        if (d.indices.count % 3 != 0)
-            return refuse(path, "has a triangle list with a partial triangle");
-        d.triangleCount = d.indices.count / 3;
+    }
+    const std::size_t corners = d.hasIndices ? d.indices.count : d.vertexCount;
+    if (d.mode != TINYGLTF_MODE_TRIANGLES) {
+        // A strip or a fan: every corner from the third on ends a triangle.
+        d.triangleCount = corners < 3 ? 0 : corners - 2;
     } else {
-        if (d.vertexCount % 3 != 0)
-            return refuse(path, "has a triangle list with a partial triangle");
-        d.triangleCount = d.vertexCount / 3;
+        if (corners % 3 != 0) return refuse(path, "has a triangle list with a partial triangle");
+        d.triangleCount = corners / 3;
     }
     return true;
 }

@@ -75,9 +75,9 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
         const tinygltf::Value& e = it->second;
         std::size_t buffer, offset, length, stride, count;
         if (!numberOf(e, "buffer", buffer, SIZE_MAX) || !numberOf(e, "byteOffset", offset, 0) ||
-            !numberOf(e, "byteLength", length, SIZE_MAX) ||
-            !numberOf(e, "byteStride", stride, 0) || !numberOf(e, "count", count, SIZE_MAX) ||
-            buffer >= model.buffers.size() || stride == 0 || count == SIZE_MAX)
+            !numberOf(e, "byteLength", length, SIZE_MAX) || !numberOf(e, "byteStride", stride, 0) ||
+            !numberOf(e, "count", count, SIZE_MAX) || buffer >= model.buffers.size() ||
+            stride == 0 || count == SIZE_MAX)
             return notDecodable(path, "meshopt");
         const std::vector<unsigned char>& source = model.buffers[buffer].data;
         if (offset > source.size() || length > source.size() - offset)
@@ -209,7 +209,8 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
                 }
                 budget -= values.size();
                 const int plainView = addPlainView(model, std::move(values));
-                tinygltf::Accessor& accessor = model.accessors[static_cast<std::size_t>(used->second)];
+                tinygltf::Accessor& accessor =
+                    model.accessors[static_cast<std::size_t>(used->second)];
                 accessor.bufferView = plainView;
                 accessor.byteOffset = 0;
                 accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;

@@ -44,9 +44,9 @@ void putU32(std::string& bytes, std::uint32_t v) {
     bytes.append(b, 4);
 }
 
-constexpr std::uint32_t kGlbMagic = 0x46546C67;      // "glTF"
-constexpr std::uint32_t kJsonChunk = 0x4E4F534A;     // "JSON"
-constexpr std::size_t kGlbHeader = 12 + 8;           // the header, the JSON chunk's header
+constexpr std::uint32_t kGlbMagic = 0x46546C67;   // "glTF"
+constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr std::size_t kGlbHeader = 12 + 8;        // the header, the JSON chunk's header
 constexpr const char* kEmptyFallback = "data:application/octet-stream;base64,AAAAAA==";
 
 // The readier's changes for the glTF reader: meshopt's fallback buffers,
@@ -125,7 +125,8 @@ bool densify(tinygltf::Model& model, std::size_t index, const std::string& path,
     tinygltf::Accessor& accessor = model.accessors[index];
     const int components =
         tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
-    const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
+    const int size =
+        tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
     if (components < 1 || components > 4 || size < 1 || size > 4)
         return refuse(path, "holds an accessor of an unknown type");
     const std::size_t elementSize = static_cast<std::size_t>(size * components);
@@ -153,8 +154,8 @@ bool densify(tinygltf::Model& model, std::size_t index, const std::string& path,
         rangeOf(model, sparse.indices.bufferView,
                 static_cast<std::size_t>(sparse.indices.byteOffset), indexSize, count);
     const unsigned char* values =
-        rangeOf(model, sparse.values.bufferView,
-                static_cast<std::size_t>(sparse.values.byteOffset), elementSize, count);
+        rangeOf(model, sparse.values.bufferView, static_cast<std::size_t>(sparse.values.byteOffset),
+                elementSize, count);
     if (count != 0 && (!indices || !values))
         return refuse(path, "is truncated: an accessor reaches beyond its buffer");
     for (std::size_t i = 0; i < count; ++i) {
@@ -185,7 +186,8 @@ int addPlainView(tinygltf::Model& model, std::vector<unsigned char>&& data) {
     return static_cast<int>(model.bufferViews.size() - 1);
 }
 
-bool prepareDocument(std::string& bytes, GltfForm form, const std::string& path) {
+bool prepareDocument(const std::string& bytes, GltfForm form, const std::string& path,
+                     std::string& readied) {
     std::size_t jsonAt = 0;
     std::size_t jsonSize = bytes.size();
     if (form == GltfForm::Binary) {
@@ -212,7 +214,7 @@ bool prepareDocument(std::string& bytes, GltfForm form, const std::string& path)
     if (!readyForReader(doc)) return true;
     std::string text = doc.dump();
     if (form == GltfForm::Text) {
-        bytes = std::move(text);
+        readied = std::move(text);
         return true;
     }
     // The container again, with the new JSON chunk (padded with blanks, as
@@ -220,7 +222,8 @@ bool prepareDocument(std::string& bytes, GltfForm form, const std::string& path)
     text.resize(padded4(text.size()), ' ');
     const std::size_t rest = jsonAt + padded4(jsonSize);
     const std::size_t tail = rest < bytes.size() ? bytes.size() - rest : 0;
-    if (text.size() + tail + kGlbHeader > 0xFFFFFFFFu) return refuse(path, "is too large for a model");
+    if (text.size() + tail + kGlbHeader > 0xFFFFFFFFu)
+        return refuse(path, "is too large for a model");
     std::string glb;
     glb.reserve(kGlbHeader + text.size() + tail);
     glb.append(bytes, 0, 8);
@@ -229,7 +232,7 @@ bool prepareDocument(std::string& bytes, GltfForm form, const std::string& path)
     putU32(glb, kJsonChunk);
     glb += text;
     if (tail != 0) glb.append(bytes, rest, tail);
-    bytes = std::move(glb);
+    readied = std::move(glb);
     return true;
 }
 

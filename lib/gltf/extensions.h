@@ -22,9 +22,11 @@ bool decodesMeshopt();
 // its JSON for the reader where it uses what the reader would stumble on: a
 // meshopt fallback buffer that holds no bytes, or indices whose only data is
 // Draco's. Refuses (reported, naming `path`) a required extension the import
-// cannot honour. A file it cannot make sense of is left as it is, for the
-// reader to refuse.
-bool prepareDocument(std::string& bytes, GltfForm form, const std::string& path);
+// cannot honour. The readied file goes to `readied`, which stays empty when
+// the file needs no change; a file it cannot make sense of is left as it is,
+// for the reader to refuse.
+bool prepareDocument(const std::string& bytes, GltfForm form, const std::string& path,
+                     std::string& readied);
 
 // Replaces, in `model`, every sparse accessor a mesh or an instanced node
 // uses, every meshopt-compressed buffer view and every Draco-compressed

@@ -33,10 +33,56 @@ std::optional<int> sheetOfName(const std::string& name) {
     return std::nullopt;
 }
 
+// KHR_texture_transform's offset, rotation and scale of texture
+// coordinates, as the matrix that applies them in that order from the last.
+struct UvTransform {
+    double m[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    TexCoord operator()(const TexCoord& uv) const {
+        return {static_cast<float>(m[0][0] * uv.u + m[0][1] * uv.v + m[0][2]),
+                static_cast<float>(m[1][0] * uv.u + m[1][1] * uv.v + m[1][2])};
+    }
+};
+
 struct MaterialTraits {
     std::int16_t texture;
     std::uint16_t flags;
+    int uvSet = 0;  // the texture coordinates its base colour texture reads
+    UvTransform uvTransform;
 };
+
+// The numbers of a JSON array of `n` numbers into `out`; false, `out`
+// untouched, for anything else.
+bool numbersOf(const tinygltf::Value& object, const char* key, double* out, int n) {
+    if (!object.Has(key)) return false;
+    const tinygltf::Value& v = object.Get(key);
+    if (!v.IsArray() || v.ArrayLen() != static_cast<std::size_t>(n)) return false;
+    for (int i = 0; i < n; ++i)
+        if (!v.Get(i).IsNumber()) return false;
+    for (int i = 0; i < n; ++i) out[i] = v.Get(i).GetNumberAsDouble();
+    return true;
+}
+
+// Which coordinates a base colour texture reads, and how they are moved.
+void readTextureInfo(const tinygltf::TextureInfo& info, MaterialTraits& traits) {
+    traits.uvSet = info.texCoord >= 0 ? info.texCoord : 0;
+    const auto it = info.extensions.find("KHR_texture_transform");
+    if (it == info.extensions.end() || !it->second.IsObject()) return;
+    const tinygltf::Value& t = it->second;
+    double offset[2] = {0, 0}, scale[2] = {1, 1}, rotation = 0;
+    numbersOf(t, "offset", offset, 2);
+    numbersOf(t, "scale", scale, 2);
+    if (t.Has("rotation") && t.Get("rotation").IsNumber())
+        rotation = t.Get("rotation").GetNumberAsDouble();
+    if (t.Has("texCoord") && t.Get("texCoord").IsInt() && t.Get("texCoord").Get<int>() >= 0)
+        traits.uvSet = t.Get("texCoord").Get<int>();
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    traits.uvTransform.m[0][0] = c * scale[0];
+    traits.uvTransform.m[0][1] = s * scale[1];
+    traits.uvTransform.m[0][2] = offset[0];
+    traits.uvTransform.m[1][0] = -s * scale[0];
+    traits.uvTransform.m[1][1] = c * scale[1];
+    traits.uvTransform.m[1][2] = offset[1];
+}
 
 // Texture value and flags of the polygons of a material other tools made.
 class MaterialTable {
@@ -45,9 +91,11 @@ public:
 
     MaterialTraits traitsOf(int material) {
         if (material < 0 || static_cast<std::size_t>(material) >= model_.materials.size())
-            return {MeshPolygon::kTextureSolid, 0};
+            return MaterialTraits{MeshPolygon::kTextureSolid, 0, 0, {}};
         const tinygltf::Material& m = model_.materials[static_cast<std::size_t>(material)];
-        MaterialTraits traits{MeshPolygon::kTextureSolid, 0};
+        MaterialTraits traits{MeshPolygon::kTextureSolid, 0, 0, {}};
+        if (m.pbrMetallicRoughness.baseColorTexture.index >= 0)
+            readTextureInfo(m.pbrMetallicRoughness.baseColorTexture, traits);
         if (m.doubleSided) traits.flags |= MeshPolygon::kDoubleSided;
         if (m.alphaMode == "BLEND") traits.flags |= MeshPolygon::kTransparent;
         long sheet;
@@ -93,19 +141,40 @@ Point transformPoint(const Matrix& m, const Point& p) {
             static_cast<float>(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14])};
 }
 
-// Normals follow the inverse transpose of the transform's 3 x 3 part: its
-// cofactors, with the determinant's sign.
+// The determinant of the transform's 3 x 3 part: below zero, it mirrors.
+double determinant(const Matrix& m) {
+    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+           m[8] * (m[1] * m[6] - m[5] * m[2]);
+}
+
+// Normals follow the inverse transpose of the transform's 3 x 3 part, which
+// is its matrix of cofactors over the determinant; only the direction
+// matters, so the cofactors with the determinant's sign. (The inverse itself
+// would turn them the other way round, and a scale's effect the wrong way.)
 Vec3d transformNormal(const Matrix& m, const Vec3d& n) {
     const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
                  i = m[10];
+    // c_rk: the cofactor of row r, column k.
     const double c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
     const double c10 = c * h - b * i, c11 = a * i - c * g, c12 = b * g - a * h;
     const double c20 = b * f - c * e, c21 = c * d - a * f, c22 = a * e - b * d;
-    const double det = a * c00 + b * c01 + c * c02;
-    const double sign = det < 0 ? -1 : 1;
-    return {sign * (c00 * n.x + c10 * n.y + c20 * n.z), sign * (c01 * n.x + c11 * n.y + c21 * n.z),
-            sign * (c02 * n.x + c12 * n.y + c22 * n.z)};
+    const double sign = a * c00 + b * c01 + c * c02 < 0 ? -1 : 1;
+    return {sign * (c00 * n.x + c01 * n.y + c02 * n.z), sign * (c10 * n.x + c11 * n.y + c12 * n.z),
+            sign * (c20 * n.x + c21 * n.y + c22 * n.z)};
 }
+
+// True when the triangle has no area: its edges' cross product is zero.
+bool flat(const Point& a, const Point& b, const Point& c) {
+    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return e1.y * e2.z - e1.z * e2.y == 0 && e1.z * e2.x - e1.x * e2.z == 0 &&
+           e1.x * e2.y - e1.y * e2.x == 0;
+}
+
+// What one import may cost: vertices transformed and triangles made, over
+// every placement of every primitive. Far beyond what a model of 65535
+// polygons needs; a file of many instances of a large mesh goes past it.
+constexpr std::size_t kMostWork = std::size_t{1} << 26;
 
 Point unitOf(const Vec3d& v, const Point& fallback) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -185,16 +254,24 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     std::vector<MeshPolygon> polygons;
     std::vector<MeshVertex> vertices;
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
-    for (const PlacedPrimitive& p : placed) {
-        PrimitiveData d;
-        if (!readPrimitive(model, *p.primitive, path, d)) return false;
+    std::size_t work = 0;
+    std::size_t flatTriangles = 0;
+    const tinygltf::Node* instancedNode = nullptr;
+    std::vector<Matrix> instances;
+
+    // One placement of a primitive: its triangles, moved by `transform`.
+    const auto place = [&](const PlacedPrimitive& p, const PrimitiveData& d,
+                           const MaterialTraits& traits, const std::vector<QuadCorners>& quads,
+                           const Matrix& transform) {
+        work += d.vertexCount + d.triangleCount;
+        if (work > kMostWork) return refuse(path, "is too large for a model");
         // Positions and normals in the game's space, one per glTF vertex.
         std::vector<Point> positions(d.vertexCount);
         std::vector<Point> normals(d.vertexCount);
         for (std::size_t v = 0; v < d.vertexCount; ++v) {
             const Point local = readPoint(d.position, v);
             if (!finite(local)) return refuse(path, kNotFinite);
-            positions[v] = transformPoint(p.transform, local);
+            positions[v] = transformPoint(transform, local);
             if (!finite(positions[v])) return refuse(path, kNotFinite);
         }
         std::vector<Vec3d> sums;
@@ -223,25 +300,43 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
             if (d.hasNormal) {
                 const Point local = readPoint(d.normal, v);
                 if (!finite(local)) return refuse(path, kNotFinite);
-                n = transformNormal(p.transform, {local.x, local.y, local.z});
+                n = transformNormal(transform, {local.x, local.y, local.z});
             } else {
                 n = sums[v];
             }
             normals[v] = unitOf(n, {0, 1, 0});
         }
-        const MaterialTraits traits = materials.traitsOf(p.primitive->material);
-        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+        // glTF's front face turns counter-clockwise, and clockwise where the
+        // transform mirrors; a model's polygon lists its corners the other
+        // way round (as zoexport reads them), so a triangle's last two
+        // corners change places unless its placement mirrors.
+        const bool mirrored = determinant(transform) < 0;
         std::vector<int> gameIndex(d.vertexCount, -1);
         for (std::size_t t = 0; t < d.triangleCount; ++t) {
             if (quads[t].role == QuadCorners::kSecond) continue;
             const bool quad = quads[t].role == QuadCorners::kFirst;
+            std::uint32_t corner[4];
+            if (quad) {
+                // In the model's order already, as zoexport wrote them.
+                std::copy(std::begin(quads[t].corner), std::end(quads[t].corner), corner);
+                if (mirrored) std::swap(corner[1], corner[3]);
+            } else {
+                corner[0] = cornerIndex(d, 3 * t);
+                corner[1] = cornerIndex(d, 3 * t + (mirrored ? 1 : 2));
+                corner[2] = cornerIndex(d, 3 * t + (mirrored ? 2 : 1));
+                // A triangle of no area shows nothing; the game's own files
+                // have none.
+                if (flat(positions[corner[0]], positions[corner[1]], positions[corner[2]])) {
+                    ++flatTriangles;
+                    continue;
+                }
+            }
             MeshPolygon polygon{};
             polygon.flags =
                 static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
             polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
             for (int k = 0; k < (quad ? 4 : 3); ++k) {
-                const std::uint32_t v =
-                    quad ? quads[t].corner[k] : cornerIndex(d, 3 * t + static_cast<std::size_t>(k));
+                const std::uint32_t v = corner[k];
                 if (gameIndex[v] < 0) {
                     const Point position = turned(positions[v]);
                     const Point normal = turned(normals[v]);
@@ -258,7 +353,7 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                 }
                 polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[v]);
                 const auto color = readColor(d, v);
-                const TexCoord uv = readUv(d, v);
+                const TexCoord uv = traits.uvTransform(readUv(d, v));
                 if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v))
                     return refuse(path, kNotFinite);
                 polygon.color[k] = *color;
@@ -266,6 +361,25 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
             }
             if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
             polygons.push_back(polygon);
+        }
+        return true;
+    };
+
+    for (const PlacedPrimitive& p : placed) {
+        const MaterialTraits traits = materials.traitsOf(p.primitive->material);
+        PrimitiveData d;
+        if (!readPrimitive(model, *p.primitive, path, d, traits.uvSet)) return false;
+        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+        if (p.node != instancedNode) {
+            instancedNode = p.node;
+            if (!instancesOf(model, *p.node, path, instances)) return false;
+        }
+        if (instances.empty()) {
+            if (!place(p, d, traits, quads, p.transform)) return false;
+        } else {
+            // An instance's transform applies first, then its node's.
+            for (const Matrix& instance : instances)
+                if (!place(p, d, traits, quads, multiply(p.transform, instance))) return false;
         }
     }
     mesh.polygonCount = static_cast<std::uint16_t>(polygons.size());
@@ -275,6 +389,13 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     std::fill_n(mesh.extraValue.get(), mesh.polygonCount, 0u);
     std::fill_n(mesh.surfaceType.get(), mesh.polygonCount, 0);
     std::copy(vertices.begin(), vertices.end(), mesh.vertices.get());
+    if (flatTriangles == 1) {
+        reportMessage("Warning: File '%s' holds 1 triangle of no area; it is left out.\n",
+                      path.c_str());
+    } else if (flatTriangles > 1) {
+        reportMessage("Warning: File '%s' holds %zu triangles of no area; they are left out.\n",
+                      path.c_str(), flatTriangles);
+    }
     return true;
 }
 

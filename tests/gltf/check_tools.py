@@ -174,8 +174,9 @@ def same_corner(a, b):
 def same_triangle(a, b):
     if a[0] != b[0] or a[1] != b[1]:
         return False
-    # Any corner may come first, in either turning direction.
-    for order in ([0, 1, 2], [1, 2, 0], [2, 0, 1], [0, 2, 1], [2, 1, 0], [1, 0, 2]):
+    # Any corner may come first, but they turn as they did: zoimport gives a
+    # foreign triangle the model's order, the one zoexport took as the front.
+    for order in ([0, 1, 2], [1, 2, 0], [2, 0, 1]):
         if all(same_corner(a[2][k], b[2][order[k]]) for k in range(3)):
             return True
     return False

@@ -173,7 +173,7 @@ def hand_strided(path):
 
 def hand_unindexed(path):
     """Triangles without indices or normals, a strip and a fan, under a node
-    with a matrix that turns and shears."""
+    whose matrix turns and scales unevenly."""
     g = Gltf()
     position = g.floats([0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1, 2, 1, 0], "VEC3")
     strip = g.floats([0, 0, 2, 1, 0, 2, 0, 1, 2, 1, 1, 2, 0, 2, 2], "VEC3")
@@ -181,7 +181,7 @@ def hand_unindexed(path):
     mesh = g.mesh({"attributes": {"POSITION": position}},
                   {"attributes": {"POSITION": strip}, "mode": 5},
                   {"attributes": {"POSITION": fan}, "mode": 6})
-    g.node(mesh=mesh, matrix=[0.8, 0.6, 0, 0, -0.6, 0.8, 0.3, 0, 0, 0, 1.5, 0, 4, 5, 6, 1])
+    g.node(mesh=mesh, matrix=[0.8, 0.6, 0, 0, -1.2, 1.6, 0, 0, 0, 0, 1.5, 0, 4, 5, 6, 1])
     g.save(path)
 
 
@@ -456,9 +456,12 @@ def derive(sources, folder):
     for source in sources:
         stem = os.path.splitext(os.path.basename(source))[0]
         for name, command in TRANSFORMS:
-            # Partitioned buffers are files beside a .gltf.
-            extension = ".gltf" if name == "partition" else ".glb"
-            target = os.path.join(folder, "%s_%s%s" % (stem, name, extension))
+            target = os.path.join(folder, "%s_%s.glb" % (stem, name))
+            if name == "partition":
+                # Buffers in files beside a .gltf, in a folder of their own:
+                # their names are the meshes'.
+                os.mkdir(os.path.join(folder, stem))
+                target = os.path.join(folder, stem, "%s_%s.gltf" % (stem, name))
             run([GLTF_TRANSFORM] + command[:1] + [source, target] + command[1:])
             out.append(target)
         for name, options in PACKS:
