@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh_bytes.h"
@@ -320,6 +321,19 @@ std::vector<Seed> gltfSeeds() {
     };
     for (const char* file : foreign)
         seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
+    // A box as glTF-Transform wrote it: plain, with Draco's compression and
+    // with meshopt's, for the decoders.
+    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
+                                                      {"box-draco.glb", GltfForm::Binary},
+                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    for (const auto& [name, form] : tools) {
+        std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (bytes.empty()) continue;
+        std::string seed = std::string("tool-") + name;
+        seed[seed.rfind('.')] = '-';
+        seeds.push_back({seed, std::string(1, form == GltfForm::Binary ? '\1' : '\0') + bytes});
+    }
     return seeds;
 }
 

@@ -12,8 +12,9 @@ validator: every export (.glb, and .gltf with its buffer and pictures beside
 blender: Blender imports the sample's export, .glb and .gltf, with the
   expected faces and materials, upright (the game's up, -y, at Blender's +Z);
   Blender's own export of it in the same container (a .gltf with its buffer
-  in a .bin beside it), imported by zoimport, gives the same triangles,
-  positions and normals within 1e-5, sheets and colours.
+  in a .bin beside it), imported by zoimport, gives the same triangles, their
+  corners turning as they did, positions and normals within 1e-5, sheets and
+  colours.
 assimp: `assimp info` reads every export.
 
 A tool that is not installed makes the check end with status 77, which CTest
