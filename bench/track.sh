@@ -3,7 +3,7 @@
 # zostart's peak memory against a file of 10 records (it streams, so the two
 # must lie within 1 MB), zoshift against cp of the file in the same run (at
 # most 2.5 times cp's median), zostart's time, and the share of that time
-# spent formatting its lines.
+# spent converting its numbers.
 source "$(dirname "$0")/lib.sh"
 
 python3 "$BENCH_ROOT/bench/make_placements.py" 1000000 "$WORK/pristine.fin"
@@ -35,31 +35,36 @@ echo "zostart peak memory, 1000000 records against 10: $((start_kb - small_kb)) 
 echo "zoshift against cp: $(python3 -c "print('%.2f' % ($shift_ms / $cp_ms))")x" \
     "(limit 2.5x): $(verdict "$shift_ms <= 2.5 * $cp_ms")"
 
-# Where zostart's time goes: the share of its samples inside printf (which
-# includes the number conversions and the writes of the output buffer), and
-# within that the conversion of the floats alone.
+# Where zostart's time goes: the share of its samples in the number
+# conversion (std::to_chars, the only code of the C++ library's shared object
+# that the listing runs), in writing the lines (fwrite, inclusive) and in
+# reading the records (readBlock, inclusive).
 if command -v perf > /dev/null && perf record -q -o "$WORK/zostart.perf" --call-graph dwarf -F 2000 \
         -- "$BIN/zostart" "$WORK/pristine.fin" > /dev/null 2> "$WORK/perf.err"; then
-    perf report -i "$WORK/zostart.perf" --children --sort symbol --stdio -g none 2> /dev/null |
-        python3 -c '
+    {
+        perf report -i "$WORK/zostart.perf" --no-children --sort dso --stdio -g none 2> /dev/null
+        perf report -i "$WORK/zostart.perf" --children --sort symbol --stdio -g none 2> /dev/null
+    } | python3 -c '
 import re, sys
 share = {}
 for line in sys.stdin:
-    m = re.match(r"\s*([\d.]+)%\s+[\d.]+%\s+\[\.\]\s+(\S+)", line)
+    m = re.match(r"\s*([\d.]+)%\s+(?:[\d.]+%\s+)?(?:\[\.\]\s+)?(\S+)", line)
     if m:
         share.setdefault(m.group(2), float(m.group(1)))
 def best(names):
     return max((share.get(n, 0.0) for n in names), default=0.0)
-print("zostart time inside printf: %.1f%%, of it float conversion: %.1f%%, record reads: %.1f%% (perf, inclusive samples)" % (
-    best(["__printf", "printf", "__vfprintf_internal", "vfprintf"]),
-    best(["__GI___printf_fp_l", "__printf_fp_l", "__printf_fp"]),
-    best(["readBlock"])))'
+def prefixed(prefix):
+    return max((v for n, v in share.items() if n.startswith(prefix)), default=0.0)
+print("zostart time in number conversion: %.1f%%, writing lines: %.1f%%, record reads: %.1f%% (perf samples)" % (
+    prefixed("libstdc++.so"),
+    best(["__GI__IO_fwrite", "_IO_fwrite", "fwrite"]),
+    best(["zo::readBlock", "readBlock"])))'
 elif command -v valgrind > /dev/null; then
     # Without perf: instruction counts on a tenth of the records.
     python3 "$BENCH_ROOT/bench/make_placements.py" 100000 "$WORK/tenth.fin"
     valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
         "$BIN/zostart" "$WORK/tenth.fin" > /dev/null 2> /dev/null
-    callgrind_annotate --inclusive=yes "$WORK/callgrind.out" 2> /dev/null | grep -E "PROGRAM TOTALS|printf|readBlock" | head -n 6
+    callgrind_annotate --inclusive=yes "$WORK/callgrind.out" 2> /dev/null | grep -E "PROGRAM TOTALS|to_chars|fwrite|readBlock" | head -n 6
 else
     echo "neither perf nor valgrind: formatting share not measured"
 fi

@@ -5,6 +5,8 @@
 
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 namespace {
 
 struct Face {

@@ -16,6 +16,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 namespace {
 
 using P3 = std::array<float, 3>;
@@ -188,7 +190,7 @@ const float kSin[kNodes] = {0, kHalfRoot2, 1, kHalfRoot2, 0, -kHalfRoot2, -1, -k
 bool writeTrack(const std::string& folder) {
     PlacementFile fin;
     fin.count = static_cast<std::uint32_t>(std::size(kPlacements));
-    fin.records = std::make_unique<PlacementRecord[]>(fin.count);
+    fin.records = makeFileArray<PlacementRecord>(fin.count);
     for (std::size_t i = 0; i < fin.count; ++i) {
         PlacementRecord& r = fin.records[i];
         r = PlacementRecord{};
@@ -201,10 +203,10 @@ bool writeTrack(const std::string& folder) {
 
     PosNodeFile pan;
     pan.nodeCount = kNodes;
-    pan.nodes = std::make_unique<PosNode[]>(kNodes);
+    pan.nodes = makeFileArray<PosNode>(kNodes);
     AiNodeFile fan;
     fan.nodeCount = kNodes;
-    fan.nodes = std::make_unique<AiNode[]>(kNodes);
+    fan.nodes = makeFileArray<AiNode>(kNodes);
     for (int k = 0; k < kNodes; ++k) {
         pan.nodes[k] = PosNode{};
         pan.nodes[k].position = {kRadiusX * kCos[k], 0, kRadiusZ * kSin[k]};

@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+using namespace zo;
+
 namespace fuzzsupport {
 namespace {
 

@@ -41,22 +41,23 @@ struct DecodedMesh {
     bool complete = false;  // the bytes hold all that the counts ask for
     std::uint16_t polygonCount = 0;
     std::uint16_t vertexCount = 0;
-    std::vector<MeshPolygon> polygons;
+    std::vector<zo::MeshPolygon> polygons;
     std::vector<std::uint32_t> extraValue;  // 0 for the .prm form
     std::vector<std::int32_t> surfaceType;  // 0 for the .prm form
-    std::vector<MeshVertex> vertices;
+    std::vector<zo::MeshVertex> vertices;
 };
 
 // Reads `bytes` as a file of `form` (Prm or Intermediate). When the bytes
 // end early, `complete` is false and the arrays are empty.
-DecodedMesh decodeMesh(std::string_view bytes, MeshForm form);
+DecodedMesh decodeMesh(std::string_view bytes, zo::MeshForm form);
 // The file that `mesh` makes in `form` (Prm or Intermediate).
-std::string encodeMesh(const DecodedMesh& mesh, MeshForm form);
+std::string encodeMesh(const DecodedMesh& mesh, zo::MeshForm form);
 // Checks that a loaded `mesh` holds exactly `expected`, touching every
 // element of its arrays.
-void checkHolds(const InstanceMesh& mesh, const DecodedMesh& expected);
+void checkHolds(const zo::InstanceMesh& mesh, const DecodedMesh& expected);
 // Checks a load's outcome for `bytes`: success exactly when they are
 // complete, then the contents; after a failure no arrays.
-void checkLoad(const InstanceMesh& mesh, bool loaded, std::string_view bytes, MeshForm form);
+void checkLoad(const zo::InstanceMesh& mesh, bool loaded, std::string_view bytes,
+               zo::MeshForm form);
 
 }  // namespace fuzzsupport

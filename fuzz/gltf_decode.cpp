@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "zo/gltf_model.h"
 
+using namespace zo;
+
 namespace {
 
 void checkSame(const InstanceMesh& a, const InstanceMesh& b) {

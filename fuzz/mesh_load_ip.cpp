@@ -3,6 +3,8 @@
 // the name's extension, which replaces what the first load left.
 #include "fuzz_support.h"
 
+using namespace zo;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzsupport::writeScratch("input.I-P", data, size);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

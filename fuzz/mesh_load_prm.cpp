@@ -2,6 +2,8 @@
 // what its counts ask for, and then holds exactly those bytes.
 #include "fuzz_support.h"
 
+using namespace zo;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzsupport::writeScratch("input.prm", data, size);
     InstanceMesh mesh;

@@ -6,6 +6,8 @@
 
 #include "fuzz_support.h"
 
+using namespace zo;
+
 using fuzzsupport::DecodedMesh;
 
 namespace {

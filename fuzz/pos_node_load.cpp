@@ -3,6 +3,8 @@
 // header survives; the translate moves only each node's position.
 #include "track_load.h"
 
+using namespace zo;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const tracksupport::TrackLayout layout{"pan", kNodeHeaderSize, kPosNodeSize, {0}};
     tracksupport::runTrackLoad<PosNodeFile>(data, size, layout);

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "remap_run.h"
 #include "zo/remap.h"
+
+using namespace zo;
 
 namespace {
 

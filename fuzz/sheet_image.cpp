@@ -11,6 +11,8 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+using namespace zo;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzsupport::writeScratch("sheet", data, size);
     SheetImage image;

@@ -11,6 +11,8 @@
 #include "zo/placement_file.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 namespace {
 
 std::string format(const char* pattern, double x, double y, double z) {

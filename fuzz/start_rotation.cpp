@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "placement_dump.h"
 
+using namespace zo;
+
 namespace {
 
 constexpr long double kTwoPi = 6.283185307179586476925286766559L;

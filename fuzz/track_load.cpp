@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace zo;
+
 namespace tracksupport {
 namespace {
 

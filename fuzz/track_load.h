@@ -42,11 +42,11 @@ DecodedTrack decodeTrack(std::string_view bytes, const TrackLayout& layout);
 // The offset a run translates by: the twelve bytes behind the last record when
 // the file has them, else a fixed one. A NaN component becomes 0, since the
 // sum of two NaNs may carry either one's bits.
-Vec3 offsetFor(std::string_view bytes, const DecodedTrack& decoded, const TrackLayout& layout);
+zo::Vec3 offsetFor(std::string_view bytes, const DecodedTrack& decoded, const TrackLayout& layout);
 
 // The records with `offset` added to every point, each sum in single precision.
 std::string translatedRecords(const DecodedTrack& decoded, const TrackLayout& layout,
-                              const Vec3& offset);
+                              const zo::Vec3& offset);
 
 // Writes `bytes` into a new pipe and makes `name` in the scratch folder a
 // link to it, so that a load by name reads a stream of unknown length. The
@@ -114,7 +114,7 @@ void runTrackLoad(const std::uint8_t* data, std::size_t size, const TrackLayout&
     }
     if (!loaded) return;
 
-    const Vec3 offset = offsetFor(bytes, expected, layout);
+    const zo::Vec3 offset = offsetFor(bytes, expected, layout);
     FUZZ_CHECK(file.translate(offset));
     DecodedTrack moved = expected;
     moved.records = translatedRecords(expected, layout, offset);

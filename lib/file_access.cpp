@@ -2,6 +2,8 @@
 
 #include "zo/ascii.h"
 
+namespace zo {
+
 bool hasExtension(std::string_view name, std::string_view extension) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
@@ -30,3 +32,5 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 void reportTruncated(const std::string& path) {
     reportMessage("File '%s' is truncated or corrupt.\n", path.c_str());
 }
+
+}  // namespace zo

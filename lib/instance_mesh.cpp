@@ -8,6 +8,8 @@
 #include "zo/report.h"
 #include "zo/safe_file.h"
 
+namespace zo {
+
 namespace {
 
 struct CountHeader {
@@ -21,20 +23,7 @@ static_assert(sizeof(CountHeader) == kCountHeaderSize);
 // direction needs a second copy of the mesh.
 constexpr std::size_t kStagedPolygons = 1024;
 
-// A new array of `count` elements, its contents not set; the elements are of
-// trivial types, which the memory holds as soon as it is allocated.
-template <typename T>
-MeshArray<T> newMeshArray(std::size_t count) {
-    void* block = platform::allocateFilledWhole(count * sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
-    return MeshArray<T>(static_cast<T*>(block));
-}
-
 }  // namespace
-
-void MeshArrayRelease::operator()(void* array) const noexcept {
-    platform::releaseFilledWhole(array);
-}
 
 MeshForm meshFormOf(std::string_view name) {
     if (hasExtension(name, "prm")) return MeshForm::Prm;
@@ -44,10 +33,10 @@ MeshForm meshFormOf(std::string_view name) {
 
 void InstanceMesh::allocate() {
     release();
-    polygons = newMeshArray<MeshPolygon>(polygonCount);
-    extraValue = newMeshArray<std::uint32_t>(polygonCount);
-    surfaceType = newMeshArray<std::int32_t>(polygonCount);
-    vertices = newMeshArray<MeshVertex>(vertexCount);
+    polygons = makeFileArray<MeshPolygon>(polygonCount);
+    extraValue = makeFileArray<std::uint32_t>(polygonCount);
+    surfaceType = makeFileArray<std::int32_t>(polygonCount);
+    vertices = makeFileArray<MeshVertex>(vertexCount);
 }
 
 void InstanceMesh::release() {
@@ -159,3 +148,5 @@ void InstanceMesh::forEachPolygon(PolygonVisitor visitor) {
         visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
     }
 }
+
+}  // namespace zo

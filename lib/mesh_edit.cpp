@@ -2,6 +2,8 @@
 
 #include "zo/report.h"
 
+namespace zo {
+
 std::optional<MeshForm> editedMeshForm(const std::string& name) {
     const MeshForm form = meshFormOf(name);
     if (form == MeshForm::Unspecified) {
@@ -25,3 +27,5 @@ bool saveModified(const InstanceMesh& mesh, const std::string& name, MeshForm fo
     reportMessage("File '%s' modified.\n", name.c_str());
     return true;
 }
+
+}  // namespace zo

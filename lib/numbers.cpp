@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+namespace zo {
+
 namespace {
 
 bool isSpace(char c) {
@@ -115,3 +117,5 @@ std::optional<float> readLeadingFloat(std::string_view text) {
     if (end == taken.c_str()) return std::nullopt;
     return value;
 }
+
+}  // namespace zo

@@ -7,7 +7,7 @@
 #include "platform_private.h"
 #include "zo/platform.h"
 
-namespace platform {
+namespace zo::platform {
 
 FileHandle openForReading(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "rb"));
@@ -59,4 +59,4 @@ bool linkAside(const std::string& path, std::string& asidePath) {
     return false;
 }
 
-}  // namespace platform
+}  // namespace zo::platform

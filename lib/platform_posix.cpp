@@ -17,7 +17,7 @@
 #include "platform_private.h"
 #include "zo/platform.h"
 
-namespace platform {
+namespace zo::platform {
 
 std::string resolveLinks(const std::string& path) {
     std::filesystem::path resolved(path);
@@ -165,4 +165,4 @@ void seedRandom(unsigned int seed) { ::srandom(seed); }
 
 long drawRandom() { return ::random(); }
 
-}  // namespace platform
+}  // namespace zo::platform

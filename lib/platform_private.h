@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace platform {
+namespace zo::platform {
 
 // A hard link `to` of `from`; false with errno set.
 bool hardLink(const std::string& from, const std::string& to);
 
-}  // namespace platform
+}  // namespace zo::platform

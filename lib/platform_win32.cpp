@@ -23,7 +23,7 @@ extern "C" const int zoBinaryStandardStreams = [] {
     return 1;
 }();
 
-namespace platform {
+namespace zo::platform {
 
 namespace {
 
@@ -281,4 +281,4 @@ void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
 
 long drawRandom() { return processRandom().next(); }
 
-}  // namespace platform
+}  // namespace zo::platform

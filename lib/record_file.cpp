@@ -2,6 +2,8 @@
 
 #include "zo/report.h"
 
+namespace zo {
+
 platform::FileHandle openTrackFile(const std::string& path, std::string_view extension,
                                    const char* wrongKindFormat) {
     if (!hasExtension(path, extension)) {
@@ -16,3 +18,5 @@ platform::FileHandle openTrackFile(const std::string& path, std::string_view ext
 void reportOutOfMemory(const std::string& path) {
     reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
 }
+
+}  // namespace zo

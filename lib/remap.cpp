@@ -4,15 +4,27 @@
 #include <cmath>
 #include <string>
 
+#include "remap_engine.h"
 #include "zo/report.h"
 
-RemapList remapList;
+namespace zo {
+
+RemapList::RemapList() : prepared_(std::make_unique<Prepared>()) {}
+RemapList::~RemapList() = default;
+
+void RemapList::apply(MeshPolygon& polygon) const {
+    applyIndexed(polygon, [](int) {});
+}
+
+void RemapList::apply(MeshPolygon& polygon, const std::function<void(int)>& caught) const {
+    applyIndexed(polygon, caught);
+}
 
 void RemapList::append(const TextureArea& source, const TextureArea& target) {
     const auto at = static_cast<std::uint8_t>(count_);
     sources_[at] = source;
     targets_[at] = target;
-    prepared_[at] = PreparedPair(source, target);
+    prepared_->pairs[at] = PreparedPair(source, target);
     ++count_;
     const auto add = [&](std::size_t sheetIndex) {
         index_[sheetIndex][indexSize_[sheetIndex]++] = at;
@@ -73,8 +85,6 @@ bool fitsSide(std::string_view side) {
 }
 
 }  // namespace
-
-bool addSpec(std::string_view spec) { return addSpec(remapList, spec); }
 
 bool addSpec(RemapList& list, std::string_view spec) {
     const std::string whole(spec);
@@ -190,7 +200,7 @@ void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
         for (std::size_t pairIndex = 0; pairIndex < static_cast<std::size_t>(count_); ++pairIndex) {
             // A copy, so that the pair's figures stay in registers while the
             // polygons are written.
-            const PreparedPair pair = prepared_[pairIndex];
+            const PreparedPair pair = prepared_->pairs[pairIndex];
             const TextureArea& source = sources_[pairIndex];
             const TextureArea& target = targets_[pairIndex];
             const std::size_t to = target.sheet == kAnySheet ? kStays : indexOf(target.sheet);
@@ -258,6 +268,4 @@ void RemapList::applyToAll(MeshPolygon* polygons, std::size_t count) const {
     }
 }
 
-void remapVisitor(MeshPolygon& polygon, std::uint32_t&, std::int32_t&, MeshVertex*) {
-    remapList.apply(polygon);
-}
+}  // namespace zo

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+namespace zo {
+
 namespace {
 
 thread_local ReportCapture* activeCapture = nullptr;
@@ -62,3 +64,5 @@ void reportSystemError(std::string_view lead, const std::string& path) {
     text += '\'';
     reportSystemError(text);
 }
+
+}  // namespace zo

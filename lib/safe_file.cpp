@@ -5,6 +5,8 @@
 
 #include "zo/file_access.h"
 
+namespace zo {
+
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 1 << 16;
@@ -178,3 +180,5 @@ bool SafeFileGroup::commit() {
     }
     return placedAll;
 }
+
+}  // namespace zo

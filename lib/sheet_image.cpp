@@ -33,6 +33,8 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
+namespace zo {
+
 namespace {
 
 char sheetLetter(int sheet, char first) { return static_cast<char>(first + sheet); }
@@ -219,28 +221,4 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
     return decodeSheetImage(bytes.data(), bytes.size(), image, reason);
 }
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t group = std::uint32_t{bytes[i]} << 16 |
-                                    std::uint32_t{bytes[i + 1]} << 8 | std::uint32_t{bytes[i + 2]};
-        text += kDigits[group >> 18];
-        text += kDigits[(group >> 12) & 63];
-        text += kDigits[(group >> 6) & 63];
-        text += kDigits[group & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-        text += kDigits[group >> 18];
-        text += kDigits[(group >> 12) & 63];
-        text += rest == 2 ? kDigits[(group >> 6) & 63] : '=';
-        text += '=';
-    }
-    return text;
-}
+}  // namespace zo

@@ -6,6 +6,8 @@
 #include "zo/numbers.h"
 #include "zo/report.h"
 
+namespace zo {
+
 const TextureArea wholeSheetArea{};
 
 namespace {
@@ -134,3 +136,5 @@ bool TextureArea::isLargeEnough() const {
     return double{right} - double{left} >= kMinAreaSize &&
            double{bottom} - double{top} >= kMinAreaSize;
 }
+
+}  // namespace zo

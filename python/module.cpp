@@ -23,6 +23,8 @@
 #include "zo/report.h"
 #include "zo/vec3.h"
 
+using namespace zo;
+
 namespace py = pybind11;
 
 namespace {

@@ -12,17 +12,6 @@
 #include <type_traits>
 #include <version>
 
-#if !defined(__cpp_lib_smart_ptr_for_overwrite)
-namespace std {
-// An array whose elements are default-initialised: left unset when trivial,
-// as the file readers expect, since they fill it whole.
-template <class T>
-requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t count) {
-    return unique_ptr<T>(new remove_extent_t<T>[count]);
-}
-}  // namespace std
-#endif
-
 #if !defined(__cpp_lib_to_chars)
 namespace std {
 // The floating-point form with a format and a precision, which the C++

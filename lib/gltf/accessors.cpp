@@ -1,5 +1,7 @@
 #include "gltf/accessors.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -139,3 +141,5 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
     return true;
 }
 }  // namespace gltfparts
+
+}  // namespace zo

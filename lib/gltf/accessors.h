@@ -12,6 +12,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // A view of one accessor's elements in a buffer, checked to lie inside it.
@@ -138,3 +140,5 @@ inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

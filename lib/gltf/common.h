@@ -17,6 +17,8 @@
 #include "zo/platform.h"
 #include "zo/report.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 struct Vec3d {
@@ -110,3 +112,5 @@ inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out)
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

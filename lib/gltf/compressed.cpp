@@ -19,6 +19,8 @@
 #include <draco/compression/decode.h>
 #endif
 
+namespace zo {
+
 namespace gltfparts {
 
 bool decodesDraco() {
@@ -226,3 +228,5 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

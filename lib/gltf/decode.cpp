@@ -8,6 +8,8 @@
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -94,3 +96,5 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     mesh.release();
     return false;
 }
+
+}  // namespace zo

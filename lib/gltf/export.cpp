@@ -4,6 +4,8 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
@@ -122,3 +124,5 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
     out = std::move(stream).str();
     return true;
 }
+
+}  // namespace zo

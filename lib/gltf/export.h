@@ -15,6 +15,8 @@
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // What kind of material a texture value asks for.
@@ -145,3 +147,5 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
 void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream);
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -3,6 +3,8 @@
 
 #include "gltf/export.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -135,3 +137,5 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

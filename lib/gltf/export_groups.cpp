@@ -4,6 +4,8 @@
 
 #include "gltf/export.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -111,3 +113,5 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRe
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -1,6 +1,8 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 std::string materialName(const MaterialKey& key) {
@@ -57,3 +59,5 @@ int addMaterial(tinygltf::Model& model, const MaterialKey& key,
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

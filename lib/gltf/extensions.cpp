@@ -11,6 +11,8 @@
 
 #include "gltf/accessors.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -267,3 +269,5 @@ bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budg
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

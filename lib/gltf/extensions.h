@@ -11,6 +11,8 @@
 #include "gltf/common.h"
 #include "zo/gltf_model.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // True when this build decodes Draco's and meshopt's compression (the
@@ -45,3 +47,5 @@ bool decodeDracoPrimitives(tinygltf::Model& model, const std::string& path, std:
 int addPlainView(tinygltf::Model& model, std::vector<unsigned char>&& data);
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -12,6 +12,8 @@
 #include "zo/file_access.h"
 #include "zo/safe_file.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -239,3 +241,5 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     }
     return group.commit();
 }
+
+}  // namespace zo

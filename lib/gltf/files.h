@@ -8,6 +8,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // A file name as a relative URI: every byte but the unreserved ones
@@ -30,3 +32,5 @@ struct BufferFiles {
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);
 
 }  // namespace gltfparts
+
+}  // namespace zo

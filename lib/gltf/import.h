@@ -7,6 +7,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // Import of glTF that other tools made: every triangle a polygon, vertices
@@ -15,3 +17,5 @@ namespace gltfparts {
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh);
 
 }  // namespace gltfparts
+
+}  // namespace zo

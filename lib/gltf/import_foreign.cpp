@@ -12,6 +12,8 @@
 #include "gltf/import.h"
 #include "gltf/scene.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -400,3 +402,5 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

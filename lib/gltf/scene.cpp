@@ -2,6 +2,8 @@
 
 #include "gltf/accessors.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
@@ -157,3 +159,5 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

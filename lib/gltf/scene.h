@@ -8,6 +8,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // A column-major 4 x 4 transform.
@@ -39,3 +41,5 @@ bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh);
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -8,6 +8,8 @@
 #include "gltf/export.h"
 #include "gltf/scene.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 namespace {
@@ -230,3 +232,5 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
 }
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -13,6 +13,8 @@
 
 #include "gltf/common.h"
 
+namespace zo {
+
 namespace gltfparts {
 
 // The block's layout, in this order:
@@ -94,3 +96,5 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
                InstanceMesh& mesh, bool& refused);
 
 }  // namespace gltfparts
+
+}  // namespace zo

@@ -6,6 +6,8 @@
 
 #include "zo/node_file.h"
 
+namespace zo {
+
 struct AiNode {
     static constexpr const char* kExtension = "fan";
     static constexpr const char* kWrongKindFormat =
@@ -27,3 +29,5 @@ static_assert(sizeof(AiNode) == kAiNodeSize);
 static_assert(offsetof(AiNode, firstPoint) == 40 && offsetof(AiNode, secondPoint) == 56);
 
 using AiNodeFile = NodeFile<AiNode>;
+
+}  // namespace zo

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace zo {
+
 // 'A' to 'Z' as 'a' to 'z'; every other byte unchanged.
 constexpr char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -18,3 +20,5 @@ constexpr bool equalIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+}  // namespace zo

@@ -10,6 +10,8 @@
 
 #include "zo/report.h"
 
+namespace zo {
+
 // True when the text after the last '.' of `name` equals `extension`, ASCII
 // letter case ignored. Directory parts are not special: the last '.' may be in
 // a folder's name. A name without '.' has no extension.
@@ -29,3 +31,5 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 // The library's report of a file too short for what it should hold, as a
 // message (see zo/report.h, which also gives reportSystemError).
 void reportTruncated(const std::string& path);
+
+}  // namespace zo

@@ -22,6 +22,8 @@
 
 #include "zo/instance_mesh.h"
 
+namespace zo {
+
 // Which of glTF's two containers a file uses, by its extension.
 enum class GltfForm {
     Text,    // .gltf: JSON; its buffer a .bin file beside it, or a data URI
@@ -83,3 +85,5 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh);
 // the old files of those names as they were.
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
               const std::vector<GltfSheetImage>& images);
+
+}  // namespace zo

@@ -11,6 +11,9 @@
 #include <type_traits>
 
 #include "zo/file_access.h"
+#include "zo/file_array.h"
+
+namespace zo {
 
 // Which of the two file forms of a mesh an operation uses.
 enum class MeshForm {
@@ -80,13 +83,6 @@ static_assert(std::is_trivially_copyable_v<IntermediatePolygon>);
 using PolygonVisitor = void (*)(MeshPolygon& polygon, std::uint32_t& extraValue,
                                 std::int32_t& surfaceType, MeshVertex* vertices);
 
-// Frees an array of InstanceMesh, as allocate() made it.
-struct MeshArrayRelease {
-    void operator()(void* array) const noexcept;
-};
-template <typename T>
-using MeshArray = std::unique_ptr<T[], MeshArrayRelease>;
-
 class InstanceMesh {
 public:
     InstanceMesh() = default;
@@ -127,12 +123,14 @@ public:
 
     std::uint16_t polygonCount = 0;
     std::uint16_t vertexCount = 0;
-    MeshArray<MeshPolygon> polygons;
-    MeshArray<std::uint32_t> extraValue;  // stored only in .i-p; never interpreted
-    MeshArray<std::int32_t> surfaceType;  // stored only in .i-p
-    MeshArray<MeshVertex> vertices;
+    FileArray<MeshPolygon> polygons;
+    FileArray<std::uint32_t> extraValue;  // stored only in .i-p; never interpreted
+    FileArray<std::int32_t> surfaceType;  // stored only in .i-p
+    FileArray<MeshVertex> vertices;
 
 private:
     bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);
     void writeTo(class SafeFile& file, MeshForm form) const;
 };
+
+}  // namespace zo

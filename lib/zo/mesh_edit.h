@@ -8,6 +8,8 @@
 
 #include "zo/instance_mesh.h"
 
+namespace zo {
+
 // The form a mesh named `name` is loaded and saved in: the one its extension
 // names. A name with neither mesh extension gets "Error: File must be an
 // instance file" and no form.
@@ -21,3 +23,5 @@ std::optional<MeshForm> namedMeshForm(const std::string& name);
 // Saves `mesh` to `name` in `form` and prints "File '<name>' modified.". A
 // failed save has printed the library's message only; false.
 bool saveModified(const InstanceMesh& mesh, const std::string& name, MeshForm form);
+
+}  // namespace zo

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "zo/file_array.h"
 #include "zo/record_file.h"
+
+namespace zo {
 
 inline constexpr std::size_t kNodeHeaderSize = 12;
 inline constexpr std::size_t kNodeHeaderRestSize = 10;
@@ -21,7 +24,7 @@ static_assert(sizeof(NodeHeader) == kNodeHeaderSize);
 
 template <class Node>
 struct NodeFields : NodeHeader {
-    std::unique_ptr<Node[]> nodes;  // absent until a load succeeds
+    FileArray<Node> nodes;  // absent until a load succeeds
 };
 
 // A node type gives its file's extension (`kExtension`), the message for a
@@ -40,3 +43,5 @@ struct NodeKind {
 
 template <class Node>
 using NodeFile = RecordFile<NodeKind<Node>>;
+
+}  // namespace zo

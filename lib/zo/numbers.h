@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace zo {
+
 // The "%d" rule. Empty when the text does not begin with a number. Digits
 // beyond the 32-bit range saturate at -2147483648 or 2147483647.
 std::optional<std::int32_t> readLeadingInt(std::string_view text);
@@ -18,3 +20,5 @@ std::optional<std::int32_t> readLeadingInt(std::string_view text);
 // into one but did not ("0x", "-0x", "0xg", "infinit"). A trailing exponent
 // letter or sign with no digit ("1e", "1e+", "0x1p") is ignored.
 std::optional<float> readLeadingFloat(std::string_view text);
+
+}  // namespace zo

@@ -8,8 +8,11 @@
 #include <memory>
 #include <type_traits>
 
+#include "zo/file_array.h"
 #include "zo/record_file.h"
 #include "zo/vec3.h"
+
+namespace zo {
 
 // One placed instance, laid out exactly as in the file.
 struct PlacementRecord {
@@ -36,7 +39,7 @@ struct PlacementHeader {
 static_assert(sizeof(PlacementHeader) == 4);
 
 struct PlacementFields : PlacementHeader {
-    std::unique_ptr<PlacementRecord[]> records;  // absent until a load succeeds
+    FileArray<PlacementRecord> records;  // absent until a load succeeds
 };
 
 struct PlacementKind {
@@ -51,3 +54,5 @@ struct PlacementKind {
 };
 
 using PlacementFile = RecordFile<PlacementKind>;
+
+}  // namespace zo

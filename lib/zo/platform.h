@@ -13,7 +13,7 @@ static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
               "a big-endian host needs a byte-swapping reader first");
 
-namespace platform {
+namespace zo::platform {
 
 struct FileCloser {
     void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
@@ -75,13 +75,13 @@ bool linkAside(const std::string& path, std::string& asidePath);
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
 
-// A hint that a large array is about to be filled whole (a track file read
-// into memory): where the system can, it backs the array with huge pages,
+// A hint that a large array the caller allocated is about to be filled whole
+// (a glTF file's buffer): where the system can, it backs the array with huge pages,
 // which spares a page fault for every 4 kB. Has no effect on the contents.
 void adviseFilledWhole(void* data, std::size_t size) noexcept;
 
 // Memory for an array of `size` bytes that is about to be filled whole (a
-// mesh read from its file), its contents not set; nullptr when there is not
+// file's contents; zo/file_array.h holds them), its contents not set; nullptr when there is not
 // enough. Where the system can, an array of a megabyte or more starts on a
 // huge page and is backed by huge pages to its end, which spares a page fault
 // for every 4 kB when it is filled and as many pages to free. Never nullptr
@@ -112,4 +112,4 @@ private:
     std::size_t rear_;
 };
 
-}  // namespace platform
+}  // namespace zo::platform

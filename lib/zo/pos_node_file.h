@@ -6,6 +6,8 @@
 
 #include "zo/node_file.h"
 
+namespace zo {
+
 struct PosNode {
     static constexpr const char* kExtension = "pan";
     static constexpr const char* kWrongKindFormat =
@@ -20,3 +22,5 @@ inline constexpr std::size_t kPosNodeSize = 48;
 static_assert(sizeof(PosNode) == kPosNodeSize);
 
 using PosNodeFile = NodeFile<PosNode>;
+
+}  // namespace zo

@@ -16,9 +16,12 @@
 #include <type_traits>
 
 #include "zo/file_access.h"
+#include "zo/file_array.h"
 #include "zo/platform.h"
 #include "zo/safe_file.h"
 #include "zo/vec3.h"
+
+namespace zo {
 
 // Opens `path` for a load. A name without `extension` gets `wrongKindFormat`
 // (which takes the path) and nothing is opened; a file that cannot be opened
@@ -37,9 +40,9 @@ namespace track_detail {
 inline constexpr std::size_t kRecordsPerRead = 4096;
 
 template <class Record>
-std::unique_ptr<Record[]> allocateRecords(std::size_t count, const std::string& path) {
+FileArray<Record> allocateRecords(std::size_t count, const std::string& path) {
     try {
-        return std::make_unique_for_overwrite<Record[]>(count);
+        return makeFileArray<Record>(count);
     } catch (const std::bad_alloc&) {
         reportOutOfMemory(path);
         return nullptr;
@@ -56,7 +59,7 @@ std::unique_ptr<Record[]> allocateRecords(std::size_t count, const std::string& 
 // `records` is left absent and false returned.
 template <class Record>
 bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count,
-                 std::unique_ptr<Record[]>& records) {
+                 FileArray<Record>& records) {
     static_assert(std::is_trivially_copyable_v<Record>);
     records.reset();
     const std::int64_t left = platform::remainingBytes(stream);
@@ -72,7 +75,6 @@ bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count
     std::size_t capacity = left >= 0 ? total : std::min(total, track_detail::kRecordsPerRead);
     auto array = track_detail::allocateRecords<Record>(capacity, path);
     if (!array) return false;
-    platform::adviseFilledWhole(array.get(), capacity * sizeof(Record));
     for (std::size_t done = 0; done < total;) {
         if (done == capacity) {
             capacity =
@@ -200,3 +202,5 @@ bool RecordFile<Kind>::translate(const Vec3& offset) {
     for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
     return true;
 }
+
+}  // namespace zo

@@ -20,6 +20,8 @@
 #define ZO_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
 
+namespace zo {
+
 enum class ReportKind {
     Message,      // would have gone to standard output
     SystemError,  // would have gone to standard error
@@ -67,3 +69,5 @@ private:
     std::vector<ReportLine> lines_;
     ReportCapture* covered_;
 };
+
+}  // namespace zo

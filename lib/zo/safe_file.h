@@ -9,6 +9,8 @@
 
 #include "zo/platform.h"
 
+namespace zo {
+
 // Writes go to a temporary file beside the target; commit() flushes, closes
 // and renames it over the target. Until then the target is untouched, and a
 // transaction that is never committed, or whose commit fails, leaves no
@@ -88,3 +90,5 @@ public:
 private:
     std::vector<std::unique_ptr<SafeFile>> files_;
 };
+
+}  // namespace zo

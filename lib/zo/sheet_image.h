@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zo {
+
 // Sheets 0 to 9 are named by the letters A to J.
 inline constexpr int kSheetLetters = 10;
 
@@ -43,5 +45,4 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
 bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
                       std::string& reason);
 
-// `bytes` in base 64 (RFC 4648, with '=' padding), as a data URL needs it.
-std::string base64(const std::vector<std::uint8_t>& bytes);
+}  // namespace zo

@@ -9,6 +9,8 @@
 
 #include "zo/instance_mesh.h"
 
+namespace zo {
+
 // Pixel values in specifications refer to a sheet this many pixels wide and high.
 inline constexpr int kPixelsPerSheet = 256;
 // The '*' sheet: matches every sheet in a source, keeps each polygon's sheet in a target.
@@ -66,3 +68,5 @@ struct TextureArea {
 
 // The whole sheet, any sheet, not rotated: what a source's '*' groups refer to.
 extern const TextureArea wholeSheetArea;
+
+}  // namespace zo

@@ -14,6 +14,9 @@
 #include "zo/instance_mesh.h"
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
+#include "zo/text.h"
+
+namespace zo {
 
 // The picture, in screen pixels: each sheet's 256 pixels drawn at twice that
 // size, with a margin around it in which coordinates beyond the sheet still
@@ -58,11 +61,20 @@ public:
     // the whole sheet.
     void setSheetImage(int sheet, SheetImage image);
 
+    // What the picture says under its legend about polygons it cannot show
+    // as the others, one line each: none on the sheets A to J at all; corners
+    // beyond the sheet (drawn, cut off at the margin); a coordinate that is no
+    // finite number, sheet numbers beyond J (with their counts), no texture
+    // sheet (none of these drawn). Empty when every polygon is drawn whole.
+    std::vector<std::string> notes() const;
+
     // The picture as a self-contained SVG 1.1 document. `modelName` goes into
     // its heading, `specs` (the pairs' texts, in list order) into the legend.
     std::string svg(std::string_view modelName, const std::vector<std::string>& specs) const;
 
 private:
+    friend class LayoutDrawing;  // the picture's writer, lib/layout_svg.cpp
+
     struct Polygon {
         MeshPolygon before;
         MeshPolygon after;
@@ -78,7 +90,4 @@ private:
     std::array<SheetImage, kSheetLetters> images_{};
 };
 
-// `text` made fit for SVG text and attribute values: '&', '<', '>', '"' and
-// '\'' escaped, bytes that are no valid UTF-8 and characters XML does not
-// allow (control characters other than tab and line ends) replaced by U+FFFD.
-std::string xmlEscaped(std::string_view text);
+}  // namespace zo

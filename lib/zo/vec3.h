@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+namespace zo {
+
 // Three 32-bit floats x, y, z, in this order in memory and in every file.
 // Y is the track's vertical axis.
 struct Vec3 {
@@ -20,3 +22,5 @@ struct Vec3 {
 };
 static_assert(sizeof(Vec3) == 12);
 static_assert(std::is_trivially_copyable_v<Vec3>);
+
+}  // namespace zo

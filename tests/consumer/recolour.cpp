@@ -8,6 +8,8 @@
 #include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::printf("Usage: recolour <mesh> <red> <green> <blue>\n");

@@ -40,6 +40,30 @@ foreach(expected include/zo/instance_mesh.h include/zo/gltf_model.h ${LIBDIR}/li
 endforeach()
 file(RENAME ${WORK}/staged ${WORK}/moved)
 
+# Every installed header on its own, as the first line of a consumer's file.
+# GNU attributes are defined away, as a compiler without them would ignore
+# them: a header that leans on one (a vector type, say) then fails, as it
+# would there; -pedantic-errors alone lets such extensions through.
+file(GLOB headers RELATIVE ${WORK}/moved/include ${WORK}/moved/include/zo/*.h)
+string(REPLACE "," ";" headerCompilers "${HEADER_COMPILERS}")
+foreach(compiler IN LISTS headerCompilers)
+    if(NOT compiler OR compiler MATCHES "NOTFOUND$")
+        message(FATAL_ERROR "a compiler for the headers was not found (${compiler}): "
+                            "apt-get install g++ clang")
+    endif()
+    foreach(header IN LISTS headers)
+        string(MAKE_C_IDENTIFIER ${header} stem)
+        set(alone ${WORK}/alone/${stem}.cpp)
+        file(WRITE ${alone} "#include \"${header}\"\n")
+        execute_process(COMMAND ${compiler} -std=c++20 -pedantic-errors "-D__attribute__(x)="
+                                -fsyntax-only -I${WORK}/moved/include ${alone}
+                        RESULT_VARIABLE status ERROR_VARIABLE err)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "${header} does not compile alone with ${compiler}:\n${err}")
+        endif()
+    endforeach()
+endforeach()
+
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_CXX_FLAGS=${FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${FLAGS}
     -DCMAKE_PREFIX_PATH=${WORK}/moved)

@@ -7,6 +7,8 @@
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::printf("Usage: toglb <mesh> <out.glb>\n");

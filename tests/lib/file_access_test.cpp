@@ -8,6 +8,8 @@
 #include "zo/ascii.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 using testsupport::ScratchDir;
 
 namespace {

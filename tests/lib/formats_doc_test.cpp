@@ -18,6 +18,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 namespace {
 
 // A size or an offset as a table writes it: a number of bytes plus multiples

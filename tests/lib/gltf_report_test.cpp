@@ -13,6 +13,8 @@
 #include "zo/instance_mesh.h"
 #include "zo/report.h"
 
+using namespace zo;
+
 namespace {
 
 // One triangle of three vertices, all finite.

@@ -21,10 +21,10 @@ inline bool saveGroup(
     const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& files,
     std::string& err, const std::function<void()>& beforeCommit = [] {}) {
     testing::internal::CaptureStderr();
-    SafeFileGroup group;
+    zo::SafeFileGroup group;
     bool ok = true;
     for (const auto& [name, content] : files) {
-        SafeFile* file = group.open(dir.file(name));
+        zo::SafeFile* file = group.open(dir.file(name));
         ok = ok && file != nullptr;
         if (file) file->write(content.data(), content.size());
     }

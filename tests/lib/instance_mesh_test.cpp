@@ -5,6 +5,8 @@
 #include "mesh_bytes.h"
 #include "scratch.h"
 
+using namespace zo;
+
 using namespace testsupport;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "group_save.h"
 #include "scratch.h"
 
+using namespace zo;
+
 extern "C" int link(const char*, const char*) noexcept {
     errno = EPERM;
     return -1;

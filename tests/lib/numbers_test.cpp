@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace zo;
+
 namespace {
 
 TEST(ReadLeadingInt, FollowsTheLeadingNumberRule) {

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include "zo/file_array.h"
+
+using namespace zo;
 
 namespace {
 
@@ -63,6 +68,18 @@ TEST(AllocateFilledWhole, BlocksHoldTheirSizeAndLargeOnesStartOnAHugePage) {
         }
         platform::releaseFilledWhole(blocks[i]);
     }
+}
+
+// A count whose bytes no size can hold is refused as memory that is not
+// there, not wrapped round into a small block.
+TEST(FileArray, CountBeyondEverySizeIsRefused) {
+    struct Record {
+        char bytes[24];
+    };
+    EXPECT_THROW(makeFileArray<Record>(SIZE_MAX / sizeof(Record) + 1), std::bad_alloc);
+    EXPECT_THROW(makeFileArray<Record>(SIZE_MAX), std::bad_alloc);
+    const FileArray<Record> none = makeFileArray<Record>(0);
+    EXPECT_NE(none, nullptr);  // present, also with no records
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 using namespace testsupport;
 
 namespace {
@@ -211,6 +213,22 @@ TYPED_TEST(RecordFileTest, CountBeyondTheFileFailsAtOnce) {
         EXPECT_EQ(TypeParam::count(file), count);  // the header keeps what was read
         EXPECT_FALSE(TypeParam::hasRecords(file)) << count;
     }
+}
+
+// A track file of a megabyte or more is read into memory of the same kind as
+// a mesh's arrays: on Linux the records start on a huge page.
+TYPED_TEST(RecordFileTest, LargeFileStartsOnAHugePage) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const int records = static_cast<int>(kMegabyte / TypeParam::kRecordSize) + 1;
+    const std::string bytes = this->fileBytes(records);
+    typename TypeParam::File file;
+    ASSERT_TRUE(this->load(file, this->write(TypeParam::kName, bytes)));
+    ASSERT_EQ(TypeParam::count(file), static_cast<std::uint64_t>(records));
+#ifdef __linux__
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.recordData()) % (2 * kMegabyte), 0u);
+#endif
+    ASSERT_TRUE(file.save(this->dir_.file("copy")));
+    EXPECT_EQ(readBytes(this->dir_.file("copy")), bytes);
 }
 
 // A pipe cannot tell its length: the array grows with the records that

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+using namespace zo;
+
 namespace {
 
 TEST(Report, PrintsByDefaultInOrderWithThePrograms) {

@@ -14,6 +14,8 @@
 #include "group_save.h"
 #include "scratch.h"
 
+using namespace zo;
+
 using namespace testsupport;
 namespace fs = std::filesystem;
 

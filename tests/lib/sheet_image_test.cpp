@@ -15,6 +15,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+using namespace zo;
+
 using testsupport::ScratchDir;
 
 namespace {
@@ -38,15 +40,6 @@ TEST(SheetImageName, ExpandsTheLetterAndThePercent) {
     for (const auto& c : cases) {
         EXPECT_EQ(sheetImageName(c.pattern, c.sheet), c.expected) << c.pattern;
     }
-}
-
-TEST(Base64, EncodesEveryTailLength) {
-    EXPECT_EQ(base64({}), "");
-    EXPECT_EQ(base64({'f'}), "Zg==");
-    EXPECT_EQ(base64({'f', 'o'}), "Zm8=");
-    EXPECT_EQ(base64({'f', 'o', 'o'}), "Zm9v");
-    EXPECT_EQ(base64({'f', 'o', 'o', 'b', 'a', 'r'}), "Zm9vYmFy");
-    EXPECT_EQ(base64({0xff, 0xfe, 0x00}), "//4A");
 }
 
 // A 5 x 3 RGB test card: every pixel different.

@@ -13,6 +13,8 @@
 
 #include "zo/numbers.h"
 
+using namespace zo;
+
 namespace {
 
 // Where readers part ways: hex prefixes with and without digits, dangling

@@ -12,6 +12,8 @@
 
 #include "skin_test_support.h"
 
+using namespace zo;
+
 using skintest::printedBy;
 
 namespace {

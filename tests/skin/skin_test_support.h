@@ -7,8 +7,12 @@
 #include <ostream>
 #include <string>
 
+#include "remap_run.h"
 #include "zo/remap.h"
 #include "zo/texture_area.h"
+
+// Beside the type, for argument-dependent lookup to find them.
+namespace zo {
 
 // Areas compare field by field, exactly, in the tests.
 inline bool operator==(const TextureArea& a, const TextureArea& b) {
@@ -21,6 +25,8 @@ inline std::ostream& operator<<(std::ostream& os, const TextureArea& a) {
               << a.bottom << ", sheet " << a.sheet << (a.rotated ? ", rotated}" : "}");
 }
 
+}  // namespace zo
+
 namespace skintest {
 
 // What `action` printed to standard output.
@@ -31,9 +37,9 @@ inline std::string printedBy(const std::function<void()>& action) {
 }
 
 // An area with the given edges, sheet and flag.
-inline TextureArea area(float left, float right, float top, float bottom, std::int16_t sheet,
-                        bool rotated = false) {
-    TextureArea a;
+inline zo::TextureArea area(float left, float right, float top, float bottom, std::int16_t sheet,
+                            bool rotated = false) {
+    zo::TextureArea a;
     a.left = left;
     a.right = right;
     a.top = top;

@@ -8,6 +8,8 @@
 
 #include "skin_test_support.h"
 
+using namespace zo;
+
 using skintest::area;
 using skintest::printedBy;
 

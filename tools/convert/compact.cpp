@@ -1,6 +1,8 @@
 // zocompact: converts an intermediate mesh (.i-p) back into the game's form (.prm).
 #include "conversion.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

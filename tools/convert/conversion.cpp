@@ -5,6 +5,8 @@
 
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 int runConversion(int argc, char** argv, const Conversion& conversion) {
     InstanceMesh mesh;
 

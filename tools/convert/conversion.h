@@ -6,9 +6,9 @@
 
 struct Conversion {
     const char* inputExtension;
-    MeshForm inputForm;
+    zo::MeshForm inputForm;
     const char* outputExtension;
-    MeshForm outputForm;
+    zo::MeshForm outputForm;
     const char* wrongInputMessage;
     const char* wrongOutputMessage;
     const char* successFormat;  // takes the output name

@@ -1,6 +1,8 @@
 // zoexpand: converts a game mesh (.prm) into the suite's intermediate form (.i-p).
 #include "conversion.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

@@ -6,6 +6,8 @@
 
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 namespace {
 
 constexpr int kSheetCount = 26;    // sheets A to Z

@@ -8,6 +8,8 @@
 #include "zo/instance_mesh.h"
 #include "zo/sheet_image.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

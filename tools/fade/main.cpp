@@ -8,6 +8,8 @@
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
+using namespace zo;
+
 namespace {
 
 // A flag bit the suite gives no meaning; making a polygon transparent clears it.

@@ -7,6 +7,8 @@
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
+using namespace zo;
+
 namespace {
 
 // The surface type of the run, fixed before the visit. Any number is

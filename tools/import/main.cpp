@@ -6,6 +6,8 @@
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

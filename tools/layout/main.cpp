@@ -11,6 +11,8 @@
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
+using namespace zo;
+
 namespace {
 
 const char* const kUsage[] = {

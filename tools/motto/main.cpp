@@ -6,6 +6,8 @@
 #include "slogans.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 int main() {
     // Seeded with the time in whole seconds: runs within one second agree.
     platform::seedRandom(static_cast<unsigned int>(std::time(nullptr)));

@@ -8,6 +8,8 @@
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
+using namespace zo;
+
 namespace {
 
 // Sheets the numbering runs through before it starts again at 0.

@@ -11,6 +11,8 @@
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
 
+using namespace zo;
+
 namespace {
 
 enum class TrackKind { Placement, AiNode, PosNode };

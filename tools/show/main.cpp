@@ -7,6 +7,8 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 
+using namespace zo;
+
 namespace {
 
 // Red, green and blue of the first three corners: reddish, greenish, bluish.

@@ -3,9 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "remap_run.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
+
+using namespace zo;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "zo/file_access.h"
 #include "zo/platform.h"
 
+using namespace zo;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::printf("Usage: zostart <filename>\n\n");

@@ -1,18 +1,56 @@
 #include "placement_dump.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
+
+using namespace zo;
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
+
+// A line of the listing, put together in place and written in one piece: a
+// million records are a million lines, and printf's parsing of its format
+// for each would cost more than the numbers themselves.
+class Line {
+public:
+    Line& operator<<(std::string_view text) {
+        end_ = std::copy(text.begin(), text.end(), end_);
+        return *this;
+    }
+    Line& operator<<(float value) {
+        end_ = putGeneral(end_, value);
+        return *this;
+    }
+    // The name right-aligned in 8 characters, as "%8s" writes it.
+    Line& name(std::string_view text) {
+        if (text.size() < 8) end_ = std::fill_n(end_, 8 - text.size(), ' ');
+        return *this << text;
+    }
+    Line& rotation(float value) {
+        end_ = putRotation(end_, value);
+        return *this;
+    }
+    void write() {
+        std::fwrite(text_, 1, static_cast<std::size_t>(end_ - text_), stdout);
+        end_ = text_;
+    }
+
+private:
+    // The longest line: a name of 24 characters and three numbers.
+    char text_[kNameSize + 32 + 3 * kNumberRoom];
+    char* end_ = text_;
+};
 
 void printRecord(const PlacementRecord& record) {
     // A name that fills its whole field has no terminator there; it is shown
@@ -22,26 +60,47 @@ void printRecord(const PlacementRecord& record) {
     name[kNameSize] = '\0';
 
     const Vec3& p = record.position;
+    Line line;
     if (!equalIgnoringCase(name, "startpos")) {
-        std::printf("%8s.prm at X %g, Y %g, Z %g\n", name, static_cast<double>(p.x),
-                    static_cast<double>(p.y), static_cast<double>(p.z));
+        line.name(name) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
+        line.write();
         return;
     }
-    std::printf("-----------------\nStartpos instance:\n");
-    std::printf("STARTPOS        %g %g %g\n", static_cast<double>(p.x), static_cast<double>(p.y),
-                static_cast<double>(p.z));
+    line << "-----------------\nStartpos instance:\n";
+    line << "STARTPOS        " << p.x << " " << p.y << " " << p.z << "\n";
     // The third row of the rotation is the pointing direction; its first and
     // third entries are its horizontal part.
     const float rotation = startRotation(record.rotation[6], record.rotation[8]);
     if (rotation < -1.0f) {
-        std::printf("(rotation unknown: Instance points up- or downwards!)\n");
+        line << "(rotation unknown: Instance points up- or downwards!)\n";
     } else {
-        std::printf("STARTROT        %4.2f\n", static_cast<double>(rotation));
+        line << "STARTROT        ";
+        line.rotation(rotation) << "\n";
     }
-    std::printf("-----------------\n");
+    line << "-----------------\n";
+    line.write();
 }
 
 }  // namespace
+
+// The C++ library defines both conversions as printf's in the C locale, for
+// every value: NaN and infinity, subnormals, and the halfway cases rounded
+// as printf rounds them.
+char* putGeneral(char* out, float value) {
+    return std::to_chars(out, out + kNumberRoom, static_cast<double>(value),
+                         std::chars_format::general, 6)
+        .ptr;
+}
+
+char* putRotation(char* out, float value) {
+    char digits[kNumberRoom];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
+                              std::chars_format::fixed, 2)
+                    .ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (length < 4) out = std::fill_n(out, 4 - length, ' ');
+    return std::copy(digits, end, out);
+}
 
 float startRotation(float a, float b) {
     // A direction with a NaN or an infinite part has no heading to give.

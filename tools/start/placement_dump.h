@@ -2,6 +2,7 @@
 // derived from the start instance's direction.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,17 @@ inline constexpr float kRotationUnknown = -10.0f;
 // the direction is shorter than 0.1 (the instance points up or down) or has
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
+
+// Room for any float as the listing writes it, with its sign and a terminator
+// to spare: 39 digits before the point at most.
+inline constexpr std::size_t kNumberRoom = 64;
+
+// The listing's two forms of a number, written at `out` (room for kNumberRoom
+// characters) exactly as printf writes them in the C locale; each returns the
+// end of what it wrote, which is not terminated. putGeneral is "%g" (the
+// positions), putRotation "%4.2f" (the start rotation).
+char* putGeneral(char* out, float value);
+char* putRotation(char* out, float value);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
 // one record at a time and prints a line per instance, or the start block for

@@ -10,6 +10,8 @@
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
 
+using namespace zo;
+
 namespace {
 
 // The colour of the run, fixed before the visit: each channel as a fraction

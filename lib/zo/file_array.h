@@ -1,0 +1,40 @@
+// The array a file's contents are read into whole: a mesh's polygons and
+// vertices, a track file's records. One kind of memory serves them all, so
+// that every large load is spared the same page faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "zo/platform.h"
+
+namespace zo {
+
+// Frees a FileArray's memory, as makeFileArray took it.
+struct FileArrayRelease {
+    void operator()(void* array) const noexcept { platform::releaseFilledWhole(array); }
+};
+
+// Owns an array of records laid out as in a file; empty until it is made.
+template <typename T>
+using FileArray = std::unique_ptr<T[], FileArrayRelease>;
+
+// A new array of `count` elements whose contents are not set, about to be
+// filled whole (see platform::allocateFilledWhole). The elements are plain
+// records, which exist in the memory as soon as it is taken. Throws
+// std::bad_alloc when there is not enough memory, also for a count whose
+// bytes no size can hold.
+template <typename T>
+FileArray<T> makeFileArray(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "a file array holds records as they lie in the file");
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* block = platform::allocateFilledWhole(count * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return FileArray<T>(static_cast<T*>(block));
+}
+
+}  // namespace zo

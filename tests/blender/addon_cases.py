@@ -1,0 +1,319 @@
+# Run inside Blender by run_addon_test.py (blender -b --factory-startup
+# --python addon_cases.py -- ADDON_ZIP BIN_DIR SAMPLE WORK): installs and
+# enables the add-on, then opens and saves the game's models with it. The
+# programs come from a folder beside the add-on's zip, as in the Windows
+# package; the PATH holds none of them.
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import traceback
+import warnings
+
+import bpy
+
+addon_zip, bin_dir, sample, work = sys.argv[sys.argv.index("--") + 1:]
+suffix = ".exe" if sys.platform == "win32" else ""
+failures = []
+
+
+def case(function):
+    """Runs one case on an empty scene; a failure is kept and the next runs."""
+    bpy.ops.wm.read_homefile(use_empty=True)
+    try:
+        function()
+        print("case %s: passed" % function.__name__)
+    except Exception:
+        failures.append(function.__name__)
+        print("case %s: FAILED\n%s" % (function.__name__, traceback.format_exc()))
+    return function
+
+
+def program(name):
+    return os.path.join(bin_dir, name + suffix)
+
+
+def run(name, *arguments):
+    """The program's status and what it printed, both streams."""
+    result = subprocess.run([program(name)] + list(arguments), capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_prm(path):
+    """Polygons (flags, texture, corner count) and vertex positions of a .prm."""
+    data = read_bytes(path)
+    polygons, vertices = struct.unpack_from("<HH", data, 0)
+    faces = [struct.unpack_from("<Hh", data, 4 + 60 * i) for i in range(polygons)]
+    at = 4 + 60 * polygons
+    positions = [struct.unpack_from("<3f", data, at + 24 * i) for i in range(vertices)]
+    return [(flags, texture, 4 if flags & 1 else 3) for flags, texture in faces], positions
+
+
+def material_name(flags, texture):
+    name = "solid" if texture == -1 else "invisible" if texture == -2 else "sheet %c" % (65 + texture)
+    return name + (" double-sided" if flags & 2 else "") + (" transparent" if flags & 4 else "")
+
+
+def scene_meshes():
+    return [obj for obj in bpy.context.scene.objects if obj.type == "MESH"]
+
+
+def import_model(path, **options):
+    return bpy.ops.import_scene.zotools_model(filepath=path, **options)
+
+
+def export_model(path, **options):
+    return bpy.ops.export_scene.zotools_model(filepath=path, **options)
+
+
+def expect_error(call, text):
+    """The operator is cancelled with an error whose message holds the text."""
+    try:
+        call()
+    except RuntimeError as error:
+        assert text in str(error), "the error %r lacks %r" % (str(error), text)
+        return str(error)
+    raise AssertionError("no error; expected one with %r" % text)
+
+
+def check_no_temporary_files():
+    left = [n for n in os.listdir(tempfile.gettempdir()) if n.startswith("zotools-")]
+    assert not left, "temporary files left behind: %s" % left
+
+
+# --- Installing: from a folder that holds the programs, which becomes the
+# programs folder.
+programs = os.path.join(work, "programs")
+os.mkdir(programs)
+for name in ("zoexport", "zoimport"):
+    shutil.copy2(program(name), programs)
+installed_zip = os.path.join(programs, os.path.basename(addon_zip))
+shutil.copy2(addon_zip, installed_zip)
+empty = os.path.join(work, "no-programs")
+os.mkdir(empty)
+os.environ["PATH"] = empty
+
+import numpy  # noqa: E402
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")
+    if not hasattr(numpy, "bool"):
+        print("numpy lacked bool")
+
+bpy.ops.preferences.addon_install(filepath=installed_zip)
+# Blender's file browser records the file it installed from; a script's
+# call of the operator does not, so the test records it as the browser does.
+bpy.context.window_manager.operator_properties_last("preferences.addon_install").filepath = \
+    installed_zip
+bpy.ops.preferences.addon_enable(module="zotools_blender")
+preferences = bpy.context.preferences.addons["zotools_blender"].preferences
+assert os.path.samefile(preferences.programs_folder, programs), preferences.programs_folder
+
+model_faces, model_positions = read_prm(sample)
+work_models = os.path.join(work, "models")
+os.mkdir(work_models)
+
+
+@case
+def imports_the_sample():
+    assert import_model(sample) == {"FINISHED"}
+    meshes = scene_meshes()
+    assert [obj.name for obj in meshes] == [os.path.splitext(os.path.basename(sample))[0]], meshes
+    mesh = meshes[0].data
+    triangles = sum(corners - 2 for _, _, corners in model_faces)
+    assert len(mesh.polygons) == triangles, (len(mesh.polygons), triangles)
+    wanted = sorted({material_name(flags, texture) for flags, texture, _ in model_faces})
+    assert sorted(m.name for m in mesh.materials) == wanted, [m.name for m in mesh.materials]
+    # Every face carries the material of its polygon: as many faces per
+    # material as the model has triangles of it.
+    per_material = {}
+    for polygon in mesh.polygons:
+        name = mesh.materials[polygon.material_index].name
+        per_material[name] = per_material.get(name, 0) + 1
+    expected = {}
+    for flags, texture, corners in model_faces:
+        name = material_name(flags, texture)
+        expected[name] = expected.get(name, 0) + corners - 2
+    assert per_material == expected, (per_material, expected)
+    check_no_temporary_files()
+
+
+@case
+def unedited_comes_back_byte_for_byte():
+    # Both forms: the sample model, and its intermediate form from zoexpand,
+    # each through a saved and reopened .blend as well.
+    intermediate = os.path.join(work_models, "box.i-p")
+    status, output = run("zoexpand", sample, intermediate)
+    assert status == 0, output
+    for original, extension in ((sample, ".prm"), (intermediate, ".i-p")):
+        bpy.ops.wm.read_homefile(use_empty=True)
+        assert import_model(original) == {"FINISHED"}
+        back = os.path.join(work_models, "back" + extension)
+        assert export_model(back) == {"FINISHED"}
+        assert read_bytes(back) == read_bytes(original), "%s came back changed" % original
+        blend = os.path.join(work, "model.blend")
+        bpy.ops.wm.save_as_mainfile(filepath=blend)
+        bpy.ops.wm.open_mainfile(filepath=blend)
+        bpy.ops.object.select_all(action="SELECT")
+        again = os.path.join(work_models, "again" + extension)
+        assert export_model(again) == {"FINISHED"}
+        assert read_bytes(again) == read_bytes(original), "%s came back changed from .blend" % original
+    check_no_temporary_files()
+
+
+@case
+def an_edit_comes_back_as_zoimport_makes_it():
+    assert import_model(sample) == {"FINISHED"}
+    obj = scene_meshes()[0]
+    vertex = obj.data.vertices[0]
+    before = tuple(vertex.co)
+    vertex.co.x += 0.5
+    edited = os.path.join(work_models, "edited.prm")
+    assert export_model(edited, use_selection=False) == {"FINISHED"}
+    assert read_bytes(edited) != read_bytes(sample)
+    status, report = run("zocount", edited)
+    assert status == 0, report
+    # Blender's triangles, each a polygon of its own, as zoimport reads a
+    # modeller's file.
+    triangles = sum(corners - 2 for _, _, corners in model_faces)
+    assert "Number of polygons:         %d\n" % triangles in report, report
+    # Blender's (x, y, z) is the game's (x, -z, y).
+    _, positions = read_prm(edited)
+    moved = (before[0] + 0.5, -before[2], before[1])
+    unmoved = (before[0], -before[2], before[1])
+
+    def near(a, b):
+        return all(abs(p - q) < 1e-5 for p, q in zip(a, b))
+
+    assert any(near(p, moved) for p in positions), "no vertex at %s" % (moved,)
+    assert any(near(p, unmoved) for p in model_positions)
+    check_no_temporary_files()
+
+
+@case
+def two_models_in_one_file_keep_their_invisible_polygons():
+    # The first polygon made invisible; the second import's objects are
+    # named apart by Blender (hidden.001, invisible.001).
+    data = bytearray(read_bytes(sample))
+    struct.pack_into("<h", data, 4 + 2, -2)
+    hidden = os.path.join(work_models, "hidden.prm")
+    with open(hidden, "wb") as f:
+        f.write(data)
+    first_invisible = model_faces[0][2] - 2
+    for _ in range(2):
+        assert import_model(hidden) == {"FINISHED"}
+    names = sorted(obj.name for obj in scene_meshes())
+    assert names == ["hidden", "hidden.001", "invisible", "invisible.001"], names
+    for obj in scene_meshes():
+        obj.select_set(obj.name.endswith(".001"))
+    bpy.data.objects["hidden.001"].data.vertices[0].co.z += 1.0
+    edited = os.path.join(work_models, "hidden-edited.prm")
+    assert export_model(edited) == {"FINISHED"}
+    faces, _ = read_prm(edited)
+    assert sum(1 for _, texture, _ in faces if texture == -2) == first_invisible, faces
+    # The first model, untouched, is still saved as it was opened.
+    for obj in scene_meshes():
+        obj.select_set(not obj.name.endswith(".001"))
+    again = os.path.join(work_models, "hidden-again.prm")
+    assert export_model(again) == {"FINISHED"}
+    assert read_bytes(again) == bytes(data)
+
+
+def write_bmp(path):
+    """A 4 x 4 picture of 24-bit pixels."""
+    pixels = b"".join(bytes((40 * x, 60 * y, 200)) for y in range(4) for x in range(4))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + pixels)
+
+
+@case
+def sheet_pictures_are_found_by_name_or_pattern():
+    # The first sheet the sample uses, by the model's name (carX.prm: carXa.bmp)
+    # and by a pattern of the user's, relative to the model's folder.
+    sheet = min(texture for _, texture, _ in model_faces if texture >= 0)
+    folder = os.path.join(work, "pictured")
+    os.makedirs(os.path.join(folder, "pics"))
+    model = os.path.join(folder, "car.prm")
+    shutil.copy2(sample, model)
+    write_bmp(os.path.join(folder, "car%c.bmp" % (97 + sheet)))
+    write_bmp(os.path.join(folder, "pics", "sheet-%c.bmp" % (65 + sheet)))
+    for options in ({}, {"sheet_images": os.path.join("pics", "sheet-%C.bmp")}):
+        bpy.ops.wm.read_homefile(use_empty=True)
+        assert import_model(model, **options) == {"FINISHED"}
+        material = bpy.data.materials["sheet %c" % (65 + sheet)]
+        pictures = [n.image for n in material.node_tree.nodes if n.type == "TEX_IMAGE" and n.image]
+        assert [tuple(p.size) for p in pictures] == [(4, 4)], (options, pictures)
+        back = os.path.join(folder, "back.prm")
+        assert export_model(back) == {"FINISHED"}
+        assert read_bytes(back) == read_bytes(sample)
+    # Without pictures of its name, none is looked for: no warning.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    assert import_model(sample) == {"FINISHED"}
+    assert not bpy.data.images
+
+
+@case
+def a_damaged_model_is_refused_with_its_message():
+    damaged = os.path.join(work_models, "damaged.prm")
+    with open(damaged, "wb") as f:
+        f.write(read_bytes(sample)[:100])
+    status, message = run("zocount", damaged)
+    assert status == 1 and message.strip(), message
+    counts = len(bpy.data.objects), len(bpy.data.meshes), len(bpy.data.materials)
+    expect_error(lambda: import_model(damaged), message.strip())
+    assert (len(bpy.data.objects), len(bpy.data.meshes), len(bpy.data.materials)) == counts
+    check_no_temporary_files()
+
+
+@case
+def a_refused_save_is_reported_and_writes_nothing():
+    assert import_model(sample) == {"FINISHED"}
+    wrong = os.path.join(work_models, "box.obj")
+    expect_error(lambda: export_model(wrong), "Error: Output file must be a .prm or .i-p file")
+    assert not os.path.exists(wrong)
+    # A model that is there stays as it was when zoimport cannot write.
+    locked = os.path.join(work, "locked")
+    os.mkdir(locked)
+    target = os.path.join(locked, "box.prm")
+    with open(target, "wb") as f:
+        f.write(b"kept")
+    os.chmod(locked, 0o500)
+    try:
+        if not os.access(locked, os.W_OK):  # root may write anyway
+            expect_error(lambda: export_model(target), "Cant write file '%s'" % target)
+            assert read_bytes(target) == b"kept"
+    finally:
+        os.chmod(locked, 0o700)
+    check_no_temporary_files()
+
+
+@case
+def missing_programs_are_named():
+    preferences.programs_folder = empty
+    expect_error(lambda: import_model(sample),
+                 "The program zoexport was not found in the programs folder '%s'" % empty)
+    assert not scene_meshes()
+    preferences.programs_folder = ""
+    expect_error(lambda: import_model(sample), "The program zoexport was not found on the PATH")
+    preferences.programs_folder = programs
+    assert import_model(sample) == {"FINISHED"}
+    os.remove(os.path.join(programs, "zoimport" + suffix))
+    target = os.path.join(work_models, "nowhere.prm")
+    expect_error(lambda: export_model(target), "The program zoimport was not found")
+    assert not os.path.exists(target)
+    shutil.copy2(program("zoimport"), programs)
+    check_no_temporary_files()
+
+
+if failures:
+    print("failed cases: %s" % ", ".join(failures))
+    sys.exit(1)

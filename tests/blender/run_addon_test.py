@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""The Blender add-on, tested in a headless Blender.
+
+    run_addon_test.py ADDON_ZIP BIN_DIR SAMPLE
+
+Checks the extension manifest in the zip (which only Blender 4.2 and later
+read) against the fields those versions require, then installs the built
+add-on into a Blender of its own (user folders in a
+temporary folder, so that nothing of this machine's Blender setup takes
+part), from a folder that holds the programs, and runs addon_cases.py in it.
+Without Blender the test ends with status 77, which CTest reports as
+skipped, after a line that says what is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import tomllib
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ALIAS_LINE = "zotools: NumPy "
+
+
+# What Blender 4.2's extension installer requires of blender_manifest.toml.
+REQUIRED = ("schema_version", "id", "version", "name", "tagline", "maintainer", "type",
+            "blender_version_min", "license")
+
+
+def check_manifest(addon_zip):
+    with zipfile.ZipFile(addon_zip) as archive:
+        names = archive.namelist()
+        folders = {name.split("/")[0] for name in names}
+        if len(folders) != 1:
+            sys.exit("%s holds more than one folder: %s" % (addon_zip, sorted(folders)))
+        folder = folders.pop()
+        manifest = tomllib.loads(archive.read(folder + "/blender_manifest.toml").decode("utf-8"))
+        init = archive.read(folder + "/__init__.py").decode("utf-8")
+    problems = ["the manifest lacks %s" % key for key in REQUIRED if key not in manifest]
+    if manifest.get("id") != folder:
+        problems.append("the manifest's id %r is not the add-on's folder %r" %
+                        (manifest.get("id"), folder))
+    version = '"version": (%s)' % ", ".join(manifest.get("version", "").split("."))
+    if version not in init:
+        problems.append("bl_info does not hold the manifest's version (%s)" % version)
+    for key in ("tagline",):
+        text = manifest.get(key, "")
+        if len(text) > 64 or text[-1:] in ".!?,;:":
+            problems.append("the manifest's %s is longer than 64 or ends in punctuation" % key)
+    for key, text in manifest.get("permissions", {}).items():
+        if len(text) > 64 or text[-1:] in ".!?,;:":
+            problems.append("the permission %s is longer than 64 or ends in punctuation" % key)
+    if problems:
+        sys.exit("%s:\n%s" % (addon_zip, "\n".join(problems)))
+
+
+def main():
+    addon_zip, bin_dir, sample = sys.argv[1:4]
+    check_manifest(addon_zip)
+    blender = shutil.which("blender")
+    if blender is None:
+        print("SKIPPED: Blender is not installed (apt-get install blender python3-numpy)")
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as work:
+        environment = dict(os.environ)
+        for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
+            os.mkdir(os.path.join(work, name.lower()))
+            environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
+        temporary = os.path.join(work, "tmp")
+        os.mkdir(temporary)
+        environment["TMPDIR"] = temporary
+        result = subprocess.run(
+            [blender, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
+             os.path.join(HERE, "addon_cases.py"), "--", addon_zip, bin_dir, sample, work],
+            capture_output=True, text=True, env=environment)
+        output = result.stdout + result.stderr
+        if result.returncode != 0:
+            sys.exit("Blender's run of the add-on's cases failed (status %d):\n%s" %
+                     (result.returncode, output[-6000:]))
+        # The NumPy alias is said once when it was given, never when it was not.
+        said = output.count(ALIAS_LINE)
+        expected = 1 if "numpy lacked bool" in output else 0
+        if said != expected:
+            sys.exit("the console says the NumPy alias %d times, expected %d:\n%s" %
+                     (said, expected, output[-6000:]))
+        print("\n".join(line for line in output.splitlines() if line.startswith("case ")))
+
+
+if __name__ == "__main__":
+    main()

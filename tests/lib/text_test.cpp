@@ -1,0 +1,49 @@
+#include "zo/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zo;
+
+namespace {
+
+TEST(Base64, EncodesEveryTailLength) {
+    EXPECT_EQ(base64({}), "");
+    EXPECT_EQ(base64({'f'}), "Zg==");
+    EXPECT_EQ(base64({'f', 'o'}), "Zm8=");
+    EXPECT_EQ(base64({'f', 'o', 'o'}), "Zm9v");
+    EXPECT_EQ(base64({'f', 'o', 'o', 'b', 'a', 'r'}), "Zm9vYmFy");
+    EXPECT_EQ(base64({0xff, 0xfe, 0x00}), "//4A");
+}
+
+// A name or a specification can hold any bytes; the picture must stay
+// well-formed XML whatever they are.
+TEST(XmlEscaped, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+        {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+        {std::string("nul\0bell\x07"
+                     "del\x7F",
+                     13),
+         "nul" + r + "bell" + r + "del\x7F"},
+        {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC0\xAF", r + r},                                  // an overlong '/'
+        {"\xE0\x80\xAF", r + r + r},                          // overlong in three bytes
+        {"\xED\xA0\x80", r + r + r},                          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},                  // beyond U+10FFFF
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", r + r + r + r + r + r},  // U+FFFE, U+FFFF
+        {"\xE2\x82", r + r},                                  // cut short at the end
+        {"\xE2(", r + "("},                                   // cut short by ASCII
+        {"\x80x", r + "x"},                                   // a stray continuation byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(xmlEscaped(c.text), c.expected) << c.text;
+}
+
+}  // namespace
