@@ -31,11 +31,14 @@ import sys
 import tempfile
 import zlib
 
-from check_tools import HERE, SKIP, read_prm, run, skip
+from check_tools import HERE, read_prm, run, skip
 
-MODULES = os.path.join(HERE, "node_modules")
-GLTF_TRANSFORM = os.path.join(MODULES, ".bin", "gltf-transform")
-GLTFPACK = os.path.join(MODULES, ".bin", "gltfpack")
+# The node packages: those of the build's `npm ci` (ZO_GLTF_NPM names its
+# folder), else of an `npm ci --prefix tests/gltf` by hand. Set by
+# node_tools().
+MODULES = None
+GLTF_TRANSFORM = GLTFPACK = None
+SCRIPTS = None  # the folder the node scripts run from
 
 # glTF-Transform's commands, each applied to every source named for it.
 TRANSFORMS = [
@@ -438,15 +441,32 @@ def compare(source, expected, model):
 
 # --- Running it all.
 
-def node_tools():
+def node_tools(folder):
+    """node, after finding the packages; the scripts are copied into `folder`
+    beside a link to the packages, where node's modules find them."""
+    global MODULES, GLTF_TRANSFORM, GLTFPACK, SCRIPTS
     node = shutil.which("node")
     if node is None:
-        skip("node is not installed (apt-get install nodejs npm)")
-    for module, path in (("glTF-Transform", GLTF_TRANSFORM), ("gltfpack", GLTFPACK),
-                         ("the glTF validator", os.path.join(MODULES, "gltf-validator")),
-                         ("three.js", os.path.join(MODULES, "three"))):
-        if not os.path.exists(path):
-            skip("%s is not installed: run `npm ci` in tests/gltf" % module)
+        skip("node is not installed (Debian package nodejs)")
+    needed = (("glTF-Transform", os.path.join(".bin", "gltf-transform")),
+              ("gltfpack", os.path.join(".bin", "gltfpack")),
+              ("the glTF validator", "gltf-validator"), ("three.js", "three"))
+    candidates = [os.path.join(f, "node_modules") for f in (os.environ.get("ZO_GLTF_NPM"), HERE) if f]
+    found = [m for m in candidates if all(os.path.exists(os.path.join(m, p)) for _, p in needed)]
+    if not found:
+        missing = [name for name, p in needed
+                   if not any(os.path.exists(os.path.join(m, p)) for m in candidates)]
+        skip("%s not installed: the build's step `npm ci: the glTF validator for the tests` "
+             "(target gltf_validator_npm) installs them where npm was found at configure "
+             "(Debian package npm)" % " and ".join(missing or ["the node packages are"]))
+    MODULES = found[0]
+    GLTF_TRANSFORM = os.path.join(MODULES, ".bin", "gltf-transform")
+    GLTFPACK = os.path.join(MODULES, ".bin", "gltfpack")
+    SCRIPTS = os.path.join(folder, "scripts")
+    os.mkdir(SCRIPTS)
+    os.symlink(MODULES, os.path.join(SCRIPTS, "node_modules"))
+    for script in ("corpus_read.mjs", "corpus_three.mjs", "validate.js"):
+        shutil.copy(os.path.join(HERE, script), SCRIPTS)
     return node
 
 
@@ -474,7 +494,7 @@ def derive(sources, folder):
 def check(bin_dir, node, sources, refused, folder):
     zoimport = os.path.join(bin_dir, "zoimport")
     zoexport = os.path.join(bin_dir, "zoexport")
-    run([node, os.path.join(HERE, "corpus_read.mjs")] + sources)
+    run([node, os.path.join(SCRIPTS, "corpus_read.mjs")] + sources)
     failures = []
     exports = []
     for source in sources:
@@ -516,7 +536,7 @@ def check(bin_dir, node, sources, refused, folder):
         else:
             print("%s: refused" % os.path.basename(source))
     if exports:
-        result = subprocess.run([node, os.path.join(HERE, "validate.js")] + exports,
+        result = subprocess.run([node, os.path.join(SCRIPTS, "validate.js")] + exports,
                                 capture_output=True, text=True)
         if result.returncode != 0:
             failures.append("the validator found errors or warnings:\n" + "\n".join(
@@ -530,8 +550,8 @@ def check(bin_dir, node, sources, refused, folder):
 
 def main():
     which, bin_dir = sys.argv[1], sys.argv[2]
-    node = node_tools()
     with tempfile.TemporaryDirectory() as folder:
+        node = node_tools(folder)
         refused = []
         if which == "blender":
             blender = shutil.which("blender")
@@ -548,7 +568,7 @@ def main():
                 path = os.path.join(folder, make.__name__ + ".gltf")
                 make(path)
                 made.append(path)
-            run([node, os.path.join(HERE, "corpus_three.mjs"), folder])
+            run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
             made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb")]
             sources = made + derive([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "hand_mirrored.gltf",
