@@ -49,6 +49,14 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     const std::size_t elementSize =
         Elements::componentSize(accessor.componentType) * static_cast<std::size_t>(components);
     if (accessor.bufferView < 0) {
+        // Its elements take no room in the file, so only the model bounds
+        // their number: more than a model's corners are refused before the
+        // import allocates anything for them.
+        if (accessor.count > kMaxCorners) {
+            why = "holds an accessor of " + std::to_string(accessor.count) +
+                  " elements without data; a model uses at most " + std::to_string(kMaxCorners);
+            return false;
+        }
         out.data = kZeros;
         out.stride = 0;
         return true;
@@ -66,15 +74,18 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     const std::vector<unsigned char>& bytes =
         model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::size_t stride = view.byteStride != 0 ? view.byteStride : elementSize;
-    // All in 64 bits with bounded factors, so nothing can wrap.
+    // Each extent is held against what is left of the one around it, never
+    // added to an offset that the file chose: no sum can wrap.
     const auto fits = [&]() {
         if (view.byteOffset > bytes.size() || view.byteLength > bytes.size() - view.byteOffset)
             return false;
-        if (out.count == 0) return accessor.byteOffset <= view.byteLength;
-        if (stride > view.byteLength || out.count > view.byteLength) return false;
-        const std::uint64_t end = std::uint64_t{accessor.byteOffset} +
-                                  std::uint64_t{stride} * (out.count - 1) + elementSize;
-        return end <= view.byteLength;
+        if (accessor.byteOffset > view.byteLength) return false;
+        const std::size_t room = view.byteLength - accessor.byteOffset;
+        if (out.count == 0) return true;
+        if (elementSize > room) return false;
+        // The last element starts stride * (count - 1) bytes in; stride is at
+        // least elementSize, so not zero.
+        return out.count - 1 <= (room - elementSize) / stride;
     };
     if (stride < elementSize || !fits()) {
         why = "is truncated: an accessor reaches beyond its buffer";
@@ -85,8 +96,15 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     return true;
 }
 
+bool GatherLimit::admit(std::size_t triangles, std::size_t copies) {
+    if (copies != 0 && triangles > (kMaxTriangles - triangles_) / copies)
+        return refuse(path_, tooMany("polygons"));
+    triangles_ += triangles * copies;
+    return true;
+}
+
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, PrimitiveData& d, int uvSet) {
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d, int uvSet) {
     if (primitive.mode != TINYGLTF_MODE_TRIANGLES &&
         primitive.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
         primitive.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
@@ -118,6 +136,12 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
         !attribute(("TEXCOORD_" + std::to_string(uvSet)).c_str(), d.uv, d.hasUv, 2, 2) ||
         !attribute("COLOR_0", d.color, d.hasColor, 3, 4))
         return false;
+    // A list's every three corners make a triangle; a strip's or a fan's
+    // every corner from the third on ends one.
+    const auto trianglesOf = [&d](std::size_t corners) {
+        if (d.mode == TINYGLTF_MODE_TRIANGLES) return corners / 3;
+        return corners < 3 ? 0 : corners - 2;
+    };
     if (primitive.indices >= 0) {
         d.hasIndices = true;
         if (!viewAccessor(model, primitive.indices, d.indices, why)) return refuse(path, why);
@@ -126,20 +150,20 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
             return refuse(path, "has indices of a wrong type");
+        if (!limit.admit(trianglesOf(d.indices.count))) return false;
         for (std::size_t i = 0; i < d.indices.count; ++i)
             if (d.indices.index(i) >= d.vertexCount)
                 return refuse(path, "has an index beyond its vertices");
+    } else {
+        if (!limit.admit(trianglesOf(d.vertexCount))) return false;
     }
     const std::size_t corners = d.hasIndices ? d.indices.count : d.vertexCount;
-    if (d.mode != TINYGLTF_MODE_TRIANGLES) {
-        // A strip or a fan: every corner from the third on ends a triangle.
-        d.triangleCount = corners < 3 ? 0 : corners - 2;
-    } else {
-        if (corners % 3 != 0) return refuse(path, "has a triangle list with a partial triangle");
-        d.triangleCount = corners / 3;
-    }
+    if (d.mode == TINYGLTF_MODE_TRIANGLES && corners % 3 != 0)
+        return refuse(path, "has a triangle list with a partial triangle");
+    d.triangleCount = trianglesOf(corners);
     return true;
 }
+
 }  // namespace gltfparts
 
 }  // namespace zo

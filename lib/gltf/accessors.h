@@ -96,11 +96,30 @@ struct PrimitiveData {
     std::size_t triangleCount = 0;
 };
 
+// What one import has gathered, held against what a model can hold, so that
+// its work is bounded by the result and not by what the file asks for: a
+// file's nodes may place one large primitive any number of times. Every
+// placement (and every copy of one) is admitted before its corners are read.
+class GatherLimit {
+public:
+    explicit GatherLimit(const std::string& path) : path_(path) {}
+
+    // Counts `copies` placements of a primitive of `triangles` triangles.
+    // False, with the file refused, once the triangles gathered pass what
+    // 65535 polygons can have.
+    bool admit(std::size_t triangles, std::size_t copies = 1);
+
+private:
+    const std::string& path_;
+    std::size_t triangles_ = 0;
+};
+
 // Reads and checks the attributes and indices of `primitive`, with the
-// texture coordinates of set `uvSet` (TEXCOORD_0 for 0); false, with the
-// file refused, when one is missing, misshapen or beyond its buffer.
+// texture coordinates of set `uvSet` (TEXCOORD_0 for 0), a placement `limit`
+// admits before its indices are read; false, with the file refused, when one
+// is missing, misshapen or beyond its buffer, or when the limit is passed.
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, PrimitiveData& d, int uvSet = 0);
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d, int uvSet = 0);
 
 // The vertex of corner `i % 3` of triangle `i / 3`, in glTF's order: a
 // strip's odd triangles turned back, so that all face one way; a fan's

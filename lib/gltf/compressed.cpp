@@ -87,6 +87,14 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
         if (count > budget / stride) return refuse(path, "is too large for a model");
         const std::string mode = textOf(e, "mode", "");
         const std::string filter = textOf(e, "filter", "NONE");
+        // What so many bytes can decode to at most, held before anything is
+        // allocated: the vertex codec spends at least two bits on a byte of
+        // sixteen vertices, the index codec a byte on a triangle, the
+        // sequence codec a byte on an index.
+        const bool fits = mode == "ATTRIBUTES"  ? count * stride / 64 <= length + 64
+                          : mode == "TRIANGLES" ? count / 3 <= length
+                                                : count <= length;
+        if (!fits) return notDecodable(path, "meshopt");
         std::vector<unsigned char> out(count * stride);
         const unsigned char* in = source.data() + offset;
         // Each decoder asserts its sizes; a file's are checked here first.

@@ -5,6 +5,7 @@
 #include "gltf/extensions.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
+#include "gltf/json_limits.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
@@ -46,6 +47,10 @@ using namespace gltfparts;
 bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
                 InstanceMesh& mesh) {
     if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+    const std::string_view text = form == GltfForm::Binary ? glbJson(bytes) : bytes;
+    if (const std::string cause = jsonRefusal(text, bytes.size()); !cause.empty())
+        return refuse(path, cause);
+    // Only then is it parsed, also to ready it for the reader.
     std::string readied;
     if (!prepareDocument(bytes, form, path, readied)) return false;
     const std::string& input = readied.empty() ? bytes : readied;

@@ -132,6 +132,12 @@ bool densify(tinygltf::Model& model, std::size_t index, const std::string& path,
     if (components < 1 || components > 4 || size < 1 || size > 4)
         return refuse(path, "holds an accessor of an unknown type");
     const std::size_t elementSize = static_cast<std::size_t>(size * components);
+    // Without a view its elements take no room in the file: only the model
+    // bounds their number, as for any accessor without data.
+    if (accessor.bufferView < 0 && accessor.count > kMaxCorners)
+        return refuse(path, "holds an accessor of " + std::to_string(accessor.count) +
+                                " elements without data; a model uses at most " +
+                                std::to_string(kMaxCorners));
     if (accessor.count > budget / elementSize) return refuse(path, "is too large for a model");
     std::vector<unsigned char> dense(accessor.count * elementSize, 0);
     std::string why;

@@ -173,17 +173,45 @@ bool flat(const Point& a, const Point& b, const Point& c) {
            e1.x * e2.y - e1.y * e2.x == 0;
 }
 
-// What one import may cost: vertices transformed and triangles made, over
-// every placement of every primitive. Far beyond what a model of 65535
-// polygons needs; a file of many instances of a large mesh goes past it.
-constexpr std::size_t kMostWork = std::size_t{1} << 26;
-
 Point unitOf(const Vec3d& v, const Point& fallback) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(length > 1e-30) || !std::isfinite(length)) return fallback;
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
             static_cast<float>(v.z / length)};
 }
+
+// Slots for the glTF vertices one placement's corners use: a table over all
+// of a primitive's vertices while they are few beside its corners, else a
+// hash of the used ones, so that a placement costs what its corners cost.
+class VertexSlots {
+public:
+    VertexSlots(std::size_t vertexCount, std::size_t corners) : dense_(vertexCount <= 4 * corners) {
+        if (dense_) table_.assign(vertexCount, kNone);
+    }
+
+    // The slot of glTF vertex `v`, a new one at its first use.
+    std::uint32_t slotOf(std::uint32_t v) {
+        const auto next = static_cast<std::uint32_t>(used_.size());
+        std::uint32_t slot;
+        if (dense_) {
+            if (table_[v] == kNone) table_[v] = next;
+            slot = table_[v];
+        } else {
+            slot = hash_.try_emplace(v, next).first->second;
+        }
+        if (slot == next) used_.push_back(v);
+        return slot;
+    }
+    // The glTF vertex of each slot.
+    const std::vector<std::uint32_t>& vertices() const { return used_; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    bool dense_;
+    std::vector<std::uint32_t> table_;
+    std::unordered_map<std::uint32_t, std::uint32_t> hash_;
+    std::vector<std::uint32_t> used_;
+};
 
 // A triangle of a primitive as part of a quad: the first of its two
 // triangles (with the quad's corners), the second, or neither.
@@ -256,132 +284,150 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     std::vector<MeshPolygon> polygons;
     std::vector<MeshVertex> vertices;
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
-    std::size_t work = 0;
+    GatherLimit limit(path);
     std::size_t flatTriangles = 0;
     const tinygltf::Node* instancedNode = nullptr;
     std::vector<Matrix> instances;
-
-    // One placement of a primitive: its triangles, moved by `transform`.
-    const auto place = [&](const PlacedPrimitive& p, const PrimitiveData& d,
-                           const MaterialTraits& traits, const std::vector<QuadCorners>& quads,
-                           const Matrix& transform) {
-        work += d.vertexCount + d.triangleCount;
-        if (work > kMostWork) return refuse(path, "is too large for a model");
-        // Positions and normals in the game's space, one per glTF vertex.
-        std::vector<Point> positions(d.vertexCount);
-        std::vector<Point> normals(d.vertexCount);
-        for (std::size_t v = 0; v < d.vertexCount; ++v) {
-            const Point local = readPoint(d.position, v);
-            if (!finite(local)) return refuse(path, kNotFinite);
-            positions[v] = transformPoint(transform, local);
-            if (!finite(positions[v])) return refuse(path, kNotFinite);
-        }
-        std::vector<Vec3d> sums;
-        if (!d.hasNormal) {
-            // Each vertex gets the sum of its triangles' area-weighted normals.
-            sums.assign(d.vertexCount, Vec3d{0, 0, 0});
-            for (std::size_t t = 0; t < d.triangleCount; ++t) {
-                const std::uint32_t c[3] = {cornerIndex(d, 3 * t), cornerIndex(d, 3 * t + 1),
-                                            cornerIndex(d, 3 * t + 2)};
-                const Point& a = positions[c[0]];
-                const Point& b = positions[c[1]];
-                const Point& e = positions[c[2]];
-                const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-                const Vec3d e2{double(e.x) - a.x, double(e.y) - a.y, double(e.z) - a.z};
-                const Vec3d f{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                              e1.x * e2.y - e1.y * e2.x};
-                for (const std::uint32_t k : c) {
-                    sums[k].x += f.x;
-                    sums[k].y += f.y;
-                    sums[k].z += f.z;
-                }
-            }
-        }
-        for (std::size_t v = 0; v < d.vertexCount; ++v) {
-            Vec3d n;
-            if (d.hasNormal) {
-                const Point local = readPoint(d.normal, v);
-                if (!finite(local)) return refuse(path, kNotFinite);
-                n = transformNormal(transform, {local.x, local.y, local.z});
-            } else {
-                n = sums[v];
-            }
-            normals[v] = unitOf(n, {0, 1, 0});
-        }
-        // glTF's front face turns counter-clockwise, and clockwise where the
-        // transform mirrors; a model's polygon lists its corners the other
-        // way round (as zoexport reads them), so a triangle's last two
-        // corners change places unless its placement mirrors.
-        const bool mirrored = determinant(transform) < 0;
-        std::vector<int> gameIndex(d.vertexCount, -1);
-        for (std::size_t t = 0; t < d.triangleCount; ++t) {
-            if (quads[t].role == QuadCorners::kSecond) continue;
-            const bool quad = quads[t].role == QuadCorners::kFirst;
-            std::uint32_t corner[4];
-            if (quad) {
-                // In the model's order already, as zoexport wrote them.
-                std::copy(std::begin(quads[t].corner), std::end(quads[t].corner), corner);
-                if (mirrored) std::swap(corner[1], corner[3]);
-            } else {
-                corner[0] = cornerIndex(d, 3 * t);
-                corner[1] = cornerIndex(d, 3 * t + (mirrored ? 1 : 2));
-                corner[2] = cornerIndex(d, 3 * t + (mirrored ? 2 : 1));
-                // A triangle of no area shows nothing; the game's own files
-                // have none.
-                if (flat(positions[corner[0]], positions[corner[1]], positions[corner[2]])) {
-                    ++flatTriangles;
-                    continue;
-                }
-            }
-            MeshPolygon polygon{};
-            polygon.flags =
-                static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
-            polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
-            for (int k = 0; k < (quad ? 4 : 3); ++k) {
-                const std::uint32_t v = corner[k];
-                if (gameIndex[v] < 0) {
-                    const Point position = turned(positions[v]);
-                    const Point normal = turned(normals[v]);
-                    VertexKey key{{keyBits(position.x), keyBits(position.y), keyBits(position.z),
-                                   keyBits(normal.x), keyBits(normal.y), keyBits(normal.z)}};
-                    const auto [it, added] =
-                        known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
-                    if (added) {
-                        if (vertices.size() >= kMaxCount) return refuse(path, tooMany("vertices"));
-                        vertices.emplace_back();
-                        setVertex(vertices.back(), position, normal);
-                    }
-                    gameIndex[v] = it->second;
-                }
-                polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[v]);
-                const auto color = readColor(d, v);
-                const TexCoord uv = traits.uvTransform(readUv(d, v));
-                if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v))
-                    return refuse(path, kNotFinite);
-                polygon.color[k] = *color;
-                polygon.uv[k] = uv;
-            }
-            if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
-            polygons.push_back(polygon);
-        }
-        return true;
-    };
-
     for (const PlacedPrimitive& p : placed) {
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
         PrimitiveData d;
-        if (!readPrimitive(model, *p.primitive, path, d, traits.uvSet)) return false;
-        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+        if (!readPrimitive(model, *p.primitive, path, limit, d, traits.uvSet)) return false;
         if (p.node != instancedNode) {
             instancedNode = p.node;
             if (!instancesOf(model, *p.node, path, instances)) return false;
         }
+        // Each instance past the first places the primitive once more.
+        if (instances.size() > 1 && !limit.admit(d.triangleCount, instances.size() - 1))
+            return false;
+        // The glTF vertices the corners use, each given a slot in order of
+        // first use; only those are read.
+        const std::size_t cornerCount = 3 * d.triangleCount;
+        VertexSlots slots(d.vertexCount, cornerCount);
+        std::vector<std::uint32_t> cornerSlot(cornerCount);
+        for (std::size_t c = 0; c < cornerCount; ++c)
+            cornerSlot[c] = slots.slotOf(cornerIndex(d, c));
+        const std::vector<std::uint32_t> used = slots.vertices();
+        const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+
+        // One placement of the primitive: its triangles, moved by `transform`.
+        const auto place = [&](const Matrix& transform) {
+            // Positions and normals in the game's space, one per slot.
+            std::vector<Point> positions(used.size());
+            std::vector<Point> normals(used.size());
+            for (std::size_t s = 0; s < used.size(); ++s) {
+                const Point local = readPoint(d.position, used[s]);
+                if (!finite(local)) return refuse(path, kNotFinite);
+                positions[s] = transformPoint(transform, local);
+                if (!finite(positions[s])) return refuse(path, kNotFinite);
+            }
+            std::vector<Vec3d> sums;
+            if (!d.hasNormal) {
+                // Each vertex gets the sum of its triangles' area-weighted normals.
+                sums.assign(used.size(), Vec3d{0, 0, 0});
+                for (std::size_t t = 0; t < d.triangleCount; ++t) {
+                    const std::uint32_t c[3] = {cornerSlot[3 * t], cornerSlot[3 * t + 1],
+                                                cornerSlot[3 * t + 2]};
+                    const Point& a = positions[c[0]];
+                    const Point& b = positions[c[1]];
+                    const Point& e = positions[c[2]];
+                    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+                    const Vec3d e2{double(e.x) - a.x, double(e.y) - a.y, double(e.z) - a.z};
+                    const Vec3d f{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                                  e1.x * e2.y - e1.y * e2.x};
+                    for (const std::uint32_t k : c) {
+                        sums[k].x += f.x;
+                        sums[k].y += f.y;
+                        sums[k].z += f.z;
+                    }
+                }
+            }
+            for (std::size_t s = 0; s < used.size(); ++s) {
+                Vec3d n;
+                if (d.hasNormal) {
+                    const Point local = readPoint(d.normal, used[s]);
+                    if (!finite(local)) return refuse(path, kNotFinite);
+                    n = transformNormal(transform, {local.x, local.y, local.z});
+                } else {
+                    n = sums[s];
+                }
+                normals[s] = unitOf(n, {0, 1, 0});
+            }
+            // glTF's front face turns counter-clockwise, and clockwise where
+            // the transform mirrors; a model's polygon lists its corners the
+            // other way round (as zoexport reads them), so a triangle's last
+            // two corners change places unless its placement mirrors.
+            const bool mirrored = determinant(transform) < 0;
+            std::vector<int> gameIndex(used.size(), -1);
+            for (std::size_t t = 0; t < d.triangleCount; ++t) {
+                if (quads[t].role == QuadCorners::kSecond) continue;
+                const bool quad = quads[t].role == QuadCorners::kFirst;
+                std::uint32_t corner[4];  // glTF vertices
+                std::uint32_t slot[4];
+                if (quad) {
+                    // In the model's order already, as zoexport wrote them.
+                    for (int k = 0; k < 4; ++k) {
+                        corner[k] = quads[t].corner[k];
+                        slot[k] = slots.slotOf(corner[k]);
+                    }
+                    if (mirrored) {
+                        std::swap(corner[1], corner[3]);
+                        std::swap(slot[1], slot[3]);
+                    }
+                } else {
+                    const std::size_t order[3] = {0, mirrored ? 1u : 2u, mirrored ? 2u : 1u};
+                    for (int k = 0; k < 3; ++k) {
+                        corner[k] = cornerIndex(d, 3 * t + order[k]);
+                        slot[k] = cornerSlot[3 * t + order[k]];
+                    }
+                    // A triangle of no area shows nothing; the game's own files
+                    // have none.
+                    if (flat(positions[slot[0]], positions[slot[1]], positions[slot[2]])) {
+                        ++flatTriangles;
+                        continue;
+                    }
+                }
+                MeshPolygon polygon{};
+                polygon.flags =
+                    static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
+                polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
+                for (int k = 0; k < (quad ? 4 : 3); ++k) {
+                    const std::uint32_t s = slot[k];
+                    if (gameIndex[s] < 0) {
+                        const Point position = turned(positions[s]);
+                        const Point normal = turned(normals[s]);
+                        VertexKey key{{keyBits(position.x), keyBits(position.y),
+                                       keyBits(position.z), keyBits(normal.x), keyBits(normal.y),
+                                       keyBits(normal.z)}};
+                        const auto [it, added] =
+                            known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
+                        if (added) {
+                            if (vertices.size() >= kMaxCount)
+                                return refuse(path, tooMany("vertices"));
+                            vertices.emplace_back();
+                            setVertex(vertices.back(), position, normal);
+                        }
+                        gameIndex[s] = it->second;
+                    }
+                    polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[s]);
+                    const auto color = readColor(d, corner[k]);
+                    const TexCoord uv = traits.uvTransform(readUv(d, corner[k]));
+                    if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v))
+                        return refuse(path, kNotFinite);
+                    polygon.color[k] = *color;
+                    polygon.uv[k] = uv;
+                }
+                if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
+                polygons.push_back(polygon);
+            }
+            return true;
+        };
+
         if (instances.empty()) {
-            if (!place(p, d, traits, quads, p.transform)) return false;
+            if (!place(p.transform)) return false;
         } else {
             // An instance's transform applies first, then its node's.
             for (const Matrix& instance : instances)
-                if (!place(p, d, traits, quads, multiply(p.transform, instance))) return false;
+                if (!place(multiply(p.transform, instance))) return false;
         }
     }
     mesh.polygonCount = static_cast<std::uint16_t>(polygons.size());
