@@ -278,7 +278,13 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
 
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
     bool anyMesh;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
+    bool beyond;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    const auto tooManyPlacements = [&path]() {
+        return refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
+                                " times; a model holds at most 65535 polygons");
+    };
+    if (beyond) return tooManyPlacements();
     if (!anyMesh) return refuse(path, "holds no mesh");
     MaterialTable materials(model);
     std::vector<MeshPolygon> polygons;
@@ -286,6 +292,7 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
     GatherLimit limit(path);
     std::size_t flatTriangles = 0;
+    std::size_t placements = 0;  // every instance one
     const tinygltf::Node* instancedNode = nullptr;
     std::vector<Matrix> instances;
     for (const PlacedPrimitive& p : placed) {
@@ -297,8 +304,10 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
             if (!instancesOf(model, *p.node, path, instances)) return false;
         }
         // Each instance past the first places the primitive once more.
-        if (instances.size() > 1 && !limit.admit(d.triangleCount, instances.size() - 1))
-            return false;
+        const std::size_t copies = std::max<std::size_t>(instances.size(), 1);
+        if (copies > kMaxPlacements - placements) return tooManyPlacements();
+        placements += copies;
+        if (copies > 1 && !limit.admit(d.triangleCount, copies - 1)) return false;
         // The glTF vertices the corners use, each given a slot in order of
         // first use; only those are read.
         const std::size_t cornerCount = 3 * d.triangleCount;

@@ -29,6 +29,12 @@ struct PlacedPrimitive {
     const tinygltf::Node* node;  // the node that places it, maybe with instances
 };
 
+// The most primitives a file's nodes may place: each placement of one that
+// has a triangle makes a polygon at least, and so many placements of empty
+// ones are no model either; a few nodes could otherwise place a mesh of many
+// primitives billions of times.
+constexpr std::size_t kMaxPlacements = kMaxTriangles;
+
 // The instances of `node` (EXT_mesh_gpu_instancing): each one's transform
 // within the node, into `out`; none when the node has no instances. False,
 // with the file refused, when their accessors are misshapen or there are more
@@ -38,7 +44,9 @@ bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const
 
 // Every mesh node of the default scene (else of the first, else every root
 // node), in depth-first order. A node met a second time is not entered again.
-std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh);
+// Stops with `beyond` set at kMaxPlacements placements.
+std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
+                                              bool& beyond);
 
 }  // namespace gltfparts
 

@@ -135,8 +135,9 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
                InstanceMesh& mesh, bool& refused) {
     refused = false;
     bool anyMesh;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
-    if (placed.size() != b.primitives) return false;
+    bool beyond;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    if (beyond || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
         if (!isIdentity(node) || node.extensions.count("EXT_mesh_gpu_instancing") != 0)
             return false;
