@@ -195,7 +195,7 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     for (std::size_t n = 0; n < b.normals; ++n) {
         const auto r = recordAt<NormalRecord>(normals, n);
         if (r.index >= b.vertices) return false;
-        std::memcpy(mesh.vertices[r.index].bytes + 12, &r.normal, sizeof r.normal);
+        mesh.vertices[r.index].normal = vec3Of(r.normal);
     }
     std::vector<std::size_t> triangles(b.primitives, 0);
     for (std::size_t i = 0; i < b.polygons; ++i) {
