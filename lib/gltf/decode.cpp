@@ -4,6 +4,7 @@
 #include "gltf/common.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
+#include "gltf/json_limits.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
@@ -45,6 +46,9 @@ using namespace gltfparts;
 bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
                 InstanceMesh& mesh) {
     if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+    const std::string_view text = form == GltfForm::Binary ? glbJson(bytes) : bytes;
+    if (const std::string cause = jsonRefusal(text, bytes.size()); !cause.empty())
+        return refuse(path, cause);
     tinygltf::Model model;
     std::string error;
     std::string warning;
