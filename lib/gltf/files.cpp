@@ -201,6 +201,11 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
     buildModel(mesh, form, images, model);
+    return saveModelFiles(model, form, path, images);
+}
+
+bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
+                               const std::vector<GltfSheetImage>& images) {
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
     SafeFile* file = group.open(path);

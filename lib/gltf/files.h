@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "gltf/common.h"
+#include "zo/gltf_model.h"
 
 namespace zo {
 
@@ -27,6 +29,13 @@ struct BufferFiles {
     std::size_t budget = 0;  // bytes the buffers may still take
     bool reported = false;
 };
+
+// Writes `model` (its buffer, if any, the first) to the glTF file `path` in
+// `form`, with the pictures `images` written beside a .gltf under their URIs
+// and its buffer as <stem>.bin beside it. All files are one save
+// (SafeFileGroup): a failure writes none of them.
+bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
+                    const std::vector<GltfSheetImage>& images);
 
 // Has `reader` read the buffers of a .gltf through `files`.
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);
