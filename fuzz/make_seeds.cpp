@@ -31,16 +31,13 @@ struct Seed {
 
 // Two polygons, a textured quad and a solid triangle, with non-zero extras.
 std::vector<PolygonSpec> twoPolygons() {
-    PolygonSpec quad;
-    quad.flags = 0x0001 | 0x0004;
-    quad.texture = 2;
-    quad.extraValue = 77;
-    quad.surfaceType = 5;
-    PolygonSpec triangle;
-    triangle.texture = -1;
-    triangle.extraValue = 0xFFFFFFFF;
-    triangle.surfaceType = -2;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle(2);
+    p[0].flags |= 0x0004;
+    p[0].extraValue = 77;
+    p[0].surfaceType = 5;
+    p[1].extraValue = 0xFFFFFFFF;
+    p[1].surfaceType = -2;
+    return p;
 }
 
 // More polygons than the library stages at once, so that the larger reads and

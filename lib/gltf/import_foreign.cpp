@@ -18,7 +18,7 @@ namespace gltfparts {
 
 namespace {
 
-// The sheet a material's name gives: "sheet A" to "sheet Z", or "sheet" and a
+// The sheet a material's name gives: sheetLabel's "sheet A" to "sheet Z", or "sheet" and a
 // number, followed by nothing, a space or a '.' (as modellers add ".001").
 std::optional<int> sheetOfName(const std::string& name) {
     if (name.rfind("sheet ", 0) != 0 || name.size() < 7) return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<int> sheetOfName(const std::string& name) {
         return at == name.size() || name[at] == ' ' || name[at] == '.';
     };
     const char c = name[6];
-    if (c >= 'A' && c <= 'Z' && endsWord(7)) return c - 'A';
+    if (c >= 'A' && c < sheetLetter(kLabelLetters) && endsWord(7)) return c - 'A';
     std::size_t at = 6;
     long value = 0;
     while (at < name.size() && name[at] >= '0' && name[at] <= '9' && value <= 32767)
@@ -214,7 +214,11 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
 
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
     bool anyMesh;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
+    bool beyond;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    if (beyond)
+        return refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
+                                " times; a model holds at most 65535 polygons");
     if (!anyMesh) return refuse(path, "holds no mesh");
     MaterialTable materials(model);
     std::vector<MeshPolygon> polygons;
