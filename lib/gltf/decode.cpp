@@ -2,6 +2,7 @@
 #include <string>
 
 #include "gltf/common.h"
+#include "gltf/extensions.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
 #include "gltf/json_limits.h"
@@ -49,6 +50,10 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     const std::string_view text = form == GltfForm::Binary ? glbJson(bytes) : bytes;
     if (const std::string cause = jsonRefusal(text, bytes.size()); !cause.empty())
         return refuse(path, cause);
+    // Only then is it parsed, also to ready it for the reader.
+    std::string readied;
+    if (!prepareDocument(bytes, form, path, readied)) return false;
+    const std::string& input = readied.empty() ? bytes : readied;
     tinygltf::Model model;
     std::string error;
     std::string warning;
@@ -61,11 +66,11 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
         // No folder for the reader: the callbacks look beside the file.
         if (form == GltfForm::Binary) {
             read = reader.LoadBinaryFromMemory(&model, &error, &warning,
-                                               reinterpret_cast<const unsigned char*>(bytes.data()),
-                                               static_cast<unsigned int>(bytes.size()), "");
+                                               reinterpret_cast<const unsigned char*>(input.data()),
+                                               static_cast<unsigned int>(input.size()), "");
         } else {
-            read = reader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                              static_cast<unsigned int>(bytes.size()), "");
+            read = reader.LoadASCIIFromString(&model, &error, &warning, input.data(),
+                                              static_cast<unsigned int>(input.size()), "");
         }
     } catch (const std::exception& e) {
         read = false;
@@ -73,6 +78,7 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     }
     if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
+    if (!makePlain(model, path, files.budget)) return false;
 
     Block block;
     const BlockState state = findBlock(model, block);

@@ -139,7 +139,8 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
     if (beyond || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
-        if (!isIdentity(node)) return false;
+        if (!isIdentity(node) || node.extensions.count("EXT_mesh_gpu_instancing") != 0)
+            return false;
     const unsigned char* counts = b.data;
     const unsigned char* records = counts + b.primitives * 4;
     const unsigned char* gameOf = records + b.polygons * kPolygonRecordSize;

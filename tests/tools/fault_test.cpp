@@ -96,14 +96,18 @@ const std::string kPan =
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
 // A model of finite numbers, which zoexport takes, and a glTF model of one
-// triangle whose positions are an accessor without data (all zero).
+// triangle, its positions (0, 0, 0), (1, 0, 0), (0, 1, 0) in a data URI.
 std::string exportableBytes() {
     std::string out = kPrm.substr(0, 4 + 2 * 60);
     return out + std::string(4 * 24, '\0');
 }
-const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
-                          R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
-                          R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+const std::string kGltf =
+    R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+    R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+    R"( "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)"
+    R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+    R"( "bufferViews": [{"buffer": 0, "byteLength": 36}],)"
+    R"( "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})";
 // A track of no placements: zoscene's scene of it needs no model file, and
 // its runs warn of none.
 const std::string kEmptyFin = finBytes({});

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!mesh.load(name, MeshForm::Unspecified)) return 1;
+    if (!mesh.load(name, MeshForm::Intermediate)) return 1;
     surface = readLeadingInt(argv[2]).value_or(0);
 
     mesh.forEachPolygon(groundPolygon);
