@@ -1,7 +1,9 @@
 // fuzz_seeds: writes the starting corpus of every fuzz target, tiny files
 // built with the tests' own encoders, into <folder>/<target>/.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -321,6 +323,49 @@ std::vector<Seed> sceneSeeds() {
     return seeds;
 }
 
+// The compressed boxes claiming far more than they hold, from the fixture
+// `bytes` (a .glb of one JSON and one binary chunk): the Draco stream's
+// edgebreaker counts of faces and symbols made a thousand million, the
+// meshopt views' counts past the corners of a model.
+void hostileCompressed(const std::string& name, const std::string& bytes,
+                       std::vector<Seed>& seeds) {
+    std::uint32_t jsonLength;
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    if (bytes.size() < 28 + std::size_t{jsonLength}) return;
+    std::string json = bytes.substr(20, jsonLength);
+    std::string bin = bytes.substr(28 + std::size_t{jsonLength});
+    const auto replaceAll = [&json](const std::string& from, const std::string& to) {
+        for (std::size_t at = json.find(from); at != std::string::npos;
+             at = json.find(from, at + to.size()))
+            json.replace(at, from.size(), to);
+    };
+    if (bin.size() >= 245 && bin.compare(0, 5, "DRACO") == 0 &&
+        bin.compare(12, 5, std::string("\x08\x0c\x02\x0b\x00", 5)) == 0) {
+        const std::string billion = "\x80\x94\xeb\xdc\x03";
+        bin = bin.substr(0, 13) + billion + "\x02" + billion + bin.substr(16, 245 - 16);
+        replaceAll("\"byteLength\":245", "\"byteLength\":253");
+    } else if (json.find("EXT_meshopt_compression") != std::string::npos) {
+        replaceAll("\"count\":24}", "\"count\":400000}");
+        replaceAll("\"count\":36}", "\"count\":393213}");
+    } else {
+        return;
+    }
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string glb = "glTF";
+    const auto put32 = [&glb](std::size_t v) {
+        const auto word = static_cast<std::uint32_t>(v);
+        glb.append(reinterpret_cast<const char*>(&word), 4);
+    };
+    put32(2);
+    put32(28 + json.size() + bin.size());
+    put32(json.size());
+    glb += "JSON" + json;
+    put32(bin.size());
+    glb += std::string("BIN\0", 4) + bin;
+    seeds.push_back({name + "-claims", '\1' + glb});
+}
+
 std::vector<Seed> gltfSeeds() {
     std::vector<Seed> seeds;
     const auto exported = [&seeds](const std::string& name, const std::string& meshBytes,
@@ -393,6 +438,7 @@ std::vector<Seed> gltfSeeds() {
         std::string seed = std::string("tool-") + name;
         seed[seed.rfind('.')] = '-';
         seeds.push_back({seed, std::string(1, form == GltfForm::Binary ? '\1' : '\0') + bytes});
+        if (form == GltfForm::Binary && bytes.size() >= 20) hostileCompressed(seed, bytes, seeds);
     }
     return seeds;
 }

@@ -3,6 +3,7 @@
 // without one of the libraries (the Windows and browser builds) decodes none
 // of that kind: a file that requires it was refused before, and one that
 // merely uses it holds plain data beside it, which is read instead.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,7 +17,12 @@
 #include <meshoptimizer.h>
 #endif
 #ifdef ZO_GLTF_DRACO
+#include <draco/compression/config/compression_shared.h>
 #include <draco/compression/decode.h>
+#include <draco/compression/point_cloud/point_cloud_decoder.h>
+#include <draco/core/varint_decoding.h>
+#include <draco/metadata/geometry_metadata.h>
+#include <draco/metadata/metadata_decoder.h>
 #endif
 
 namespace zo {
@@ -64,6 +70,73 @@ namespace {
     return v.IsString() ? v.Get<std::string>() : std::string();
 }
 
+#ifdef ZO_GLTF_DRACO
+// A count of a Draco stream's connectivity: a plain 32-bit number before
+// `plainBefore` of the stream's version, a varint from it on.
+bool dracoCount(draco::DecoderBuffer& in, const draco::DracoHeader& header,
+                std::uint16_t plainBefore, std::uint32_t& out) {
+    const std::uint16_t version =
+        static_cast<std::uint16_t>(header.version_major << 8 | header.version_minor);
+    return version < plainBefore ? in.Decode(&out) : draco::DecodeVarint(&out, &in);
+}
+
+// Draco's decoder sizes its tables from the counts its stream claims, before
+// it has read the data that would bear them out, so they are read here first
+// and held against what a model can use: at most kMaxTriangles faces and
+// kMaxCorners points (every corner a vertex of its own). Empty when the
+// stream's claims fit; the refusal's cause when not.
+std::string dracoClaims(const unsigned char* bytes, std::size_t length, bool& decodable) {
+    decodable = true;
+    draco::DecoderBuffer in;
+    in.Init(reinterpret_cast<const char*>(bytes), length);
+    draco::DracoHeader header;
+    if (!draco::PointCloudDecoder::DecodeHeader(&in, &header).ok() ||
+        header.encoder_type != draco::TRIANGULAR_MESH) {
+        decodable = false;
+        return {};
+    }
+    if (header.flags & METADATA_FLAG_MASK) {
+        draco::GeometryMetadata metadata;
+        if (!draco::MetadataDecoder().DecodeGeometryMetadata(&in, &metadata)) {
+            decodable = false;
+            return {};
+        }
+    }
+    std::uint32_t faces = 0, points = 0, splits = 0, newVertices = 0;
+    bool read;
+    if (header.encoder_method == draco::MESH_SEQUENTIAL_ENCODING) {
+        read = dracoCount(in, header, 0x0202, faces) && dracoCount(in, header, 0x0202, points);
+    } else if (header.encoder_method == draco::MESH_EDGEBREAKER_ENCODING) {
+        std::uint8_t traversal;
+        std::uint32_t symbols = 0;
+        std::uint8_t attributeData;
+        const std::uint16_t version =
+            static_cast<std::uint16_t>(header.version_major << 8 | header.version_minor);
+        read = in.Decode(&traversal) && (version >= 0x0202 || in.Decode(&newVertices)) &&
+               dracoCount(in, header, 0x0200, points) && dracoCount(in, header, 0x0200, faces) &&
+               in.Decode(&attributeData) && dracoCount(in, header, 0x0200, symbols) &&
+               dracoCount(in, header, 0x0200, splits);
+    } else {
+        read = false;
+    }
+    if (!read) {
+        decodable = false;
+        return {};
+    }
+    if (faces > kMaxTriangles)
+        return "holds a Draco mesh of " + std::to_string(faces) +
+               " triangles; a model uses at most " + std::to_string(kMaxTriangles);
+    // The corner table also makes room for a vertex of each split symbol, and
+    // the older streams name their new vertices apart.
+    const std::uint64_t claimed =
+        std::max(std::uint64_t{points} + splits, std::uint64_t{newVertices});
+    if (claimed > kMaxCorners)
+        return "holds a Draco mesh of " + std::to_string(claimed) +
+               " points; a model uses at most " + std::to_string(kMaxCorners);
+    return {};
+}
+#endif
+
 }  // namespace
 
 bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
@@ -84,6 +157,12 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
         const std::vector<unsigned char>& source = model.buffers[buffer].data;
         if (offset > source.size() || length > source.size() - offset)
             return refuse(path, "is truncated: an accessor reaches beyond its buffer");
+        // One view serves one accessor, and none a model can use has more
+        // elements than a model has corners.
+        if (count > kMaxCorners)
+            return refuse(path, "holds a meshopt buffer view of " + std::to_string(count) +
+                                    " elements; a model uses at most " +
+                                    std::to_string(kMaxCorners));
         if (count > budget / stride) return refuse(path, "is too large for a model");
         const std::string mode = textOf(e, "mode", "");
         const std::string filter = textOf(e, "filter", "NONE");
@@ -158,9 +237,14 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
             if (!bytes || compressed.byteOffset > bytes->size() ||
                 compressed.byteLength > bytes->size() - compressed.byteOffset)
                 return refuse(path, "is truncated: an accessor reaches beyond its buffer");
+            const unsigned char* stream = bytes->data() + compressed.byteOffset;
+            bool decodable;
+            if (const std::string cause = dracoClaims(stream, compressed.byteLength, decodable);
+                !cause.empty())
+                return refuse(path, cause);
+            if (!decodable) return notDecodable(path, "Draco");
             draco::DecoderBuffer in;
-            in.Init(reinterpret_cast<const char*>(bytes->data() + compressed.byteOffset),
-                    compressed.byteLength);
+            in.Init(reinterpret_cast<const char*>(stream), compressed.byteLength);
             draco::Decoder decoder;
             auto result = decoder.DecodeMeshFromBuffer(&in);
             if (!result.ok()) return notDecodable(path, "Draco");

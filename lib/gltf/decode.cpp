@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -38,6 +40,22 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
+// The glTF reader checks that a .glb's BIN chunk ends within the container
+// without counting the chunk's own 8-byte header, and so would read up to 8
+// bytes beyond the file. True when the chunk's data, after that header, lies
+// in the container; a container the reader refuses anyway is left to it.
+bool binChunkFits(const std::string& glb) {
+    constexpr std::size_t kChunkData = 12 + 8 + 8;  // the header, the JSON chunk's, the BIN chunk's
+    if (glb.size() < kChunkData + 4) return true;
+    std::uint32_t length, jsonLength, binLength;
+    std::memcpy(&length, glb.data() + 8, 4);
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    const std::uint64_t binAt = std::uint64_t{20} + jsonLength;
+    if (length > glb.size() || binAt + 12 > length) return true;
+    std::memcpy(&binLength, glb.data() + binAt, 4);
+    return binAt + 8 + binLength <= length || binAt + binLength > length;
+}
+
 }  // namespace
 
 }  // namespace gltfparts
@@ -54,6 +72,9 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     std::string readied;
     if (!prepareDocument(bytes, form, path, readied)) return false;
     const std::string& input = readied.empty() ? bytes : readied;
+    if (form == GltfForm::Binary && !binChunkFits(input))
+        return refuse(path,
+                      "is no glTF model it can read: BIN Chunk data length exceeds the GLB size");
     tinygltf::Model model;
     std::string error;
     std::string warning;

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh_bytes.h"
@@ -389,6 +391,93 @@ TEST(GltfForeign, CompressedGeometryIsDecoded) {
             EXPECT_TRUE(found) << want[0].position[0] << " " << want[0].position[1] << " "
                                << want[0].position[2];
         }
+    }
+}
+
+// A .glb file of `document` and `bin`.
+std::string glbOf(const json& document, std::string bin) {
+    std::string text = document.dump();
+    text.resize((text.size() + 3) / 4 * 4, ' ');
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string out = "glTF";
+    const auto word = [&out](std::size_t v) {
+        for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    word(2);
+    word(28 + text.size() + bin.size());
+    word(text.size());
+    out += "JSON" + text;
+    word(bin.size());
+    out += std::string("BIN\0", 4) + bin;
+    return out;
+}
+
+std::string varint(std::uint64_t v) {
+    std::string out;
+    for (; v >= 0x80; v >>= 7) out += static_cast<char>((v & 0x7F) | 0x80);
+    return out + static_cast<char>(v);
+}
+
+// The compressed boxes' streams claiming far more than they hold: Draco's
+// decoder would size its tables from such claims (a thousand bytes asking
+// for gigabytes), meshopt's output from the view's count. Each is refused
+// before anything is decoded.
+TEST(GltfForeign, RefusesCompressedClaimsBeyondAModel) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "this build has no decoders";
+    const std::string draco = readBytes(std::string(ZO_FIXTURES) + "/gltf/box-draco.glb");
+    const std::size_t jsonLength = static_cast<unsigned char>(draco[12]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(draco[13]))
+                                       << 8;
+    const json dracoDoc = json::parse(draco.substr(20, jsonLength));
+    const std::string stream = draco.substr(28 + jsonLength, 245);
+    // The edgebreaker stream's header, then its counts: vertices, faces, the
+    // attribute data's count, symbols and split symbols.
+    ASSERT_EQ(stream.substr(0, 5), "DRACO");
+    ASSERT_EQ(stream.substr(12, 5), std::string("\x08\x0c\x02\x0b\x00", 5));
+    const auto edgebreaker = [&](std::uint64_t vertices, std::uint64_t faces, std::uint64_t symbols,
+                                 std::uint64_t splits) {
+        const std::string s = stream.substr(0, 12) + varint(vertices) + varint(faces) + "\x02" +
+                              varint(symbols) + varint(splits) + stream.substr(17);
+        json doc = dracoDoc;
+        doc["bufferViews"][0]["byteLength"] = s.size();
+        doc["buffers"][0]["byteLength"] = s.size();
+        return glbOf(doc, s);
+    };
+    const std::string meshopt = readBytes(std::string(ZO_FIXTURES) + "/gltf/box-meshopt.glb");
+    const std::size_t meshoptJson =
+        static_cast<unsigned char>(meshopt[12]) |
+        static_cast<std::size_t>(static_cast<unsigned char>(meshopt[13])) << 8;
+    json meshoptDoc = json::parse(meshopt.substr(20, meshoptJson));
+    const std::string meshoptBin = meshopt.substr(28 + meshoptJson);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {edgebreaker(8, 10000000, 10000000, 0),
+         "holds a Draco mesh of 10000000 triangles; a model uses at most 131070."},
+        {edgebreaker(8, 131071, 131071, 0),
+         "holds a Draco mesh of 131071 triangles; a model uses at most 131070."},
+        {edgebreaker(1000000000, 12, 11, 0),
+         "holds a Draco mesh of 1000000000 points; a model uses at most 393210."},
+        {edgebreaker(393200, 12, 11, 11),
+         "holds a Draco mesh of 393211 points; a model uses at most 393210."},
+    };
+    for (json& view : meshoptDoc["bufferViews"]) {
+        if (!view.contains("extensions")) continue;
+        json doc = meshoptDoc;
+        for (json& v : doc["bufferViews"])
+            if (v == view) v["extensions"]["EXT_meshopt_compression"]["count"] = 393211;
+        cases.emplace_back(glbOf(doc, meshoptBin),
+                           "holds a meshopt buffer view of 393211 elements; a model uses at most "
+                           "393210.");
+        break;
+    }
+    ASSERT_EQ(cases.size(), 5u);
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(message);
+        ScratchDir dir;
+        writeBytes(dir.path() / "c.glb", bytes);
+        const RunResult r = runTool("zoimport", {"c.glb", "c.prm"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: File 'c.glb' " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.prm"));
     }
 }
 

@@ -756,6 +756,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "too short.\n", ""),
         refusedCase("ImportTruncatedGlb", "zoimport", {"b.glb", "m.prm"}, Files{{"b.glb", "glTF\x02"}}, "Error: File 'b.glb' is no glTF model it can read: Too short "
                                     "data size for glTF Binary.\n", ""),
+        // Its BIN chunk's 8 bytes, counted from the chunk's length field
+        // and not after its header, end within the file; its data does not.
+        refusedCase("ImportBinChunkBeyondGlb", "zoimport", {"b.glb", "m.prm"}, Files{{"b.glb", std::string("glTF\x02\0\0\0X\0\0\0" "8\0\0\0JSON", 20) +
+                                    R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":8}]})" + std::string("\x08\0\0\0" "BIN\0\0\0\0\0", 12)}},
+                                    "Error: File 'b.glb' is no glTF model it can read: BIN Chunk data length exceeds the GLB size.\n", ""),
         refusedCase("ImportNoMesh", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", R"({"asset": {"version": "2.0"}, "nodes": [{}]})"}}, "Error: File 'b.gltf' holds no mesh.\n", ""),
         refusedCase("ImportLines", "zoimport", {"b.gltf", "m.prm"}, Files{
