@@ -38,30 +38,26 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 
 }  // namespace
 
-}  // namespace gltfparts
-
-using namespace gltfparts;
-
-bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
-                InstanceMesh& mesh) {
-    if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
+                 GltfForm form, InstanceMesh& mesh) {
+    if (size > kLargestFile) return refuse(path, "is too large for a model");
     tinygltf::Model model;
     std::string error;
     std::string warning;
     tinygltf::TinyGLTF reader;
     reader.SetImageLoader(skipImage, nullptr);
-    BufferFiles files{path, folderPrefix(path), kLargestFile - bytes.size()};
+    BufferFiles files{path, folderPrefix(path), kLargestFile - size};
     readBuffersThrough(reader, files);
     bool read;
     try {
         // No folder for the reader: the callbacks look beside the file.
         if (form == GltfForm::Binary) {
-            read = reader.LoadBinaryFromMemory(&model, &error, &warning,
-                                               reinterpret_cast<const unsigned char*>(bytes.data()),
-                                               static_cast<unsigned int>(bytes.size()), "");
+            read = reader.LoadBinaryFromMemory(&model, &error, &warning, bytes,
+                                               static_cast<unsigned int>(size), "");
         } else {
-            read = reader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                              static_cast<unsigned int>(bytes.size()), "");
+            read = reader.LoadASCIIFromString(&model, &error, &warning,
+                                              reinterpret_cast<const char*>(bytes),
+                                              static_cast<unsigned int>(size), "");
         }
     } catch (const std::exception& e) {
         read = false;
@@ -90,6 +86,14 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     if (importForeign(model, path, mesh)) return true;
     mesh.release();
     return false;
+}
+
+}  // namespace gltfparts
+
+bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
+                InstanceMesh& mesh) {
+    return gltfparts::decodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  bytes.size(), path, form, mesh);
 }
 
 }  // namespace zo

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 #include "gltf/export.h"
 #include "gltf/files.h"
@@ -32,8 +35,8 @@ bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
     return true;
 }
 
-void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfSheetImage>& images,
-                tinygltf::Model& model) {
+ExportBuffer buildModel(const InstanceMesh& mesh, GltfForm form,
+                        const std::vector<GltfSheetImage>& images, tinygltf::Model& model) {
     SideBlock block;
     block.polygons.resize(mesh.polygonCount);
     const std::vector<Group> groups = groupPolygons(mesh, block.polygons);
@@ -41,8 +44,6 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
 
     model.asset.version = "2.0";
     model.asset.generator = "zoexport";
-    tinygltf::Buffer buffer;
-    std::vector<unsigned char>& data = buffer.data;
     // The buffer's whole size, so that it is allocated once.
     std::size_t total = 0;
     std::size_t gltfVertices = 0;
@@ -54,8 +55,7 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
     }
     total += sideBlockSize(groups.size(), block.polygons.size(), gltfVertices, block.unused.size(),
                            block.normals.size());
-    data.reserve(total);
-    platform::adviseFilledWhole(data.data(), total);
+    ExportBuffer data(total);
 
     // Materials, one per group, each sheet's picture once.
     const std::map<int, int> textureOfSheet = addSheetImages(model, form, images, data);
@@ -91,14 +91,68 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     if (!data.empty()) {
-        data.resize(padded4(data.size()));
-        model.buffers.push_back(std::move(buffer));
+        data.endAtBoundary();
+        model.buffers.emplace_back();
     }
+    return data;
 }
 
-void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream) {
+void writeGltfText(const tinygltf::Model& model, std::ostream& stream) {
     tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, stream, form == GltfForm::Text, form == GltfForm::Binary);
+    writer.WriteGltfSceneToStream(&model, stream, true, false);
+}
+
+namespace {
+
+void putWord(std::ostream& stream, std::uint32_t word) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+        static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    stream.write(reinterpret_cast<const char*>(bytes), 4);
+}
+
+}  // namespace
+
+void writeGlb(const tinygltf::Model& model, const ExportBuffer& data, std::ostream& stream) {
+    // The writer's own .glb would copy the buffer whole before writing it.
+    // Its JSON is taken instead, from a .glb of the model without the
+    // buffer's bytes, with the one number that depends on them put right:
+    // the buffer's length. The JSON is compact and its keys sorted, so the
+    // buffer is the one text `"buffers":[{"byteLength":0}]`; a quote inside
+    // a string is escaped and cannot start it.
+    std::ostringstream withoutData;
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, withoutData, false, true);
+    const std::string glb = std::move(withoutData).str();
+    std::uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    std::string json = glb.substr(20, jsonLength);
+    while (!json.empty() && json.back() == ' ') json.pop_back();  // the chunk's padding
+    if (!data.empty()) {
+        static const std::string kEmpty = "\"buffers\":[{\"byteLength\":0}]";
+        const std::size_t at = json.find(kEmpty);
+        json.replace(at, kEmpty.size(),
+                     "\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) + "}]");
+    }
+
+    // The container as the glTF 2.0 binary form lays it out: a 12-byte header,
+    // the JSON chunk padded with spaces, the binary chunk (its bytes already
+    // end on a 4-byte boundary).
+    const std::size_t jsonChunk = padded4(json.size());
+    const std::size_t total = 12 + 8 + jsonChunk + (data.empty() ? 0 : 8 + data.size());
+    stream.write("glTF", 4);
+    putWord(stream, 2);
+    putWord(stream, static_cast<std::uint32_t>(total));
+    putWord(stream, static_cast<std::uint32_t>(jsonChunk));
+    putWord(stream, 0x4E4F534A);  // "JSON"
+    stream.write(json.data(), static_cast<std::streamsize>(json.size()));
+    stream.write("   ", static_cast<std::streamsize>(jsonChunk - json.size()));
+    if (!data.empty()) {
+        putWord(stream, static_cast<std::uint32_t>(data.size()));
+        putWord(stream, 0x004E4942);  // "BIN\0"
+        stream.write(reinterpret_cast<const char*>(data.data()),
+                     static_cast<std::streamsize>(data.size()));
+    }
 }
 
 }  // namespace gltfparts
@@ -118,9 +172,15 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
                 const std::vector<GltfSheetImage>& images, std::string& out) {
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
-    buildModel(mesh, form, images, model);
+    const ExportBuffer data = buildModel(mesh, form, images, model);
     std::ostringstream stream;
-    writeModel(model, form, stream);
+    if (form == GltfForm::Binary) {
+        writeGlb(model, data, stream);
+    } else {
+        // A file on its own: the buffer goes in, as the writer embeds it.
+        if (!data.empty()) model.buffers[0].data.assign(data.data(), data.data() + data.size());
+        writeGltfText(model, stream);
+    }
     out = std::move(stream).str();
     return true;
 }

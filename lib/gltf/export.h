@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export_buffer.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
@@ -84,8 +85,7 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRe
 // The pictures as images and textures, embedded in `data` for a .glb; the
 // texture of each sheet that has a picture.
 std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
-                                  const std::vector<GltfSheetImage>& images,
-                                  std::vector<unsigned char>& data);
+                                  const std::vector<GltfSheetImage>& images, ExportBuffer& data);
 
 // Adds the material of a group; its index.
 int addMaterial(tinygltf::Model& model, const MaterialKey& key,
@@ -93,23 +93,6 @@ int addMaterial(tinygltf::Model& model, const MaterialKey& key,
 
 // ---------------------------------------------------------------------------
 // Attributes.
-
-// Appends `size` bytes at a 4-byte boundary and returns their offset.
-inline std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
-    buffer.resize(padded4(buffer.size()));
-    const std::size_t at = buffer.size();
-    buffer.resize(at + size);
-    if (size != 0) std::memcpy(buffer.data() + at, data, size);
-    return at;
-}
-
-// Makes room for `size` bytes at a 4-byte boundary; their offset in `at`.
-inline unsigned char* region(std::vector<unsigned char>& buffer, std::size_t size,
-                             std::size_t& at) {
-    at = padded4(buffer.size());
-    buffer.resize(at + size);
-    return buffer.data() + at;
-}
 
 // 16-bit indices while every index stays below the largest 16-bit value,
 // which glTF reserves.
@@ -128,7 +111,7 @@ std::size_t attributeBytes(const Group& group);
 // `data`, which has room for them, as views and accessors of `model`; each
 // of its glTF vertices' game vertex appended to `gameVertexOf`.
 tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
-                                 const Group& group, int material, std::vector<unsigned char>& data,
+                                 const Group& group, int material, ExportBuffer& data,
                                  std::vector<std::uint16_t>& gameVertexOf);
 
 // ---------------------------------------------------------------------------
@@ -139,12 +122,19 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
 // not have.
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath);
 
-// The glTF model of `mesh` (checked) in `form`, its pictures `images`.
-void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfSheetImage>& images,
-                tinygltf::Model& model);
+// The glTF model of `mesh` (checked) in `form`, its pictures `images`; the
+// bytes of its buffer, which the model names (as buffer 0, when there are
+// any) but does not hold, are returned.
+ExportBuffer buildModel(const InstanceMesh& mesh, GltfForm form,
+                        const std::vector<GltfSheetImage>& images, tinygltf::Model& model);
 
-// Serialises `model` in `form` to `stream`.
-void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream);
+// Serialises `model` to `stream` as a .gltf, pretty-printed, with what its
+// buffers hold (none of the bytes of buildModel's buffer).
+void writeGltfText(const tinygltf::Model& model, std::ostream& stream);
+
+// Writes `model` and its buffer `data` to `stream` as a .glb: the JSON chunk,
+// then the buffer as the binary chunk, straight from where it lies.
+void writeGlb(const tinygltf::Model& model, const ExportBuffer& data, std::ostream& stream);
 
 }  // namespace gltfparts
 

@@ -54,15 +54,15 @@ std::size_t attributeBytes(const Group& group) {
 }
 
 tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
-                                 const Group& group, int material, std::vector<unsigned char>& data,
+                                 const Group& group, int material, ExportBuffer& data,
                                  std::vector<std::uint16_t>& gameVertexOf) {
     const std::size_t n = group.vertices.size();
     // Written straight into the buffer, which has room for all of it.
     std::size_t positionAt, normalAt, uvAt, colorAt;
-    auto* positions = reinterpret_cast<Point*>(region(data, n * sizeof(Point), positionAt));
-    auto* normals = reinterpret_cast<Point*>(region(data, n * sizeof(Point), normalAt));
-    unsigned char* uvs = region(data, n * sizeof(TexCoord), uvAt);
-    unsigned char* colors = region(data, n * 4, colorAt);
+    auto* positions = reinterpret_cast<Point*>(data.region(n * sizeof(Point), positionAt));
+    auto* normals = reinterpret_cast<Point*>(data.region(n * sizeof(Point), normalAt));
+    unsigned char* uvs = data.region(n * sizeof(TexCoord), uvAt);
+    unsigned char* colors = data.region(n * 4, colorAt);
     std::vector<double> low(3, INFINITY);
     std::vector<double> high(3, -INFINITY);
     for (std::size_t v = 0; v < n; ++v) {
@@ -119,7 +119,7 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
     const std::size_t width = indexWidth(n);
     const std::size_t indexBytes = group.indices.size() * width;
     std::size_t at;
-    unsigned char* indices = region(data, indexBytes, at);
+    unsigned char* indices = data.region(indexBytes, at);
     for (std::size_t i = 0; i < group.indices.size(); ++i) {
         if (width == 2) {
             const auto narrow = static_cast<std::uint16_t>(group.indices[i]);

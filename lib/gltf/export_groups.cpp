@@ -57,6 +57,11 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRe
     for (std::size_t g = 0; g < groups.size(); ++g) {
         Group& group = groups[g];
         next.clear();
+        // Room for every corner as a vertex of its own and two triangles per
+        // polygon, taken once: memory never touched costs nothing, and the
+        // arrays are not copied as they grow.
+        next.reserve(group.polygons.size() * 4);
+        group.vertices.reserve(group.polygons.size() * 4);
         group.indices.reserve(group.polygons.size() * 6);
         const auto vertexOf = [&](const CornerUse& use) {
             if (headGroup[use.vertex] != g) {

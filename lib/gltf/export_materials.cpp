@@ -15,14 +15,13 @@ std::string materialName(const MaterialKey& key) {
 }
 
 std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
-                                  const std::vector<GltfSheetImage>& images,
-                                  std::vector<unsigned char>& data) {
+                                  const std::vector<GltfSheetImage>& images, ExportBuffer& data) {
     std::map<int, int> textureOfSheet;
     for (const GltfSheetImage& image : images) {
         tinygltf::Image gltfImage;
         gltfImage.name = sheetName(image.sheet);
         if (form == GltfForm::Binary) {
-            const std::size_t at = append(data, image.png.data(), image.png.size());
+            const std::size_t at = data.append(image.png.data(), image.png.size());
             gltfImage.bufferView = addView(model, at, image.png.size(), 0);
             gltfImage.mimeType = "image/png";
         } else {

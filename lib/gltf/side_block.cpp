@@ -62,15 +62,15 @@ void gatherVertexRecords(const InstanceMesh& mesh, SideBlock& block) {
     }
 }
 
-void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh,
-                    std::vector<unsigned char>& data, tinygltf::Model& model) {
+void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh, ExportBuffer& data,
+                    tinygltf::Model& model) {
     const std::size_t size =
         sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
                       block.gameVertexOf.size(), block.unused.size(), block.normals.size());
     int view = -1;
     if (size != 0) {
         std::size_t at;
-        unsigned char* to = region(data, size, at);
+        unsigned char* to = data.region(size, at);
         const auto put = [&to](const void* bytes, std::size_t length) {
             if (length != 0) std::memcpy(to, bytes, length);
             to += length;
@@ -78,9 +78,13 @@ void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh,
         put(block.primitiveCounts.data(), block.primitiveCounts.size() * 4);
         put(block.polygons.data(), block.polygons.size() * kPolygonRecordSize);
         put(block.gameVertexOf.data(), block.gameVertexOf.size() * 2);
-        to = data.data() + at +
-             sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
-                           block.gameVertexOf.size(), 0, 0);
+        // Zeros up to the 4-byte boundary where the vertex records start.
+        unsigned char* const records =
+            data.data() + at +
+            sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
+                          block.gameVertexOf.size(), 0, 0);
+        std::fill(to, records, 0);
+        to = records;
         put(block.unused.data(), block.unused.size() * sizeof(UnusedVertex));
         put(block.normals.data(), block.normals.size() * sizeof(NormalRecord));
         view = addView(model, at, size, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export_buffer.h"
 
 namespace zo {
 
@@ -74,8 +75,8 @@ void gatherVertexRecords(const InstanceMesh& mesh, SideBlock& block);
 
 // Writes `block` at the end of `data` (which has room for it), as a view of
 // the buffer, and names it in the root's extras.
-void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh,
-                    std::vector<unsigned char>& data, tinygltf::Model& model);
+void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh, ExportBuffer& data,
+                    tinygltf::Model& model);
 
 // The block of a file our export wrote, as found in it.
 struct Block {
