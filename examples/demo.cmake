@@ -3,8 +3,12 @@
 #   cmake -DBIN=<programs> -DSAMPLE=<box.prm> -DWORK=<scratch folder> -P demo.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-file(COPY "${SAMPLE}" DESTINATION "${WORK}")
 get_filename_component(name "${SAMPLE}" NAME_WE)
+get_filename_component(folder "${SAMPLE}" DIRECTORY)
+# The model and its sheet pictures (boxa.bmp, boxb.bmp), which the export
+# puts on it.
+file(GLOB pictures "${folder}/${name}?.bmp")
+file(COPY "${SAMPLE}" ${pictures} DESTINATION "${WORK}")
 
 function(step)
     string(JOIN " " shown ${ARGN})
@@ -32,12 +36,15 @@ message("\nThe round trip .prm -> .i-p -> .prm gave back the model byte for byte
 step(zolayout ${name}.prm ${name}-layout.svg a:*:*=b:*:*rot)
 message("\nOpen ${WORK}/${name}-layout.svg in a web browser to see the picture.")
 
-step(zoexport ${name}.prm ${name}.glb)
+step(zoexport ${name}.prm ${name}.glb ${name}%c.bmp)
 step(zoimport ${name}.glb ${name}-from-gltf.prm)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${name}.prm" "${WORK}/${name}-from-gltf.prm"
                 RESULT_VARIABLE differs)
 if(differs)
     message(FATAL_ERROR "the glTF round trip changed the model")
 endif()
-message("\nThe model went out to glTF and came back byte for byte. Open ${WORK}/${name}.glb in any\n"
-        "glTF viewer, or in Blender with File > Import > glTF 2.0.")
+message("\nThe model went out to glTF, with its sheet pictures on it, and came back byte for byte.\n"
+        "Open ${WORK}/${name}.glb in any glTF viewer, or in Blender with File > Import > glTF 2.0\n"
+        "(Debian 12's Blender 3.4 imports glTF only when started as\n"
+        "  blender --python-expr 'import numpy; numpy.bool = numpy.bool_'\n"
+        "see README.md).")

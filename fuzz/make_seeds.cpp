@@ -352,6 +352,22 @@ std::vector<Seed> imageSeeds() {
     add("rgb.jpg",
         [&](auto f, void* c) { stbi_write_jpg_to_func(f, c, 6, 4, 3, pixels.data(), 90); });
     seeds.push_back({"text", "no image at all"});
+    // Where the pre-checks look: a JPEG's tables and scans (a progressive
+    // picture, and one with more scans of no data), and the bytes of a table
+    // marker where neither format has tables (a JPEG's comment, a PNG's text).
+    std::ifstream fixture(ZO_FIXTURES "/sheet_image/progressive.jpg", std::ios::binary);
+    const std::string progressive{std::istreambuf_iterator<char>(fixture), {}};
+    seeds.push_back({"progressive.jpg", progressive});
+    std::string scans;
+    for (int i = 0; i < 20; ++i) scans += std::string("\xFF\xDA\0\x08\x01\x01\0\x01\x3F\0", 10);
+    seeds.push_back(
+        {"more-scans.jpg", progressive.substr(0, progressive.size() - 2) + scans + "\xFF\xD9"});
+    const std::string table = std::string("\xFF\xC4\0\x13\0", 5) + std::string(16, '\xFF');
+    const std::string jpeg = seeds[4].bytes, png = seeds[0].bytes;
+    seeds.push_back(
+        {"comment-table.jpg", jpeg.substr(0, 2) + "\xFF\xFE\0\x17" + table + jpeg.substr(2)});
+    seeds.push_back({"text-table.png", png.substr(0, 33) + std::string("\0\0\0\x17tEXtk\0", 10) +
+                                           table + std::string(4, '\0') + png.substr(33)});
     return seeds;
 }
 

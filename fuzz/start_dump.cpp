@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::FileHandle stream = platform::openForReading(path);
     FUZZ_CHECK(stream != nullptr);
     fuzzsupport::beginCapture();
-    const bool listed = dumpPlacements(stream.get(), path);
+    const bool listed = dumpPlacements(stream.get(), path, NameDisplay::AsStored);
     const std::string printed = fuzzsupport::endCapture();
     FUZZ_CHECK(listed == complete);
     FUZZ_CHECK(printed == expected);

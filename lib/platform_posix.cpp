@@ -122,6 +122,8 @@ bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct stat info {};
     if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;

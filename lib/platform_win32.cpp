@@ -260,6 +260,8 @@ bool hardLink(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
 std::int64_t remainingBytes(std::FILE* stream) {
     struct _stat64 info {};
     if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;

@@ -1,22 +1,83 @@
 #include "zo/sheet_image.h"
 
 #include <cerrno>
-#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "zo/platform.h"
 
-// The readers and the writer are compiled here, private to this file, so a
-// program that links another copy of them (an exporter's own) meets no
-// second definition.
+namespace {
+
+// Every block the image reader takes counts against the memory one picture
+// may hold while it is decoded, so that a damaged file (a PNG whose data
+// inflate to gigabytes, whatever size its header declares) is refused once
+// it has taken that much, and no later. A block starts with its own size, so
+// that its release gives the size back.
+struct DecodeBudget {
+    std::size_t held = 0;
+    bool exceeded = false;
+};
+thread_local DecodeBudget tBudget;
+
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+bool takeFromBudget(std::size_t more) {
+    if (more > zo::kMaxSheetImageDecodeBytes - tBudget.held) {
+        tBudget.exceeded = true;
+        return false;
+    }
+    tBudget.held += more;
+    return true;
+}
+
+std::size_t& sizeOfBlock(void* block) { return *static_cast<std::size_t*>(block); }
+
 // The reader leaves parts of its buffers unwritten for some damaged files;
 // zeroed memory keeps whatever the process held before out of the picture,
 // and makes the result of the same bytes always the same.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
-#define STBI_FREE(pointer) std::free(pointer)
+void* budgetAllocate(std::size_t size) {
+    if (!takeFromBudget(size)) return nullptr;
+    void* block = std::calloc(1, kBlockHeader + size);
+    if (block == nullptr) {
+        tBudget.held -= size;
+        return nullptr;
+    }
+    sizeOfBlock(block) = size;
+    return static_cast<unsigned char*>(block) + kBlockHeader;
+}
+
+void budgetRelease(void* pointer) {
+    if (pointer == nullptr) return;
+    void* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+    tBudget.held -= sizeOfBlock(block);
+    std::free(block);
+}
+
+void* budgetReallocate(void* pointer, std::size_t size) {
+    if (pointer == nullptr) return budgetAllocate(size);
+    void* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+    const std::size_t old = sizeOfBlock(block);
+    if (size > old && !takeFromBudget(size - old)) return nullptr;
+    void* moved = std::realloc(block, kBlockHeader + size);
+    if (moved == nullptr) {
+        if (size > old) tBudget.held -= size - old;
+        return nullptr;
+    }
+    if (size < old) tBudget.held -= old - size;
+    sizeOfBlock(moved) = size;
+    return static_cast<unsigned char*>(moved) + kBlockHeader;
+}
+
+}  // namespace
+
+// The readers and the writer are compiled here, private to this file, so a
+// program that links another copy of them (an exporter's own) meets no
+// second definition.
+#define STBI_MALLOC(size) budgetAllocate(size)
+#define STBI_REALLOC(pointer, size) budgetReallocate(pointer, size)
+#define STBI_FREE(pointer) budgetRelease(pointer)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -50,29 +111,76 @@ void appendBytes(void* context, void* data, int size) {
     out.insert(out.end(), bytes, bytes + size);
 }
 
-// The JPEG reader of this stb release writes past its Huffman tables when a
-// table declares more than 256 codes, so such a file is refused before it
-// sees it. Every place where the reader could take a table is looked at: each
-// 0xFF 0xC4 (a table marker) anywhere in the file, read as the reader would
-// read a table segment there. A false alarm only refuses a broken file.
-bool hasOverfullHuffmanTable(const std::uint8_t* data, std::size_t size) {
-    for (std::size_t at = 0; at + 1 < size; ++at) {
-        if (data[at] != 0xFF || data[at + 1] != 0xC4) continue;
-        std::size_t pos = at + 2;
-        if (pos + 2 > size) return false;
-        long left = (long{data[pos]} << 8 | data[pos + 1]) - 2;
-        pos += 2;
-        while (left > 0 && pos < size) {
-            const std::uint8_t kind = data[pos];
-            if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // refused by the reader itself
-            long codes = 0;
-            for (std::size_t i = 1; i <= 16 && pos + i < size; ++i) codes += data[pos + i];
-            if (codes > 256) return true;
-            pos += 17 + static_cast<std::size_t>(codes);
-            left -= 17 + codes;
-        }
+// What the JPEG reader meets in a file, found by walking it as the reader
+// does: segment by segment, each skipped by its length, and through the
+// coded data of a scan to the next marker (a 0xFF not followed by a stuffed
+// 0x00 or a restart marker). The walk stops where the reader stops (at the
+// end-of-image marker) and otherwise goes on where the reader would give up,
+// so every table and scan the reader could take is among those counted;
+// the contents of other segments (an embedded thumbnail, a colour profile)
+// are never looked into. Linear in the file's size.
+struct JpegOutline {
+    // A Huffman table declares more than 256 codes: the JPEG reader of this
+    // stb release writes past its tables for one.
+    bool overfullTable = false;
+    // Each scan makes the reader go over every block of the picture, however
+    // few bytes the scan holds.
+    std::size_t scans = 0;
+};
+
+// True for the files the image reader decodes as JPEG: a start-of-image
+// marker first, after any number of fill bytes 0xFF.
+bool isJpeg(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != 0xFF) return false;
+    std::size_t at = 1;
+    while (at < size && data[at] == 0xFF) ++at;
+    return at < size && data[at] == 0xD8;
+}
+
+// Looks at the tables of the table segment whose `left` bytes of tables
+// start at `pos`, as the reader takes them in turn.
+bool hasOverfullHuffmanTable(const std::uint8_t* data, std::size_t size, std::size_t pos,
+                             long left) {
+    while (left > 0 && pos < size) {
+        const std::uint8_t kind = data[pos];
+        if ((kind >> 4) > 1 || (kind & 15) > 3) return false;  // refused by the reader itself
+        long codes = 0;
+        for (std::size_t i = 1; i <= 16 && pos + i < size; ++i) codes += data[pos + i];
+        if (codes > 256) return true;
+        pos += 17 + static_cast<std::size_t>(codes);
+        left -= 17 + codes;
     }
     return false;
+}
+
+JpegOutline outlineJpeg(const std::uint8_t* data, std::size_t size) {
+    JpegOutline outline;
+    std::size_t at = 0;
+    while (at < size) {
+        // Coded data, or bytes between segments the reader passes over.
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        std::size_t markerAt = at + 1;
+        while (markerAt < size && data[markerAt] == 0xFF) ++markerAt;
+        if (markerAt >= size) break;
+        const std::uint8_t marker = data[markerAt];
+        at = markerAt + 1;
+        if (marker == 0xD9) break;  // end of image
+        // A stuffed byte of coded data, a restart, the start of the image, a
+        // marker of no length: no segment follows.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (at + 2 > size) break;
+        const std::size_t length = std::size_t{data[at]} << 8 | data[at + 1];
+        if (marker == 0xC4 &&
+            hasOverfullHuffmanTable(data, size, at + 2, static_cast<long>(length) - 2)) {
+            outline.overfullTable = true;
+        }
+        if (marker == 0xDA) ++outline.scans;
+        at += length < 2 ? 2 : length;
+    }
+    return outline;
 }
 
 std::uint32_t littleEndian32(const std::uint8_t* bytes) {
@@ -142,7 +250,7 @@ std::string sheetImageName(std::string_view pattern, int sheet) {
 bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
                       std::string& reason) {
     image = SheetImage{};
-    if (size > static_cast<std::size_t>(INT_MAX)) {
+    if (size > kMaxSheetImageBytes) {
         reason = "is too large to be an image of a sheet";
         return false;
     }
@@ -154,15 +262,19 @@ bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& im
     if (!filled.empty()) {
         data = filled.data();
         size = filled.size();
-        if (size > static_cast<std::size_t>(INT_MAX)) {
-            reason = "is too large to be an image of a sheet";
-            return false;
-        }
     }
     const int length = static_cast<int>(size);
-    if (hasOverfullHuffmanTable(data, size)) {
-        reason = "is a damaged image (Huffman table of more than 256 codes)";
-        return false;
+    if (isJpeg(data, size)) {
+        const JpegOutline outline = outlineJpeg(data, size);
+        if (outline.overfullTable) {
+            reason = "is a damaged image (Huffman table of more than 256 codes)";
+            return false;
+        }
+        if (outline.scans > kMaxSheetImageScans) {
+            reason =
+                "is a JPEG image of more than " + std::to_string(kMaxSheetImageScans) + " scans";
+            return false;
+        }
     }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
@@ -179,7 +291,13 @@ bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& im
                  " pixels, more than " + std::to_string(kMaxSheetImageSide) + " on a side";
         return false;
     }
+    tBudget.exceeded = false;
     const PixelsRelease decoded{stbi_load_from_memory(data, length, &width, &height, &channels, 0)};
+    if (decoded.pixels == nullptr && tBudget.exceeded) {
+        reason = "is a damaged image (decoding it takes more than " +
+                 std::to_string(kMaxSheetImageDecodeBytes / 1'000'000) + " MB)";
+        return false;
+    }
     if (decoded.pixels == nullptr) {
         reason = std::string("is a damaged image (") + stbi_failure_reason() + ")";
         return false;

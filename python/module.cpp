@@ -83,8 +83,13 @@ void runReported(Call&& call) {
     raiseReported(outcome);
 }
 
+// A name is handed to the system as a C string, which ends at its first NUL:
+// "real.prm\0.other.prm" would open "real.prm", and a save would get past the
+// extension check with a name the system then cuts short. Refused as open() does.
 std::string pathText(const py::object& path) {
-    return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+    std::string text = py::module_::import("os").attr("fspath")(path).cast<std::string>();
+    if (text.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return text;
 }
 
 MeshForm formOf(const py::object& form, MeshForm whenNone) {

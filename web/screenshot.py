@@ -6,8 +6,8 @@
 Needs the page (`cmake --workflow --preset web`) and the native programs
 (`cmake --workflow --preset test`, for the sample's .i-p form), chromium,
 chromium-driver and python3-selenium. Opens the page, drops the sample model
-and a made-up picture of its sheet A, types a zoskin specification and runs
-zoexpand from the command line.
+with its sheet pictures, types a zoskin specification and runs zoexpand from
+the command line.
 """
 import os
 import shutil
@@ -27,10 +27,7 @@ driver = page_test.start_browser(work)
 try:
     driver.set_window_size(1280, 1900)
     page_test.open_page(driver, "file://" + os.path.join(PAGE, "index.html"))
-    sheet = os.path.join(work, "boxa.bmp")
-    with open(sheet, "wb") as out:
-        out.write(page_test.bmp_bytes(16, 16))
-    page_test.drop_files(driver, [os.path.join(ROOT, "examples", "box.prm"), sheet])
+    page_test.drop_files(driver, [os.path.join(ROOT, "examples", name) for name in ("box.prm", "boxa.bmp", "boxb.bmp")])
     page_test.wait(driver, lambda d: page_test.text_of(d, "stats").startswith("Number of polygons"), "the statistics")
     driver.find_element(By.ID, "specs").send_keys("a:*:*=c:*:*rot")
     page_test.wait(driver, lambda d: "a:*:*=c:*:*rot" in page_test.text_of(d, "spec-out"), "the preview")

@@ -70,6 +70,11 @@ void removeFile(const std::string& path) noexcept;
 // links).
 bool linkAside(const std::string& path, std::string& asidePath);
 
+// True when `stream` writes to a terminal (a console on Windows), where what
+// is printed is shown to a person rather than read by another program. The
+// browser edition's streams are collected by its page: no terminal.
+bool isTerminal(std::FILE* stream);
+
 // Bytes from the current position of `stream` to the end of its file, or -1
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.

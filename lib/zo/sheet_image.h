@@ -35,6 +35,23 @@ struct SheetImage {
 // reader allocate and fill hundreds of megabytes.
 inline constexpr int kMaxSheetImageSide = 2048;
 
+// A file larger than this is refused before it is decoded: the largest
+// picture taken, 2048 x 2048 pixels of four 16-bit channels, takes less than
+// 34 MB in any of the formats even stored without compression.
+inline constexpr std::size_t kMaxSheetImageBytes = 48'000'000;
+
+// The most memory the reader may hold while it decodes one picture; a file
+// whose decoding takes more is damaged (its data unpack to more than its
+// pixels need) and is refused once it has taken that much. The largest
+// picture (2048 x 2048 pixels of four 16-bit channels, interlaced) needs
+// between half and three quarters of it.
+inline constexpr std::size_t kMaxSheetImageDecodeBytes = 192'000'000;
+
+// The most scans a JPEG picture may have. The reader goes over every block of
+// the picture for each scan, however few bytes the scan holds; a progressive
+// picture of a common writer has 10 or fewer.
+inline constexpr std::size_t kMaxSheetImageScans = 100;
+
 // Reads the image file `path` into `image`. On failure `image` is left empty
 // and `reason` says why, as a phrase that can follow the file's name: e.g.
 // "cannot be read: No such file or directory" or "is no BMP, PNG, TGA or JPEG

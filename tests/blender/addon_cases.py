@@ -255,9 +255,13 @@ def sheet_pictures_are_found_by_name_or_pattern():
         back = os.path.join(folder, "back.prm")
         assert export_model(back) == {"FINISHED"}
         assert read_bytes(back) == read_bytes(sample)
-    # Without pictures of its name, none is looked for: no warning.
+    # Without pictures of its name, none is looked for: no warning. (The
+    # bundled sample has its own pictures beside it: a copy alone.)
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone, exist_ok=True)
+    shutil.copy2(sample, os.path.join(alone, "box.prm"))
     bpy.ops.wm.read_homefile(use_empty=True)
-    assert import_model(sample) == {"FINISHED"}
+    assert import_model(os.path.join(alone, "box.prm")) == {"FINISHED"}
     assert not bpy.data.images
 
 

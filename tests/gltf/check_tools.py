@@ -7,14 +7,19 @@
 
 validator: every export (.glb, and .gltf with its buffer and pictures beside
   it) of the sample, the largest model and generated models passes the
-  Khronos glTF validator with no error and no warning (node, and
-  tests/gltf/node_modules from `npm ci`).
+  Khronos glTF validator with no error and no warning (node, and the
+  node_modules of the build's `npm ci`, named by ZO_GLTF_NPM, or of
+  tests/gltf).
 blender: Blender imports the sample's export, .glb and .gltf, with the
   expected faces and materials, upright (the game's up, -y, at Blender's +Z);
   Blender's own export of it in the same container (a .gltf with its buffer
   in a .bin beside it), imported by zoimport, gives the same triangles,
   positions and normals within 1e-5, sheets and colours.
 assimp: `assimp info` reads every export.
+render: the sample's export with its sheet pictures (boxa.bmp, boxb.bmp
+  beside it), rendered by Blender from in front of each textured side, shows
+  each picture upright: its red top-left corner at the side's top-left, and
+  the side's own sheet.
 
 A tool that is not installed makes the check end with status 77, which CTest
 reports as skipped, after a line that says what is missing.
@@ -95,15 +100,24 @@ def write_bmp(path):
 def check_validator(bin_dir, cases_program, sample):
     node = shutil.which("node")
     if node is None:
-        skip("node is not installed (apt-get install nodejs npm)")
-    if not os.path.isdir(os.path.join(HERE, "node_modules", "gltf-validator")):
-        skip("the glTF validator is not installed: run `npm ci` in tests/gltf")
+        skip("node is not installed (Debian package nodejs)")
+    # The build's `npm ci` (target gltf_validator_npm) puts it beside the
+    # build's tests; an `npm ci --prefix tests/gltf` by hand, here.
+    modules = [os.path.join(folder, "node_modules") for folder in
+               (os.environ.get("ZO_GLTF_NPM"), HERE) if folder]
+    modules = [path for path in modules if os.path.isdir(os.path.join(path, "gltf-validator"))]
+    if not modules:
+        skip("the glTF validator is not installed: the build's step `npm ci: the glTF validator for "
+             "the tests` (target gltf_validator_npm) installs it where npm was found at configure "
+             "(Debian package npm; configure again after installing it)")
+    environment = dict(os.environ, NODE_PATH=modules[0])
     with tempfile.TemporaryDirectory() as folder:
         exports = [out for out, _ in export_all(bin_dir, cases_program, sample, folder)]
         # One node process per few hundred files: it starts slowly.
         for first in range(0, len(exports), 500):
             result = subprocess.run([node, os.path.join(HERE, "validate.js")] +
-                                    exports[first:first + 500], capture_output=True, text=True)
+                                    exports[first:first + 500], capture_output=True, text=True,
+                                    env=environment)
             if result.returncode != 0:
                 bad = [line for line in result.stdout.splitlines()
                        if " 0 errors, 0 warnings," not in line]
@@ -251,9 +265,58 @@ def check_blender_container(bin_dir, sample, blender, extension):
               (extension, len(seen["faces"]), ", ".join(seen["materials"])))
 
 
+# Where the sample's sheet pictures are red (their top-left corner), and the
+# sheet of each textured side.
+RED_POINT = 0
+SIDE_SHEETS = {"top": "a", "bottom": "a", "front": "b", "back": "b"}
+
+
+def is_red(colour):
+    r, g, b = colour
+    return r > 0.35 and r > 2 * g and r > 2 * b
+
+
+def check_render(bin_dir, sample):
+    blender = shutil.which("blender")
+    if blender is None:
+        skip("Blender is not installed (apt-get install blender python3-numpy)")
+    stem = os.path.splitext(sample)[0]
+    pictures = {sheet: stem + sheet + ".bmp" for sheet in "ab"}
+    missing = [path for path in pictures.values() if not os.path.exists(path)]
+    if missing:
+        sys.exit("the sample's sheet pictures are missing: %s" % ", ".join(missing))
+    with tempfile.TemporaryDirectory() as folder:
+        exported = os.path.join(folder, "box.glb")
+        run([os.path.join(bin_dir, "zoexport"), sample, exported, stem + "%c.bmp"])
+        report = os.path.join(folder, "render.json")
+        run([blender, "-b", "--factory-startup", "--python",
+             os.path.join(HERE, "blender_render.py"), "--", exported, report, folder])
+        seen = json.load(open(report))
+        problems = []
+        for side, sheet in SIDE_SHEETS.items():
+            colours = seen[side]["colours"]
+            if not is_red(colours[RED_POINT]):
+                problems.append("%s: the picture's top-left corner is not at the top-left: %s there" %
+                                (side, colours[RED_POINT]))
+            others = [colour for at, colour in enumerate(colours) if at != RED_POINT]
+            red = [seen[side]["points"][at] for at, colour in enumerate(colours)
+                   if at != RED_POINT and is_red(colour)]
+            if red:
+                problems.append("%s: red where the picture has none, at %s" % (side, red))
+            # Sheet A's picture is blue, sheet B's orange.
+            bluer = sum(colour[2] - colour[0] for colour in others) > 0
+            if bluer != (sheet == "a"):
+                problems.append("%s does not show sheet %s's picture: %s" % (side, sheet.upper(), others))
+        if problems:
+            sys.exit("the rendered box:\n" + "\n".join(problems))
+        print("Blender's render of the sample: every textured side shows its sheet upright (%s)" %
+              ", ".join(SIDE_SHEETS))
+
+
 def main():
     check, arguments = sys.argv[1], sys.argv[2:]
-    {"validator": check_validator, "blender": check_blender, "assimp": check_assimp}[check](
+    {"validator": check_validator, "blender": check_blender, "assimp": check_assimp,
+     "render": check_render}[check](
         *arguments)
 
 

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#ifdef ZO_PIL_PICTURES
+#include <sys/wait.h>
+#endif
 
 #include "scratch.h"
 
@@ -96,6 +103,54 @@ TEST(ReadSheetImage, ReadsEachFormatAndGivesItsPixelsAsPng) {
     int channels = 0;
     EXPECT_EQ(pixelsOf(image.png, channels).size(), card.size());
 }
+
+#ifdef ZO_PIL_PICTURES
+// Pictures of every format and kind a sheet is painted in, written by an image
+// library of its own (noise, whose compressed data hold every byte value,
+// among them): none is refused, and each lossless one gives its pixels as that
+// library reads them back.
+TEST(ReadSheetImage, TakesOrdinaryPicturesOfAnotherWriter) {
+    const ScratchDir dir;
+    const std::string command =
+        std::string("'") + ZO_PYTHON + "' '" + ZO_PIL_PICTURES + "' '" + dir.path().string() + "'";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "PIL is missing";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream listing(dir.file("pictures.txt"));
+    std::string name;
+    int width = 0, height = 0, lossy = 0, count = 0;
+    while (listing >> name >> width >> height >> lossy) {
+        ++count;
+        SheetImage image;
+        std::string reason;
+        ASSERT_TRUE(readSheetImage(dir.file(name), image, reason)) << name << ": " << reason;
+        EXPECT_EQ(image.width, width) << name;
+        EXPECT_EQ(image.height, height) << name;
+        int ignored = 0;
+        stbi_uc* decoded = stbi_load_from_memory(
+            image.png.data(), static_cast<int>(image.png.size()), &width, &height, &ignored, 4);
+        ASSERT_NE(decoded, nullptr) << name;
+        const std::string pixels(
+            reinterpret_cast<const char*>(decoded),
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        stbi_image_free(decoded);
+        const std::string expected = testsupport::readBytes(dir.file(name + ".rgba"));
+        ASSERT_EQ(pixels.size(), expected.size()) << name;
+        if (!lossy) {
+            EXPECT_TRUE(pixels == expected) << name << ": other pixels";
+            continue;
+        }
+        // Two JPEG decoders round differently, and smooth the colours of
+        // subsampled pictures in their own ways; a misread picture is far off.
+        double difference = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            difference += std::abs(static_cast<unsigned char>(pixels[i]) -
+                                   static_cast<unsigned char>(expected[i]));
+        EXPECT_LT(difference / static_cast<double>(pixels.size()), 3.0) << name;
+    }
+    EXPECT_EQ(count, 5 * 40 + 2);
+}
+#endif
 
 TEST(ReadSheetImage, KeepsTransparency) {
     const ScratchDir dir;
@@ -206,6 +261,128 @@ TEST(ReadSheetImage, HostileFilesAreRefusedOrReadTheSameEachTime) {
         EXPECT_EQ(readSheetImage(folder + file, second, reason), read) << file;
         EXPECT_EQ(first.png, second.png) << file;
     }
+}
+
+bool decodeBytes(const std::string& file, SheetImage& image, std::string& reason) {
+    return decodeSheetImage(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), image,
+                            reason);
+}
+
+std::string bigEndian32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG chunk; the reader does not check the checksum, left zero.
+std::string pngChunk(const char* type, const std::string& data) {
+    return bigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian32(0);
+}
+
+// A 2048 x 2048 RGBA PNG whose one deflate block (fixed codes) repeats a zero
+// byte `copies` times 258 bytes: 13 bits a copy, so 1.3 MB unpack to 206 MB.
+std::string inflatingPng(std::size_t copies) {
+    std::string stream = "\x78\x01";
+    std::uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](std::uint32_t value, int count) {  // least significant bit first
+        bits |= value << held;
+        held += count;
+        for (; held >= 8; held -= 8, bits >>= 8) stream += static_cast<char>(bits & 0xFF);
+    };
+    const auto code = [&](std::uint32_t value, int count) {  // Huffman codes: first bit first
+        for (int i = count - 1; i >= 0; --i) put((value >> i) & 1, 1);
+    };
+    put(1, 1), put(1, 2);  // the last block, fixed codes
+    code(0x30, 8);         // literal 0
+    for (std::size_t i = 0; i < copies; ++i) code(0xC5, 8), code(0, 5);  // 258 bytes back 1
+    code(0, 7);                                                          // end of block
+    put(0, 7);
+    stream += std::string(4, '\0');  // the checksum, which the reader does not check
+    const std::string header =
+        bigEndian32(2048) + bigEndian32(2048) + std::string("\x08\x06\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", stream) + pngChunk("IEND", "");
+}
+
+// `fixture` (a JPEG) with `scans` scans of no data added before its end: each
+// has the reader go over all of the picture's blocks.
+std::string withEmptyScans(const std::string& jpeg, std::size_t scans) {
+    std::string more;
+    for (std::size_t i = 0; i < scans; ++i)
+        more += std::string("\xFF\xDA\0\x08\x01\x01\0\x01\x3F\0", 10);
+    return jpeg.substr(0, jpeg.size() - 2) + more + "\xFF\xD9";
+}
+
+// Pictures whose decoding would take gigabytes or minutes are refused, before
+// or while they are decoded, and soon.
+TEST(DecodeSheetImage, BoundsTheMemoryAndTimeOfOnePicture) {
+    const std::string progressive =
+        testsupport::readBytes(ZO_FIXTURES "/sheet_image/progressive.jpg");
+    // Tables in every other place of a file of table markers: a walk from
+    // each marker through the tables behind it took minutes.
+    std::string tables = "\xFF\xD8\xFF\xC4\xFF\xFF";
+    const std::string period = std::string(16, '\0') + "\x04\xFF\xC4\xFF\xFF";
+    while (tables.size() < 20'000'000) tables += period;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"inflates to 206 MB", inflatingPng(800'000),
+         "is a damaged image (decoding it takes more than 192 MB)"},
+        {"the most scans", withEmptyScans(progressive, 94), nullptr},  // 6 of its own
+        {"one scan more", withEmptyScans(progressive, 95),
+         "is a JPEG image of more than 100 scans"},
+        {"10,000 scans", withEmptyScans(progressive, 10'000),
+         "is a JPEG image of more than 100 scans"},
+        {"tables", tables, "is no BMP, PNG, TGA or JPEG image (unknown image type)"},
+        {"too large", std::string(48'000'001, '\0'), "is too large to be an image of a sheet"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        SheetImage image;
+        std::string reason;
+        const bool read = decodeBytes(c.file, image, reason);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(read, c.reason == nullptr) << c.what << ": " << reason;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reason, c.reason) << c.what;
+        }
+        EXPECT_LT(took.count(), 5.0) << c.what;
+    }
+}
+
+// Each pre-check looks only inside the format it guards, where that format
+// has its structure: bytes of a Huffman table marker that declares too many
+// codes, inside a PNG's text and inside a JPEG's comment segment, refuse
+// neither.
+TEST(DecodeSheetImage, LooksForTablesOnlyWhereAJpegHasThem) {
+    const ScratchDir dir;
+    const auto card = testCard();
+    const std::string jpg = dir.file("card.jpg"), png = dir.file("card.png");
+    ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 5, 3, 3, card.data(), 95));
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 5, 3, 3, card.data(), 15));
+    const std::string overfull = std::string("\xFF\xC4\0\x13\0", 5) + std::string(16, '\xFF');
+    const std::string jpeg = testsupport::readBytes(jpg);
+    const std::string withComment = jpeg.substr(0, 2) + "\xFF\xFE" +
+                                    std::string{'\0', static_cast<char>(2 + overfull.size())} +
+                                    overfull + jpeg.substr(2);
+    const std::string pngBytes = testsupport::readBytes(png);
+    const std::string withText = pngBytes.substr(0, 33) + pngChunk("tEXt", "k\0" + overfull) +
+                                 pngBytes.substr(33);  // after the signature and IHDR
+    for (const std::string& file : {withComment, withText}) {
+        SheetImage image;
+        std::string reason;
+        EXPECT_TRUE(decodeBytes(file, image, reason)) << reason;
+        EXPECT_EQ(image.width, 5);
+    }
+    // The same table where the JPEG has its tables is refused.
+    const std::string withTable = jpeg.substr(0, 2) + overfull + jpeg.substr(2);
+    SheetImage image;
+    std::string reason;
+    EXPECT_FALSE(decodeBytes(withTable, image, reason));
+    EXPECT_EQ(reason, "is a damaged image (Huffman table of more than 256 codes)");
 }
 
 }  // namespace

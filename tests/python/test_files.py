@@ -130,6 +130,28 @@ def test_wrong_kind_and_missing_files(folder, capfd):
     assert capfd.readouterr() == ("", "")
 
 
+def test_names_with_a_nul_are_refused_as_open_refuses_them(folder, capfd):
+    # The system would see each name only up to its NUL: a real file to load,
+    # or a name without the extension to write.
+    (folder / "real.prm").write_bytes(mesh_bytes("prm"))
+    (folder / "real.fin").write_bytes(track_bytes("fin"))
+    mesh = zotools.Mesh.load("real.prm")
+    track = zotools.PlacementFile.load("real.fin")
+    calls = [
+        lambda name: zotools.Mesh.load(name),
+        lambda name: zotools.PlacementFile.load(name),
+        lambda name: mesh.save(name),
+        lambda name: track.save(name),
+    ]
+    for call in calls:
+        for name in ["real.prm\0.other.prm", b"real.fin\0.fin", "noext\0.prm", folder / "noext\0.fin"]:
+            with pytest.raises(ValueError) as raised:
+                call(name)
+            assert str(raised.value) == "embedded null byte"
+    assert sorted(p.name for p in folder.iterdir()) == ["real.fin", "real.prm"]
+    assert capfd.readouterr() == ("", "")
+
+
 def test_failed_save_raises_and_leaves_the_old_file(folder, capfd):
     (folder / "m.prm").write_bytes(mesh_bytes("prm"))
     mesh = zotools.Mesh.load("m.prm")

@@ -12,8 +12,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "scratch.h"
@@ -188,11 +190,22 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
     argv.push_back(nullptr);
 
     const auto runOnce = [&] {
+        int terminal = -1, terminalSide = -1;
+        if (options.terminal) {
+            termios raw{};
+            ::cfmakeraw(&raw);
+            if (::openpty(&terminal, &terminalSide, nullptr, &raw, nullptr) != 0) {
+                throw std::runtime_error("no pseudo-terminal");
+            }
+        }
         const pid_t pid = ::fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
+            if (options.terminal) ::close(terminal);
             const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = options.terminal
+                                ? terminalSide
+                                : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0) ::_exit(126);
             ::dup2(in, 0);
@@ -206,12 +219,25 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
+        RunResult once;
+        if (options.terminal) {
+            // The terminal's other side reads until the program has closed it
+            // (then a read fails with EIO).
+            ::close(terminalSide);
+            char block[4096];
+            for (;;) {
+                const ssize_t got = ::read(terminal, block, sizeof block);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                once.out.append(block, static_cast<std::size_t>(got));
+            }
+            ::close(terminal);
+        }
         int wstatus = 0;
         while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
         }
-        RunResult once;
         once.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        once.out = readBytes(outPath);
+        if (!options.terminal) once.out = readBytes(outPath);
         once.err = readBytes(errPath);
         return once;
     };

@@ -38,6 +38,9 @@ struct RunOptions {
     // Under memcheck or not; empty: as ZO_TOOL_MEMCHECK says. Runs whose
     // choice is made here are not recorded in ZO_TOOL_MEMCHECK_RUNS.
     std::optional<bool> memcheck;
+    // Standard output is a pseudo-terminal, as when a person runs the program,
+    // rather than a file; raw, so that its bytes come through unchanged.
+    bool terminal = false;
 };
 
 // Runs `program` (e.g. "zocount"; a name holding '/' is taken as a path)

@@ -26,12 +26,16 @@ using namespace testsupport;
 
 namespace {
 
-TEST(Sample, GeneratorReproducesTheBundledModel) {
+TEST(Sample, GeneratorReproducesTheBundledModelAndItsSheetPictures) {
     ScratchDir dir;
-    const std::string out = dir.file("box.prm");
-    const std::string command = std::string(ZO_SAMPLE_GENERATOR) + " '" + out + "' > /dev/null";
+    const std::string command =
+        std::string(ZO_SAMPLE_GENERATOR) + " '" + dir.file("box.prm") + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(readBytes(out), readBytes(ZO_SAMPLE_MODEL));
+    EXPECT_EQ(readBytes(dir.file("box.prm")), readBytes(ZO_SAMPLE_MODEL));
+    for (const char* name : {"boxa.bmp", "boxb.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readBytes(dir.file(name)), readBytes(std::string(ZO_SAMPLE_DIR) + "/" + name));
+    }
 }
 
 TEST(Sample, GeneratorReproducesTheBundledTrack) {

@@ -3,6 +3,7 @@
 
 #include "program_case.h"
 #include "scratch.h"
+#include "tool_runner.h"
 #include "track_bytes.h"
 
 using namespace testsupport;
@@ -94,8 +95,25 @@ std::string overCounted() {
     return bytes + placementBytes(placed("tree", {1, 2, 3}));
 }
 
+// Names holding bytes a terminal takes as commands: retitle its window, clear
+// it, ring, and bytes outside ASCII.
+const std::vector<PlacementSpec> kControlNames = {
+    placed("\x1b]0;owned\x07", {1, 2, 3}),
+    placed("\x1b[2J", {0, 0, 0}),
+    placed("a\\b\t\r\n", {0, 0, 0}),
+    placed("\x01\x7f\x9b\xe9", {0, 0, 0}),
+    placed("abc", {0, 0, 0}),
+};
+
 const ProgramCase kListings[] = {
     everyRecordInFileOrder(),
+    // Read by a script from a pipe or a file, the names are their bytes.
+    listing("ControlCharactersAsStoredWhenNotATerminal", "c.fin", finBytes(kControlNames), 0,
+            "\x1b]0;owned\x07.prm at X 1, Y 2, Z 3\n"
+            "    \x1b[2J.prm at X 0, Y 0, Z 0\n"
+            "  a\\b\t\r\n.prm at X 0, Y 0, Z 0\n"
+            "    \x01\x7f\x9b\xe9.prm at X 0, Y 0, Z 0\n"
+            "     abc.prm at X 0, Y 0, Z 0\n"),
     listing("StartInstanceAloneGivesFiveLines", "s.fin",
             finBytes({placed("startpos", {0, 0, 0}, 1, 0)}), 0,
             "-----------------\n"
@@ -113,6 +131,28 @@ class StartListings : public ProgramTable {};
 TEST_P(StartListings, Runs) { expectCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Start, StartListings, ::testing::ValuesIn(kListings), caseName);
+
+// Shown on a terminal, the same names have every byte outside printable ASCII
+// escaped, and the backslash; the columns line up as the escaped names give.
+TEST(StartOnATerminal, ShowsControlCharactersEscaped) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "the Windows programs see no pseudo-terminal";
+    const ScratchDir dir;
+    const std::string bytes = finBytes(kControlNames);
+    writeBytes(dir.file("c.fin"), bytes);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.terminal = true;
+    const RunResult run = runTool("zostart", {"c.fin"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "\\033]0;owned\\a.prm at X 1, Y 2, Z 3\n"
+              " \\033[2J.prm at X 0, Y 0, Z 0\n"
+              "a\\\\b\\t\\r\\n.prm at X 0, Y 0, Z 0\n"
+              "\\001\\177\\233\\351.prm at X 0, Y 0, Z 0\n"
+              "     abc.prm at X 0, Y 0, Z 0\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readBytes(dir.file("c.fin")), bytes);
+}
 
 // Only a.b.fin exists; the other names are refused before any open.
 const Files kFiles = {{"a.b.fin", std::string(4, '\0')}};

@@ -455,8 +455,10 @@ def check_views(driver, url, folder, inputs):
     programs = driver.execute_script("return window.zotoolsPrograms")
     specs = driver.find_element(By.ID, "specs")
     if "zolayout" in programs:
+        # The preview's messages name the file the page offers, box-layout.svg,
+        # as the user's own run would.
         def preview(*given):
-            command = ["zolayout", "box.prm", "zotools-preview.svg", *given, "--sheet-images", "box%c.bmp"]
+            command = ["zolayout", "box.prm", "box-layout.svg", *given, "--sheet-images", "box%c.bmp"]
             return run_native(folder, inputs, command)
         plain = preview()
         wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the plain layout")
@@ -466,10 +468,31 @@ def check_views(driver, url, folder, inputs):
         wait(driver, lambda d: text_of(d, "spec-out") == moved[1].decode(), "the layout of a:*:*=b:*:*")
         layout = driver.find_element(By.ID, "layout")
         check(distinct_colours(driver, layout.screenshot_as_base64) > 8, "the layout is drawn")
-        specs.send_keys("\nq:*:*=b:*:*")
-        refused = preview("a:*:*=b:*:*", "q:*:*=b:*:*")
+        check(click_download(driver, "layout-download", "box-layout.svg", folder) == moved[3]["box-layout.svg"],
+              "the layout's download is zolayout's SVG")
+        shown_width = driver.execute_script("return document.querySelector('#layout svg').getBoundingClientRect().width")
+        driver.find_element(By.ID, "layout-full").click()
+        full_width = driver.execute_script("return document.querySelector('#layout svg').getBoundingClientRect().width")
+        check(shown_width < 1000 and abs(full_width - 1288) < 1,
+              f"the layout, {shown_width:.0f} px wide in the page, opens at its full 1288 px: {full_width:.0f}")
+        driver.find_element(By.ID, "layout-full").click()
+        check(driver.execute_script("return document.getElementById('layout-open').href.startsWith('blob:')"),
+              "the layout's SVG can be opened on its own")
+        # A bad line among good ones: the program's own words, the line named
+        # in the page's error style, and the last good picture kept.
+        drawn = driver.execute_script("return document.querySelector('#layout svg').outerHTML")
+        specs.send_keys("\n\nq:*:*=b:*:*\na:*:*=c:*:*")
+        refused = preview("a:*:*=b:*:*", "q:*:*=b:*:*", "a:*:*=c:*:*")
         wait(driver, lambda d: text_of(d, "spec-out") == refused[1].decode(), "the message of a bad spec")
         check(text_of(driver, "spec-err") == refused[2].decode(), "the system's reports of a bad spec")
+        check(text_of(driver, "spec-bad") == 'Line 3, "q:*:*=b:*:*", is not applied: tex letter! '
+              "The layout below is the last one drawn without it.", f"the bad line is named: {text_of(driver, 'spec-bad')!r}")
+        check(driver.execute_script("return document.querySelector('#layout svg').outerHTML") == drawn,
+              "the last good layout stays")
+        check(driver.find_element(By.ID, "spec-apply").get_attribute("disabled") is not None,
+              "a refused box cannot be applied")
+        specs.send_keys(Keys.BACKSPACE * len("q:*:*=b:*:*\na:*:*=c:*:*"))
+        wait(driver, lambda d: not d.find_element(By.ID, "spec-bad").is_displayed(), "the bad line's message to go")
     else:
         specs.send_keys("a:*:*=b:*:*")
         skinned = run_native(folder, inputs, ["zoskin", "box.prm", "a:*:*=b:*:*"])
@@ -526,6 +549,204 @@ def check_views(driver, url, folder, inputs):
     check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
 
     check_narrow(driver, "the track view")
+
+
+def click_download(driver, button_id, name, folder):
+    """The bytes of the file that a button of the page downloads."""
+    downloads = os.path.join(folder, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    driver.find_element(By.ID, button_id).click()
+    path = os.path.join(downloads, name)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if os.path.exists(path) and not any(f.endswith(".crdownload") for f in os.listdir(downloads)):
+            data = open(path, "rb").read()
+            os.remove(path)
+            return data
+        time.sleep(0.02)
+    raise AssertionError(f"{name} was not downloaded")
+
+
+def results(driver):
+    return int(driver.execute_script("return Number(document.body.dataset.results ?? 0)"))
+
+
+def type_command(driver, line):
+    """Types a command line and waits for the result panel to take it."""
+    count = results(driver)
+    box = driver.find_element(By.ID, "command")
+    box.clear()
+    box.send_keys(line + Keys.ENTER)
+    wait(driver, lambda d: results(d) > count, f"the result of {line!r}")
+
+
+def shows(driver, element_id, expected, what):
+    """Waits a while for an element's text; a check that it came."""
+    try:
+        wait(driver, lambda d: text_of(d, element_id) == expected, what, timeout=10)
+    except AssertionError:
+        pass
+    return check(text_of(driver, element_id) == expected, f"{what}: {text_of(driver, element_id)!r}")
+
+
+def border_colour(driver, element_id):
+    return driver.execute_script("return getComputedStyle(document.getElementById(arguments[0])).borderTopColor",
+                                 element_id)
+
+
+def check_results_and_opening(driver, url, folder, inputs):
+    """The result panel after runs and refusals, a run with no file open,
+    a file opened twice, and what the page says of a file that is no model."""
+    open_page(driver, url)
+    # Before any file is open: the form says to open one first, and how.
+    Select(driver.find_element(By.ID, "program")).select_by_value("zoexpand")
+    count = results(driver)
+    driver.find_element(By.CSS_SELECTOR, "#form button[type=submit]").click()
+    wait(driver, lambda d: results(d) > count, "the refusal of a form without a file")
+    check(text_of(driver, "refusal") == 'Not run: zoexpand works on a file. No file is open: open one first '
+          'with "open files…" under Files, or drop it on the page.', f"no file open: {text_of(driver, 'refusal')!r}")
+    check(not driver.find_element(By.ID, "outcome").is_displayed(), "a refusal shows no exit status")
+
+    drop_files(driver, [os.path.join(folder, "inputs", name) for name in inputs])
+    # Every refusal replaces the whole panel, and the next run replaces it again.
+    line_colour = driver.execute_script("return getComputedStyle(document.getElementById('files').firstElementChild).borderTopColor")
+    refusals = [
+        ("zocont box.prm", "Not run: zocont is no program of the suite; the programs are "),
+        ("ls", "Not run: ls is no program of the suite; the programs are "),
+        ("zoskin box.prm 'a:*:*=b", "Not run: the command line has an unclosed single quote."),
+        ("zocount \"box.prm", "Not run: the command line has an unclosed double quote."),
+        ("   ", "Not run: the command line is empty"),
+    ]
+    for line, reason in refusals:
+        type_command(driver, "zocount box.prm")
+        check(text_of(driver, "status") == "0" and driver.find_element(By.ID, "outcome").is_displayed()
+              and not driver.find_element(By.ID, "refusal").is_displayed(), "a run after a refusal shows only the run")
+        check(border_colour(driver, "stderr") == line_colour, "an empty standard error is not framed in red")
+        type_command(driver, line)
+        check(text_of(driver, "refusal").startswith(reason), f"{line!r} is refused: {text_of(driver, 'refusal')!r}")
+        check(not driver.find_element(By.ID, "outcome").is_displayed() and text_of(driver, "status") == ""
+              and text_of(driver, "stdout") == "", f"{line!r}: nothing of the run before stays")
+        check(text_of(driver, "message") == "", f"{line!r}: no message under Files")
+    type_command(driver, "zocount missing.prm")
+    check(text_of(driver, "stderr") != "" and border_colour(driver, "stderr") != line_colour,
+          "standard error with text is framed in red")
+
+    # A file opened again: the same bytes leave it be; other bytes open beside
+    # it, and the open copy keeps its change and its undo.
+    run_command_line(driver, ["zofade", "box.prm", "99"])
+    faded = run_native(folder, inputs, ["zofade", "box.prm", "99"])[3]["box.prm"]
+    drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+    shows(driver, "message", "box.prm is open already, with other bytes: the file opened now is box-2.prm.",
+          "a second box.prm")
+    original = open(os.path.join(folder, "inputs", "box.prm"), "rb").read()
+    downloads = os.path.join(folder, "downloads")
+    check(download(driver, "box.prm", downloads) == faded and download(driver, "box-2.prm", downloads) == original,
+          "both copies stay open, each with its bytes")
+    check(driver.find_elements(By.CSS_SELECTOR, '#files li[data-name="box.prm"] button[aria-label^="Undo"]'),
+          "the changed copy keeps its undo")
+    drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+    shows(driver, "message", "box.prm is open already, with other bytes: the file opened now is box-3.prm.",
+          "a third box.prm")
+    drop_files(driver, [os.path.join(folder, "inputs", "track.fin")])
+    shows(driver, "message", "track.fin is already open with these bytes; it stays as it is.",
+          "the same track.fin again")
+
+    # What a file is, from its bytes: a glTF binary is shown in the 3-D view,
+    # random bytes named .glb are called what they are.
+    if "model.glb" in inputs:
+        select_file(driver, "random.glb")
+        wait(driver, lambda d: "random.glb" in text_of(d, "other-text"), "the view of random.glb")
+        check(text_of(driver, "other-text") == "random.glb: not a glTF binary model: it does not begin as one "
+              "(the letters glTF and version 2).", f"random.glb: {text_of(driver, 'other-text')!r}")
+        check(not driver.find_element(By.ID, "view3d-part").is_displayed(), "random bytes get no 3-D view")
+        select_file(driver, "model.glb")
+        wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
+             == "model.glb", "the 3-D view of model.glb")
+        canvas = driver.find_element(By.ID, "view3d")
+        check(distinct_colours(driver, canvas.screenshot_as_base64) > 20, "a dropped .glb is drawn in the 3-D view")
+    check(not console_errors(driver), "no errors in the console")
+
+
+def sheet_point(driver, letter, x, y):
+    """Where on the screen pixel (x, y) of a sheet's panel of the layout is."""
+    return driver.execute_script("""
+        const [letter, x, y] = arguments;
+        const svg = document.querySelector('#layout svg');
+        const panel = svg.querySelector(`g#sheet-${letter}`);
+        const sheet = [...panel.children].find((c) => c.tagName === 'rect' && c.getAttribute('fill') === 'none');
+        const scale = sheet.width.baseVal.value / 256;
+        const point = new DOMPoint(sheet.x.baseVal.value + x * scale, sheet.y.baseVal.value + y * scale)
+          .matrixTransform(svg.getScreenCTM());
+        return [Math.round(point.x), Math.round(point.y)];""", letter, x, y)
+
+
+def drag(driver, start, end):
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(*start).pointer_down().move_to_location(
+        (start[0] + end[0]) // 2, (start[1] + end[1]) // 2).move_to_location(*end).pointer_up()
+    actions.perform()
+
+
+def check_drawing(driver, url, folder, inputs):
+    """A specification drawn on the box's layout, with the mouse and with the
+    keyboard: the line in the box, zolayout's preview of it, zoskin's result."""
+    open_page(driver, url)
+    if "zolayout" not in driver.execute_script("return window.zotoolsPrograms"):
+        return
+    # One column, so that a pixel of a sheet is more than a pixel of the screen.
+    driver.set_window_size(900, 1000)
+    try:
+        open_page(driver, url)
+        drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+        plain = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg"])
+        wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the layout of box.prm")
+        driver.execute_script("document.getElementById('layout').scrollIntoView({block: 'center'})")
+        # The whole of sheet A (dragged from beyond its corner to beyond the
+        # opposite one), then an area of sheet B, drawn from its bottom right.
+        drag(driver, sheet_point(driver, "A", -5, -5), sheet_point(driver, "A", 262, 261))
+        check(text_of(driver, "draw-status").startswith("Source a:0,0:256x256: now drag the target area"),
+              f"the source is taken: {text_of(driver, 'draw-status')!r}")
+        driver.find_element(By.ID, "draw-rot").click()
+        drag(driver, sheet_point(driver, "B", 200, 150), sheet_point(driver, "B", 136, 100))
+        line = "a:0,0:256x256=b:136,100:64x50rot"
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
+              f"the drawn line: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
+        drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line])
+        wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the drawn line")
+        check("moves 2 polygons" in text_of(driver, "spec-out"), "the drawn source catches sheet A's polygons")
+        count = runs(driver)
+        driver.find_element(By.ID, "spec-apply").click()
+        wait(driver, lambda d: runs(d) > count, "zoskin with the drawn line")
+        skinned = run_native(folder, ["box.prm"], ["zoskin", "box.prm", line])
+        check(skinned[0] == 0 and download(driver, "box.prm", os.path.join(folder, "downloads")) ==
+              skinned[3]["box.prm"], "zoskin's result of the drawn line")
+
+        # From the keyboard: the area starts at the top left of sheet A, 64
+        # pixels wide and high; the arrows move it, with Shift size it, with
+        # Ctrl by 16; Page Down goes to the next sheet; Enter takes it.
+        open_page(driver, url)
+        drop_files(driver, [os.path.join(folder, "inputs", "box.prm")])
+        wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the layout of box.prm again")
+        layout = driver.find_element(By.ID, "layout")
+        driver.execute_script("arguments[0].focus()", layout)
+        for chord in (Keys.ARROW_RIGHT * 3, Keys.SHIFT + Keys.ARROW_DOWN * 2, Keys.ENTER):
+            layout.send_keys(chord)
+        check(text_of(driver, "draw-status").startswith("Source a:3,0:64x66: now drag the target area"),
+              f"the source from the keyboard: {text_of(driver, 'draw-status')!r}")
+        for chord in (Keys.PAGE_DOWN, Keys.CONTROL + Keys.ARROW_DOWN, Keys.SHIFT + Keys.ARROW_LEFT, Keys.ENTER):
+            layout.send_keys(chord)
+        line = "a:3,0:64x66=b:3,16:63x66"
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
+              f"the line from the keyboard: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
+        driver.find_element(By.ID, "draw-rot").click()
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line + "rot",
+              "the rot toggle turns the line drawn last")
+        drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line + "rot"])
+        wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the keyboard's line")
+    finally:
+        driver.set_window_size(1200, 1000)
 
 
 def check_narrow(driver, what):
@@ -589,8 +810,15 @@ def check_zip(driver, folder):
     shutil.unpack_archive(os.path.join(os.path.dirname(PAGE_DIR), zips[0]), unpacked)
     (top,) = os.listdir(unpacked)
     check(top == zips[0][:-4], f"the zip holds one folder named as it is: {top}")
-    check(sorted(os.listdir(os.path.join(unpacked, top))) == ["ReadMe.txt", "index.html", "zotools.js"],
-          f"the zip's folder holds the page and the manual: {os.listdir(os.path.join(unpacked, top))}")
+    examples = os.path.dirname(SAMPLE)
+    samples = [name for name in os.listdir(examples) if name.rsplit(".", 1)[-1] in ("prm", "bmp", "fin", "pan", "fan")]
+    check("box.prm" in samples, f"the samples of {examples} include box.prm: {samples}")
+    check(sorted(os.listdir(os.path.join(unpacked, top))) == sorted(["ReadMe.txt", "index.html", "zotools.js", *samples]),
+          f"the zip's folder holds the page, the manual and the samples: {os.listdir(os.path.join(unpacked, top))}")
+    for name in samples:
+        packed = os.path.join(unpacked, top, name)
+        check(os.path.exists(packed) and open(packed, "rb").read() == open(os.path.join(examples, name), "rb").read(),
+              f"the zip's {name} is the sample")
     open_page(driver, "file://" + os.path.join(unpacked, top, "index.html"))
     run_command_line(driver, ["zomotto"])
     check(last_run(driver)["status"] == 0, "the unpacked page runs a program")
@@ -634,9 +862,11 @@ def main():
         for url in urls:
             run_table(driver, url, folder, inputs)
             check_views(driver, url, folder, inputs)
+            check_drawing(driver, url, folder, inputs)
         errors = console_errors(driver)
         check(not errors, f"no errors in the browser's console: {errors}")
         check_bad_input(driver, urls[0], folder)
+        check_results_and_opening(driver, urls[0], folder, inputs)
         check_zip(driver, folder)
         # zolayout draws the corners of a model of random bytes where they
         # fall, beyond what an SVG number holds; the browser says so in its

@@ -31,5 +31,7 @@ int main(int argc, char** argv) {
         std::perror("Cannot open fin file");
         return 1;
     }
-    return dumpPlacements(stream.get(), name) ? 0 : 1;
+    const NameDisplay display =
+        platform::isTerminal(stdout) ? NameDisplay::Escaped : NameDisplay::AsStored;
+    return dumpPlacements(stream.get(), name, display) ? 0 : 1;
 }

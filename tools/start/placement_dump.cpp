@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "zo/ascii.h"
@@ -18,6 +19,29 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
+
+// A name as NameDisplay::Escaped shows it.
+std::string escaped(const char* name) {
+    std::string shown;
+    for (const char* at = name; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        static constexpr char kNamed[] = "abtnvfr";
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x07 && byte <= 0x0D) {
+            shown += '\\';
+            shown += kNamed[byte - 0x07];
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + ((byte >> 3) & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
 
 // A line of the listing, put together in place and written in one piece: a
 // million records are a million lines, and printf's parsing of its format
@@ -47,12 +71,13 @@ public:
     }
 
 private:
-    // The longest line: a name of 24 characters and three numbers.
-    char text_[kNameSize + 32 + 3 * kNumberRoom];
+    // The longest line: a name of 24 characters, each escaped as four, and
+    // three numbers.
+    char text_[4 * kNameSize + 32 + 3 * kNumberRoom];
     char* end_ = text_;
 };
 
-void printRecord(const PlacementRecord& record) {
+void printRecord(const PlacementRecord& record, NameDisplay display) {
     // A name that fills its whole field has no terminator there; it is shown
     // as those characters and nothing beyond.
     char name[kNameSize + 1];
@@ -62,7 +87,10 @@ void printRecord(const PlacementRecord& record) {
     const Vec3& p = record.position;
     Line line;
     if (!equalIgnoringCase(name, "startpos")) {
-        line.name(name) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
+        std::string escapedName;
+        std::string_view shown = name;
+        if (display == NameDisplay::Escaped) shown = escapedName = escaped(name);
+        line.name(shown) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
         line.write();
         return;
     }
@@ -121,14 +149,14 @@ float startRotation(float a, float b) {
     return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));
 }
 
-bool dumpPlacements(std::FILE* stream, const std::string& path) {
+bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {
     PlacementFile::Header header;
     if (!PlacementFile::readHeader(stream, path, header)) return false;
     const std::size_t count = PlacementFile::countOf(header);
     PlacementRecord record;
     for (std::size_t i = 0; i < count; ++i) {
         if (!readBlock(&record, sizeof record, 1, stream, path)) return false;
-        printRecord(record);
+        printRecord(record, display);
     }
     return true;
 }

@@ -15,6 +15,14 @@ inline constexpr float kRotationUnknown = -10.0f;
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
 
+// How the listing shows a model's name. A terminal takes some bytes as
+// commands (ESC ]0;...BEL retitles its window, ESC [2J clears it), so a name
+// shown there has every byte outside printable ASCII, and the backslash,
+// escaped: \a \b \t \n \v \f \r, \\ and otherwise three octal digits (ESC is
+// \033). A script reading the listing from a pipe or a file gets the names'
+// bytes as stored.
+enum class NameDisplay { AsStored, Escaped };
+
 // Room for any float as the listing writes it, with its sign and a terminator
 // to spare: 39 digits before the point at most.
 inline constexpr std::size_t kNumberRoom = 64;
@@ -31,4 +39,4 @@ char* putRotation(char* out, float value);
 // an instance of the model "startpos". True when the whole count of records
 // was listed; a file that ends early gets the truncation message after the
 // lines of its complete records.
-bool dumpPlacements(std::FILE* stream, const std::string& path);
+bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display);

@@ -4,6 +4,7 @@
 import builtPrograms from 'zotools-programs';
 import { compiledModule, runProgram, splitWords } from './runner.js';
 import { kForms } from './forms.js';
+import { SpecDrawing } from './draw.js';
 
 const $ = (id) => document.getElementById(id);
 const utf8 = new TextDecoder('utf-8');
@@ -36,6 +37,12 @@ let selected = null;
 function kindOf(name) {
   const dot = name.lastIndexOf('.');
   return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 function formatSize(size) {
@@ -71,14 +78,7 @@ function sheetImagePattern() {
 }
 
 function download(name) {
-  const blob = new Blob([files.get(name).bytes], { type: 'application/octet-stream' });
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  downloadBytes(name, files.get(name).bytes);
 }
 
 function button(label, title, action) {
@@ -172,8 +172,20 @@ function takeChanges(changed) {
   if (changed.has(selected) || !selected) showView();
 }
 
+// A name beside `name` that no open file has: box.prm, box-2.prm, box-3.prm...
+function freeName(name) {
+  const dot = name.lastIndexOf('.');
+  const stem = dot < 0 ? name : name.slice(0, dot);
+  const extension = dot < 0 ? '' : name.slice(dot);
+  for (let number = 2; ; number++) {
+    const candidate = `${stem}-${number}${extension}`;
+    if (!files.has(candidate)) return candidate;
+  }
+}
+
 async function openFiles(list) {
   const refused = [];
+  const notes = [];
   let last = null;
   for (const file of list) {
     const kind = kindOf(file.name);
@@ -182,12 +194,30 @@ async function openFiles(list) {
       continue;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    files.set(file.name, { bytes, previous: null });
-    if (!kImageKinds.includes(kind)) last = file.name;
+    let name = file.name;
+    const open = files.get(name);
+    if (open && sameBytes(open.bytes, bytes)) {
+      notes.push(`${name} is already open with these bytes; it stays as it is.`);
+    } else if (open && kImageKinds.includes(kind)) {
+      // A sheet image is found by its name and no program changes it: the
+      // new picture takes the old one's place.
+      open.bytes = bytes;
+      notes.push(`${name} was open already: the picture opened now replaces it.`);
+    } else if (open) {
+      // The open copy may hold changes and their undo: both stay open.
+      name = freeName(name);
+      files.set(name, { bytes, previous: null });
+      notes.push(`${file.name} is open already, with other bytes: the file opened now is ${name}.`);
+    } else {
+      files.set(name, { bytes, previous: null });
+    }
+    if (!kImageKinds.includes(kind)) last = name;
   }
-  showMessage(refused.length
-    ? `Not opened, not a file kind of the suite (.prm, .i-p, .fin, .pan, .fan), a sheet image nor a glTF model: ${refused.join(', ')}`
-    : '');
+  if (refused.length) {
+    notes.unshift('Not opened, not a file kind of the suite (.prm, .i-p, .fin, .pan, .fan), a sheet image '
+      + `nor a glTF model: ${refused.join(', ')}`);
+  }
+  showMessage(notes.join(' '));
   if (last) selected = last;
   renderFiles();
   showView();
@@ -200,6 +230,93 @@ let viewSerial = 0;
 function showOnly(id) {
   for (const part of ['view-empty', 'model-view', 'track-view', 'other-view']) {
     $(part).classList.toggle('hidden', part !== id);
+  }
+  $('view3d-part').classList.add('hidden');
+}
+
+const latin1 = (bytes, from, to) => String.fromCharCode(...bytes.subarray(from, to));
+const u16 = (bytes, at) => bytes[at] | (bytes[at + 1] << 8);
+const u32 = (bytes, at) => (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
+
+// The JSON of a .gltf file, or null when it is none: glTF's JSON is an
+// object whose "asset" names the version.
+function gltfJson(bytes) {
+  try {
+    const json = JSON.parse(text(bytes));
+    return json && typeof json === 'object' && json.asset && typeof json.asset.version === 'string' ? json : null;
+  } catch {
+    return null;
+  }
+}
+
+// The names of the files that a .gltf file's buffers and images name.
+function namedByGltf(json) {
+  return [...(json.buffers ?? []), ...(json.images ?? [])]
+    .map((item) => (typeof item.uri === 'string' && !item.uri.startsWith('data:') ? decodeURIComponent(item.uri) : null))
+    .filter((uri) => uri !== null);
+}
+
+// What a file that is no model holds, told from its first bytes or its
+// structure, never from its name alone.
+function describeFile(name, bytes) {
+  const kind = kindOf(name);
+  if (kTrackKinds.includes(kind)) {
+    const [header, record] = kind === 'pan' ? [12, 48] : [12, 76];
+    const count = bytes.length >= 2 ? u16(bytes, 0) : 0;
+    if (bytes.length < header || bytes.length < header + record * count) {
+      return `${name}: not a .${kind} file that zoshift can read: ${bytes.length} bytes hold no header and ${count} records.`;
+    }
+    return `${name}: a track file of ${count} ${kind === 'pan' ? 'pos' : 'AI'} nodes; move its contents with zoshift.`;
+  }
+  if (kind === 'glb') {
+    if (bytes.length >= 12 && latin1(bytes, 0, 4) === 'glTF' && u32(bytes, 4) === 2) {
+      return `${name}: a glTF 2.0 binary model, shown in the 3-D view; read it into a model with zoimport.`;
+    }
+    return `${name}: not a glTF binary model: it does not begin as one (the letters glTF and version 2).`;
+  }
+  if (kind === 'gltf') {
+    return gltfJson(bytes)
+      ? `${name}: a glTF 2.0 model, shown in the 3-D view; read it into a model with zoimport.`
+      : `${name}: not a glTF model: it is no JSON text with an "asset" version.`;
+  }
+  if (kind === 'bin') {
+    for (const [other, file] of files) {
+      if (kindOf(other) !== 'gltf') continue;
+      const json = gltfJson(file.bytes);
+      if (json && namedByGltf(json).includes(name)) return `${name}: the data of the glTF model ${other}.`;
+    }
+    return `${name}: no open .gltf file names it as its data; open the .gltf with it.`;
+  }
+  const signatures = { bmp: [0x42, 0x4d], png: [0x89, 0x50, 0x4e, 0x47], jpg: [0xff, 0xd8], jpeg: [0xff, 0xd8] };
+  const signature = signatures[kind];
+  if (signature && !signature.every((byte, at) => bytes[at] === byte)) {
+    return `${name}: not a ${kind.toUpperCase()} picture: it does not begin as one.`;
+  }
+  return `${name}: a sheet image, shown on the model in the layout and the 3-D view.`;
+}
+
+// A glTF file that was opened, in the 3-D view: a .glb as it is, a .gltf
+// with the open files it names.
+async function showGltf(name, serial) {
+  const bytes = files.get(name).bytes;
+  const isGlb = kindOf(name) === 'glb';
+  if (isGlb ? latin1(bytes, 0, 4) !== 'glTF' : !gltfJson(bytes)) return;
+  $('view3d-part').classList.remove('hidden');
+  $('view3d-heading').textContent = `3-D view (${name})`;
+  $('view3d').classList.remove('hidden');
+  $('view3d-error').classList.add('hidden');
+  const besides = new Map();
+  if (!isGlb) for (const [other, file] of files) besides.set(other, file.bytes);
+  try {
+    const { ModelView } = await import('./viewer.js');
+    modelView ??= new ModelView($('view3d'));
+    await modelView.show(bytes, besides);
+    if (serial === viewSerial) $('view3d').dataset.shown = name;
+  } catch (error) {
+    if (serial !== viewSerial) return;
+    $('view3d').classList.add('hidden');
+    $('view3d-error').textContent = `${name} cannot be shown: ${error.message ?? error}`;
+    $('view3d-error').classList.remove('hidden');
   }
 }
 
@@ -241,26 +358,39 @@ async function showView() {
     if (dump.status !== 0) $('listing').textContent += `\nzostart ended with exit status ${dump.status}.`;
   } else {
     showOnly('other-view');
-    $('other-text').textContent = kTrackKinds.includes(kind)
-      ? `${name}: a track file; move its contents with zoshift.`
-      : kGltfKinds.includes(kind)
-        ? `${name}: a glTF model or its buffer; read it into a model with zoimport.`
-        : `${name}: a sheet image, shown on the model in the layout and the 3-D view.`;
+    $('other-text').textContent = describeFile(name, files.get(name).bytes);
+    if (kind === 'glb' || kind === 'gltf') showGltf(name, serial);
   }
 }
 
 // The 3-D view: zoexport's .glb of the model (with the sheet images, when
 // they are open), shown by three.js. Made when a model is first shown.
 let modelView = null;
-const kPreviewGlb = 'zotools-preview.glb';
-const kPreviewSvg = 'zotools-preview.svg';
+
+// The names the previews write, as the user's own run would name them
+// (box.prm: box.glb, box-layout.svg), so that their messages name what
+// the page offers; each run writes into a folder without a file of that name.
+function stemOf(name) {
+  const dot = name.lastIndexOf('.');
+  return dot <= 0 ? name : name.slice(0, dot);
+}
+const previewGlbName = (name) => `${stemOf(name)}.glb`;
+const previewSvgName = (name) => `${stemOf(name)}-layout.svg`;
+
+function filesWithout(name) {
+  const given = programFiles();
+  given.delete(name);
+  return given;
+}
 
 async function show3d(name, serial) {
   $('view3d-part').classList.remove('hidden');
+  $('view3d-heading').textContent = '3-D view (zoexport)';
   const pattern = sheetImagePattern();
-  const run = await runProgram('zoexport', [name, kPreviewGlb, ...(pattern ? [pattern] : [])], programFiles());
+  const glbName = previewGlbName(name);
+  const run = await runProgram('zoexport', [name, glbName, ...(pattern ? [pattern] : [])], filesWithout(glbName));
   if (serial !== viewSerial) return;
-  const glb = run.changed.get(kPreviewGlb);
+  const glb = run.changed.get(glbName);
   // zoexport's own words when it did not simply succeed: its warnings (a
   // sheet image it could not read), its errors, the system's reports.
   const output = text(run.stdout);
@@ -284,14 +414,74 @@ async function show3d(name, serial) {
   }
 }
 
+// The layout on show: its file name and bytes, for "Open the SVG" and its
+// download.
+let layoutShown = null;
+// The specification drawn on the layout (made at the start).
+let drawing = null;
+
+// A drawn specification joins the box as its last line, and is checked and
+// drawn as a typed one.
+function addDrawnLine(line) {
+  const box = $('specs');
+  box.value += (box.value && !box.value.endsWith('\n') ? '\n' : '') + line;
+  previewSpecs();
+}
+
+// The "rot" toggle after a line was drawn: that line, while the box still
+// holds it, takes the new choice.
+function rotateDrawnLine() {
+  const change = drawing.rotated();
+  if (!change) return;
+  const lines = $('specs').value.split('\n');
+  const at = lines.lastIndexOf(change.before);
+  if (at < 0) return;
+  lines[at] = change.line;
+  $('specs').value = lines.join('\n');
+  previewSpecs();
+}
+
 // Puts zolayout's picture into the page (it is the suite's own SVG, parsed
 // as such: no script in it runs).
-function showLayout(svgBytes) {
+function showLayout(name, svgBytes) {
   const parsed = new DOMParser().parseFromString(text(svgBytes), 'image/svg+xml');
   const svg = parsed.documentElement;
   if (svg.nodeName !== 'svg') return;
   for (const script of svg.querySelectorAll('script')) script.remove();
   $('layout').replaceChildren(document.importNode(svg, true));
+  if (layoutShown) URL.revokeObjectURL(layoutShown.url);
+  const url = URL.createObjectURL(new Blob([svgBytes], { type: 'image/svg+xml' }));
+  layoutShown = { name, bytes: svgBytes, url };
+  $('layout-open').href = url;
+  $('layout-download').textContent = `Download ${name}`;
+  $('layout-download').setAttribute('aria-label', `Download the layout as ${name}`);
+  $('layout').classList.remove('stale');
+  drawing?.layoutChanged();
+}
+
+function clearLayout() {
+  $('layout').replaceChildren();
+  if (layoutShown) URL.revokeObjectURL(layoutShown.url);
+  layoutShown = null;
+  $('layout-open').removeAttribute('href');
+  drawing?.layoutChanged();
+}
+
+function toggleFullLayout() {
+  const full = !$('layout').classList.contains('full');
+  $('layout').classList.toggle('full', full);
+  $('layout-full').setAttribute('aria-pressed', String(full));
+  $('layout-full').textContent = full ? 'Fit to the page' : 'Full size';
+}
+
+function downloadBytes(name, bytes, type = 'application/octet-stream') {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
 // The zoskin box: every change of the specifications remaps a copy of the
@@ -299,22 +489,63 @@ function showLayout(svgBytes) {
 // layout preview follows the specifications, with their messages.
 let previewSerial = 0;
 
-async function previewLayout(name, specs, serial) {
+function layoutRun(name, specs) {
   const pattern = sheetImagePattern();
-  const args = [name, kPreviewSvg, ...specs, ...(pattern ? ['--sheet-images', pattern] : [])];
-  const run = await runProgram('zolayout', args, programFiles());
+  const svgName = previewSvgName(name);
+  const args = [name, svgName, ...specs, ...(pattern ? ['--sheet-images', pattern] : [])];
+  return runProgram('zolayout', args, filesWithout(svgName));
+}
+
+// The first line of the box that zolayout refuses, when the whole set of
+// them is refused: each specification is taken in turn after the ones
+// before it, as zoskin takes them. Null when the model itself is refused.
+async function refusedLine(name, lines, serial) {
+  for (let count = 1; count <= lines.length; count++) {
+    const run = await layoutRun(name, lines.slice(0, count).map((line) => line.text));
+    if (serial !== previewSerial) return null;
+    if (run.status !== 0) return lines[count - 1];
+  }
+  return null;
+}
+
+async function previewLayout(name, lines, serial) {
+  const specs = lines.map((line) => line.text);
+  const run = await layoutRun(name, specs);
   if (serial !== previewSerial) return;
   $('layout-part').classList.remove('hidden');
-  const svg = run.changed.get(kPreviewSvg);
-  if (svg && run.status === 0) showLayout(svg);
-  else $('layout').replaceChildren();
+  const svgName = previewSvgName(name);
+  const svg = run.changed.get(svgName);
+  let bad = null;
+  if (svg && run.status === 0) {
+    showLayout(svgName, svg);
+  } else if (specs.length) {
+    bad = await refusedLine(name, lines, serial);
+    if (serial !== previewSerial) return;
+    if (layoutShown && layoutShown.name !== svgName) clearLayout();
+  }
+  if (bad) {
+    // The last good picture stays, marked as not showing this line.
+    $('spec-bad').textContent = `Line ${bad.number}, "${bad.text}", is not applied: ${text(run.stdout).trim()}`
+      + (layoutShown ? ' The layout below is the last one drawn without it.' : '');
+    $('layout').classList.add('stale');
+  } else if (run.status !== 0) {
+    clearLayout();
+  }
+  $('spec-bad').classList.toggle('hidden', !bad);
   $('spec-out').textContent = text(run.stdout);
+  $('spec-out').classList.toggle('failed', run.status !== 0);
   setOutput('spec-err', run.stderr);
   $('spec-apply').disabled = run.status !== 0 || !specs.length;
 }
 
+// The specification lines of the box, each with its line number (from 1).
+function specLines() {
+  return $('specs').value.split('\n').map((line, index) => ({ number: index + 1, text: line.trim() }))
+    .filter((line) => line.text.length);
+}
+
 function specWords() {
-  return $('specs').value.split('\n').map((line) => line.trim()).filter((line) => line.length);
+  return specLines().map((line) => line.text);
 }
 
 async function previewSpecs() {
@@ -323,7 +554,7 @@ async function previewSpecs() {
   if (!name || !kModelKinds.includes(kindOf(name))) return;
   const specs = specWords();
   if (hasLayout) {
-    await previewLayout(name, specs, serial);
+    await previewLayout(name, specLines(), serial);
     return;
   }
   if (!specs.length) {
@@ -375,11 +606,32 @@ function quote(word) {
   return /^[A-Za-z0-9_.,:=+\-/@%]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`;
 }
 
+const kOpenFirst = 'No file is open: open one first with "open files…" under Files, or drop it on the page.';
+
+// Counts every run and refusal that the result panel shows, for the tests.
+function countResult() {
+  document.body.dataset.results = String(Number(document.body.dataset.results ?? 0) + 1);
+}
+
+// A command the page does not run: the whole result panel says why, and
+// nothing of an earlier run stays in it.
+function showRefusal(reason) {
+  $('result').classList.remove('hidden');
+  $('outcome').classList.add('hidden');
+  $('refusal').textContent = reason;
+  $('refusal').classList.remove('hidden');
+  for (const id of ['status', 'stdout', 'stderr', 'changed']) $(id).textContent = '';
+  countResult();
+}
+
 async function runAndShow(program, args) {
   const started = performance.now();
   const run = await runProgram(program, args, programFiles());
   const elapsed = performance.now() - started;
   $('result').classList.remove('hidden');
+  $('refusal').classList.add('hidden');
+  $('refusal').textContent = '';
+  $('outcome').classList.remove('hidden');
   $('status').textContent = run.stopped ? `none: the program was stopped (${run.stopped})` : String(run.status);
   $('status').classList.toggle('failed', run.status !== 0);
   $('stdout').textContent = text(run.stdout);
@@ -387,10 +639,15 @@ async function runAndShow(program, args) {
   $('changed').textContent = run.changed.size
     ? `Changed or new: ${[...run.changed.keys()].join(', ')} (download from the list of files; Undo gives back the bytes before).`
     : 'No file changed.';
+  // The programs see the open files only: a failure with none open says so.
+  const none = files.size === 0 && run.status !== 0 && args.length > 0;
+  $('result-note').textContent = none ? kOpenFirst : '';
+  $('result-note').classList.toggle('hidden', !none);
   takeChanges(run.changed);
   // For the browser tests and the benchmark: the last run, its bytes and time.
   window.zotoolsLastRun = { program, args, elapsed, ...run };
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
+  countResult();
   return run;
 }
 
@@ -399,16 +656,18 @@ async function runCommandLine() {
   try {
     words = splitWords($('command').value);
   } catch (error) {
-    showMessage(`Command line: ${error.message}.`);
+    showRefusal(`Not run: the command line has an ${error.message}.`);
     return;
   }
-  if (!words.length) return;
+  if (!words.length) {
+    showRefusal('Not run: the command line is empty; type a program and its arguments, as "zocount box.prm".');
+    return;
+  }
   const [program, ...args] = words;
   if (!kPrograms.includes(program)) {
-    showMessage(`${program}: no such program; the programs are ${kPrograms.join(', ')}.`);
+    showRefusal(`Not run: ${program} is no program of the suite; the programs are ${kPrograms.join(', ')}.`);
     return;
   }
-  showMessage('');
   await runAndShow(program, args);
 }
 
@@ -486,9 +745,12 @@ function formArguments() {
 
 async function runForm() {
   const program = $('program').value;
+  if (kForms[program].fields.some((field) => field.kinds) && !files.size) {
+    showRefusal(`Not run: ${program} works on a file. ${kOpenFirst}`);
+    return;
+  }
   const args = formArguments();
   $('command').value = [program, ...args].map(quote).join(' ');
-  showMessage('');
   await runAndShow(program, args);
 }
 
@@ -529,6 +791,13 @@ function setUp() {
   });
   $('specs').addEventListener('input', previewSpecs);
   $('spec-apply').addEventListener('click', applySpecs);
+  $('layout-full').addEventListener('click', toggleFullLayout);
+  drawing = new SpecDrawing({ container: $('layout'), status: $('draw-status'), rotate: $('draw-rot'),
+    onLine: addDrawnLine });
+  $('draw-rot').addEventListener('change', rotateDrawnLine);
+  $('layout-download').addEventListener('click', () => {
+    if (layoutShown) downloadBytes(layoutShown.name, layoutShown.bytes, 'image/svg+xml');
+  });
   $('copy-start').addEventListener('click', copyStartBlock);
   showForm();
   renderFiles();

@@ -44,9 +44,25 @@ export class ModelView {
     this.controls.update();
   }
 
-  // Shows the model of a .glb file; rejects with the loader's message.
-  async show(bytes) {
-    const gltf = await new GLTFLoader().parseAsync(bytes.slice().buffer, '');
+  // Shows the model of a .glb file, or of a .gltf file whose buffers and
+  // pictures are the files of `besides` (a Map from name to bytes) that it
+  // names; rejects with the loader's message.
+  async show(bytes, besides = new Map()) {
+    const manager = new THREE.LoadingManager();
+    const made = [];
+    manager.setURLModifier((url) => {
+      if (url.startsWith('data:') || url.startsWith('blob:')) return url;
+      const name = decodeURIComponent(url);
+      if (!besides.has(name)) return url;
+      made.push(URL.createObjectURL(new Blob([besides.get(name)])));
+      return made[made.length - 1];
+    });
+    let gltf;
+    try {
+      gltf = await new GLTFLoader(manager).parseAsync(bytes.slice().buffer, '');
+    } finally {
+      for (const url of made) URL.revokeObjectURL(url);
+    }
     if (this.model) {
       this.scene.remove(this.model);
       this.model.traverse((node) => {
