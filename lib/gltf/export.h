@@ -66,8 +66,8 @@ inline std::uint64_t uvBitsOf(const TexCoord& uv) {
 struct Group {
     MaterialKey key;
     std::vector<std::uint32_t> polygons;
-    std::vector<CornerUse> vertices;
-    std::vector<std::uint32_t> indices;
+    BigVector<CornerUse> vertices;
+    BigVector<std::uint32_t> indices;
     // Runs of quads: the first triangle of a run and how many quads (two
     // triangles each) follow on from it.
     std::vector<std::uint32_t> quadRuns;
@@ -77,15 +77,17 @@ struct Group {
 // visible groups first (the primitives of the model's mesh), then the
 // invisible ones (of the "invisible" mesh); each polygon's record of the
 // side block in `records`, one per polygon.
-std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRecord>& records);
+std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonRecord>& records);
 
 // ---------------------------------------------------------------------------
 // Materials.
 
-// The pictures as images and textures, embedded in `data` for a .glb; the
-// texture of each sheet that has a picture.
+// The pictures as images and textures, for a .glb in regions of the buffer
+// (`embedded` the pictures in their order there); the texture of each sheet
+// that has a picture.
 std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
-                                  const std::vector<GltfSheetImage>& images, ExportBuffer& data);
+                                  const std::vector<GltfSheetImage>& images, BufferLayout& layout,
+                                  std::vector<const GltfSheetImage*>& embedded);
 
 // Adds the material of a group; its index.
 int addMaterial(tinygltf::Model& model, const MaterialKey& key,
@@ -104,15 +106,23 @@ int addView(tinygltf::Model& model, std::size_t offset, std::size_t length, int 
 // is one already, so that it comes back bit for bit.
 bool isUnit(const Point& n);
 
-// The bytes `group`'s attributes and indices take in the buffer.
-std::size_t attributeBytes(const Group& group);
+// Each game vertex's position and normal as the file holds them: turned into
+// glTF's space, the normal of unit length.
+struct WrittenVertices {
+    std::vector<Point> positions;
+    std::vector<Point> normals;
+};
+WrittenVertices writtenVertices(const InstanceMesh& mesh);
 
-// Writes the attributes and indices of `group` (of material `material`) into
-// `data`, which has room for them, as views and accessors of `model`; each
-// of its glTF vertices' game vertex appended to `gameVertexOf`.
-tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
-                                 const Group& group, int material, ExportBuffer& data,
-                                 std::vector<std::uint16_t>& gameVertexOf);
+// The primitive of `group` (of material `material`): its attributes and
+// indices as views and accessors of `model`, in regions of `layout`; each of
+// its glTF vertices' game vertex appended to `gameVertexOf`.
+tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& written,
+                                 const Group& group, int material, BufferLayout& layout,
+                                 BigVector<std::uint16_t>& gameVertexOf);
+
+// Writes the bytes of the regions addPrimitive planned for `group`.
+void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out);
 
 // ---------------------------------------------------------------------------
 // The whole.
@@ -122,19 +132,31 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
 // not have.
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath);
 
-// The glTF model of `mesh` (checked) in `form`, its pictures `images`; the
-// bytes of its buffer, which the model names (as buffer 0, when there are
-// any) but does not hold, are returned.
-ExportBuffer buildModel(const InstanceMesh& mesh, GltfForm form,
-                        const std::vector<GltfSheetImage>& images, tinygltf::Model& model);
+// What buildModel plans for the model's buffer, for writeBuffer to write.
+struct BufferPlan {
+    WrittenVertices written;
+    std::vector<Group> groups;
+    SideBlock block;
+    std::vector<const GltfSheetImage*> embedded;  // the pictures in the buffer
+    std::size_t size = 0;                         // the buffer's length
+};
+
+// The glTF model of `mesh` (checked) in `form`, its pictures `images` (which
+// must outlive the plan). The model names its buffer (as buffer 0, when it
+// has bytes) but holds none of its bytes: writeBuffer writes them.
+BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
+                      const std::vector<GltfSheetImage>& images, tinygltf::Model& model);
+
+// The bytes of the buffer `plan` describes, in order, to `out`.
+void writeBuffer(const BufferPlan& plan, BufferWriter& out);
 
 // Serialises `model` to `stream` as a .gltf, pretty-printed, with what its
 // buffers hold (none of the bytes of buildModel's buffer).
 void writeGltfText(const tinygltf::Model& model, std::ostream& stream);
 
-// Writes `model` and its buffer `data` to `stream` as a .glb: the JSON chunk,
-// then the buffer as the binary chunk, straight from where it lies.
-void writeGlb(const tinygltf::Model& model, const ExportBuffer& data, std::ostream& stream);
+// Writes `model` with the buffer `plan` describes to `stream` as a .glb: the
+// JSON chunk, then the buffer as the binary chunk, as it is made.
+void writeGlb(const tinygltf::Model& model, const BufferPlan& plan, std::ostream& stream);
 
 }  // namespace gltfparts
 

@@ -1,11 +1,15 @@
-// The buffer an export fills: its whole size is known before the first byte
-// goes in, so it is taken once, as file-array memory (huge pages for a large
-// one), and no byte of it is set twice. Private to the glTF library.
+// The buffer of an export, written as it is made: its layout (every region's
+// offset) is planned first, with the model, and its bytes then go out in that
+// order through a small staging area, to the file or wherever the caller
+// wants them. The bytes of a model of megabytes are never held whole.
+// Private to the glTF library.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "gltf/common.h"
 #include "zo/file_array.h"
@@ -14,52 +18,77 @@ namespace zo {
 
 namespace gltfparts {
 
-class ExportBuffer {
-public:
-    // Room for `capacity` bytes; more is taken should the export need it.
-    explicit ExportBuffer(std::size_t capacity)
-        : bytes_(makeFileArray<unsigned char>(capacity)), capacity_(capacity) {}
+// The export's large arrays, their bound reserved before they are filled, on
+// the memory a file's contents are read into.
+template <typename T>
+using BigVector = std::vector<T, FileArrayAllocator<T>>;
 
-    // Makes room for `size` bytes at a 4-byte boundary, the gap before it set
-    // to zero; their offset in `at`. The caller sets every byte of the room.
-    unsigned char* region(std::size_t size, std::size_t& at) {
-        at = padded4(size_);
-        reserve(at + size);
-        std::fill(bytes_.get() + size_, bytes_.get() + at, 0);
-        size_ = at + size;
-        return bytes_.get() + at;
-    }
-    // Appends `size` bytes at a 4-byte boundary; their offset.
-    std::size_t append(const void* data, std::size_t size) {
-        std::size_t at;
-        unsigned char* to = region(size, at);
-        if (size != 0) std::memcpy(to, data, size);
+// The offsets of the buffer's regions, each at a 4-byte boundary, as they are
+// planned.
+class BufferLayout {
+public:
+    // The offset of a new region of `size` bytes.
+    std::size_t add(std::size_t size) {
+        const std::size_t at = padded4(end_);
+        end_ = at + size;
         return at;
     }
-    // Zeros up to the next 4-byte boundary, as a buffer's end must be.
-    void endAtBoundary() {
-        std::size_t at;
-        region(0, at);
-    }
-
-    unsigned char* data() { return bytes_.get(); }
-    const unsigned char* data() const { return bytes_.get(); }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    // The buffer's length: its end rounded up to a 4-byte boundary.
+    std::size_t size() const { return padded4(end_); }
 
 private:
-    void reserve(std::size_t size) {
-        if (size <= capacity_) return;
-        const std::size_t grown = std::max(size, 2 * capacity_);
-        FileArray<unsigned char> bigger = makeFileArray<unsigned char>(grown);
-        if (size_ != 0) std::memcpy(bigger.get(), bytes_.get(), size_);
-        bytes_ = std::move(bigger);
-        capacity_ = grown;
-    }
+    std::size_t end_ = 0;
+};
 
-    FileArray<unsigned char> bytes_;
-    std::size_t capacity_;
-    std::size_t size_ = 0;
+// Hands the buffer's bytes on in order, a staging area's worth at a time.
+class BufferWriter {
+public:
+    using Sink = std::function<void(const unsigned char* bytes, std::size_t size)>;
+    explicit BufferWriter(Sink sink) : sink_(std::move(sink)), stage_(kStage) {}
+    BufferWriter(const BufferWriter&) = delete;
+    BufferWriter& operator=(const BufferWriter&) = delete;
+    ~BufferWriter() { flush(); }
+
+    // Zeros up to the 4-byte boundary where the next region starts, as
+    // BufferLayout::add places it.
+    void align() {
+        static const unsigned char kZeros[3] = {};
+        put(kZeros, padded4(written_) - written_);
+    }
+    // Room for `size` bytes (at most a staging area's worth) at the current
+    // end, which the caller fills at once.
+    unsigned char* room(std::size_t size) {
+        if (kStage - used_ < size) flush();
+        unsigned char* at = stage_.data() + used_;
+        used_ += size;
+        written_ += size;
+        return at;
+    }
+    void put(const void* bytes, std::size_t size) {
+        const auto* from = static_cast<const unsigned char*>(bytes);
+        written_ += size;
+        while (size > 0) {
+            if (used_ == kStage) flush();
+            const std::size_t n = std::min(size, kStage - used_);
+            std::memcpy(stage_.data() + used_, from, n);
+            used_ += n;
+            from += n;
+            size -= n;
+        }
+    }
+    void flush() {
+        if (used_ != 0) sink_(stage_.data(), used_);
+        used_ = 0;
+    }
+    // Bytes put so far.
+    std::size_t written() const { return written_; }
+
+private:
+    static constexpr std::size_t kStage = std::size_t{1} << 16;
+    Sink sink_;
+    std::size_t written_ = 0;
+    std::size_t used_ = 0;
+    std::vector<unsigned char> stage_;
 };
 
 }  // namespace gltfparts

@@ -212,7 +212,7 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     const GltfForm form = gltfFormOf(path);
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
-    const ExportBuffer data = buildModel(mesh, form, images, model);
+    const BufferPlan plan = buildModel(mesh, form, images, model);
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
     SafeFile* file = group.open(path);
@@ -221,7 +221,7 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
         // Straight into the file: no copy of a model of megabytes in memory.
         SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
-        writeGlb(model, data, stream);
+        writeGlb(model, plan, stream);
         return group.commit();
     }
 
@@ -233,20 +233,22 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     writeGltfText(model, text);
     std::string json = std::move(text).str();
     const std::string binName = stemOf(path) + ".bin";
-    if (!data.empty()) {
+    if (plan.size != 0) {
         nlohmann::json document = nlohmann::json::parse(json);
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
-        buffer["byteLength"] = data.size();
+        buffer["byteLength"] = plan.size;
         // As the writer lays it out: two spaces, and a newline at the end.
         json = document.dump(2) + "\n";
     }
     file->write(json.data(), json.size());
     const std::string folder = folderPrefix(path);
-    if (!data.empty()) {
+    if (plan.size != 0) {
         SafeFile* bin = group.open(folder + binName);
         if (!bin) return false;
-        bin->write(data.data(), data.size());
+        BufferWriter out(
+            [bin](const unsigned char* bytes, std::size_t size) { bin->write(bytes, size); });
+        writeBuffer(plan, out);
     }
     for (const GltfSheetImage& image : images) {
         SafeFile* picture = group.open(folder + image.uri);
