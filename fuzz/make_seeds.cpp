@@ -319,9 +319,32 @@ std::vector<Seed> gltfSeeds() {
         R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 1}]}],)"
         R"( "accessors": [{"componentType": 5126, "count": 2, "type": "VEC3"}]})",
         R"({"asset": {"version": "2.0"}, "nodes": [{}]})",
+        // One triangle over a buffer in a data URI (three positions, then
+        // the indices 0, 1, 2), its accessors at the edges of their view:
+        // the offsets and counts the bounds checks guard.
+        R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}],)"
+        R"( "nodes": [{"mesh": 0, "children": [1]}, {"mesh": 0}],)"
+        R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],)"
+        R"( "buffers": [{"byteLength": 44, "uri": "data:application/octet-stream;base64,)"
+        R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="}],)"
+        R"( "bufferViews": [{"buffer": 0, "byteLength": 36, "byteStride": 12},)"
+        R"( {"buffer": 0, "byteOffset": 36, "byteLength": 6}],)"
+        R"( "accessors": [{"bufferView": 0, "byteOffset": 0, "componentType": 5126,)"
+        R"( "count": 3, "type": "VEC3"},)"
+        R"( {"bufferView": 1, "byteOffset": 0, "componentType": 5123, "count": 3,)"
+        R"( "type": "SCALAR"}]})",
+        // An accessor without data, placed by several nodes.
+        R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0, 1, 2]}],)"
+        R"( "nodes": [{"mesh": 0}, {"mesh": 0}, {"mesh": 0, "scale": [2, 2, 2]}],)"
+        R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+        R"( "accessors": [{"componentType": 5126, "count": 393210, "type": "VEC3"}]})",
     };
     for (const char* file : foreign)
         seeds.push_back({"foreign-" + std::to_string(seeds.size()), std::string(1, '\0') + file});
+    // Nesting just within the bound, in extras.
+    seeds.push_back({"nested-63", std::string(1, '\0') +
+                                      R"({"asset": {"version": "2.0"}, "extras": )" +
+                                      std::string(63, '[') + std::string(63, ']') + "}"});
     return seeds;
 }
 

@@ -57,8 +57,11 @@ run_target() {
     mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs" "$tmp"
     local fork=()
     (( workers > 1 )) && fork=(-fork="$workers")
+    # A target's dictionary, fuzz/<target>.dict, when it has one.
+    local dict=()
+    [[ -f "$root/fuzz/$target.dict" ]] && dict=(-dict="$root/fuzz/$target.dict")
     local status=0
-    TMPDIR="$tmp" "$build/bin/fuzz_$target" "${fork[@]}" \
+    TMPDIR="$tmp" "$build/bin/fuzz_$target" "${fork[@]}" "${dict[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target/" \
         "$build/corpus/$target" "$build/seeds/$target" >"$build/logs/$target.log" 2>&1 || status=$?

@@ -398,17 +398,27 @@ void LayoutDrawing::areas(const PanelPlace& place, int sheet,
             if (!(isSource ? sourceHere : targetHere)) continue;
             const Rectangle r = onScreen(place, writtenRectangle(isSource ? source : target));
             const char* colour = isSource ? colours.source : colours.target;
+            const std::string label = (isSource ? "spec " : "to spec ") + std::to_string(number) +
+                                      (!isSource && target.rotated ? " (rotated left)" : "");
             svg_ << "<g class=\"" << (isSource ? "source" : "target") << "\">"
                  << "<rect x=\"" << r.left << "\" y=\"" << r.top << "\" width=\""
                  << r.right - r.left << "\" height=\"" << r.bottom - r.top
                  << "\" fill=\"none\" stroke=\"" << colour
                  << "\" stroke-width=\"2.5\" stroke-dasharray=\"" << (isSource ? "10 5" : "3 4")
-                 << "\"/>"
-                 << "<text x=\"" << r.left + 4 << "\" y=\"" << r.top + (isSource ? 14 : 28)
-                 << "\" font-size=\"12\" fill=\"" << colour << "\">"
-                 << (isSource ? "spec " : "to spec ") << number
-                 << (!isSource && target.rotated ? " (rotated left)" : "") << "</text><title>spec "
-                 << number << ' ' << (isSource ? "source" : "target") << ": "
+                 << "\"/>";
+            // The label on a white halo: a target's label lies on the fill of
+            // the polygons it received, which has the label's own colour.
+            for (const bool halo : {true, false}) {
+                svg_ << "<text" << (halo ? " class=\"halo\"" : "") << " x=\"" << r.left + 4
+                     << "\" y=\"" << r.top + (isSource ? 14 : 28) << "\" font-size=\"12\"";
+                if (halo)
+                    svg_ << " fill=\"#ffffff\" stroke=\"#ffffff\" stroke-width=\"3.5\" "
+                            "stroke-linejoin=\"round\">";
+                else
+                    svg_ << " fill=\"" << colour << "\">";
+                svg_ << label << "</text>";
+            }
+            svg_ << "<title>spec " << number << ' ' << (isSource ? "source" : "target") << ": "
                  << xmlEscaped(number <= static_cast<int>(specs.size()) ? specs[pair] : "")
                  << "</title></g>\n";
         }

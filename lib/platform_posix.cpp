@@ -122,6 +122,43 @@ bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
+FileHandle openRegularFile(const std::string& path, std::string& kind) {
+    kind.clear();
+    // Not blocking: a named pipe opens at once instead of waiting for a
+    // writer, and is then closed unread.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        kind = S_ISDIR(info.st_mode)    ? "a folder"
+               : S_ISFIFO(info.st_mode) ? "a named pipe"
+               : S_ISSOCK(info.st_mode) ? "a socket"
+                                        : "a device";
+        errno = 0;
+        return nullptr;
+    }
+    // Reads of a regular file never block; the flag goes for tidiness.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle stream(::fdopen(fd, "rb"));
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+bool hasDrive(std::string_view) { return false; }
+
+bool isAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 std::int64_t remainingBytes(std::FILE* stream) {

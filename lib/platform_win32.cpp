@@ -260,6 +260,54 @@ bool hardLink(const std::string& from, const std::string& to) {
     return false;
 }
 
+FileHandle openRegularFile(const std::string& path, std::string& kind) {
+    kind.clear();
+    // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told
+    // apart from a file that cannot be opened.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        kind = type == FILE_TYPE_PIPE   ? "a named pipe"
+               : type != FILE_TYPE_DISK ? "a device"
+                                        : "a folder";
+        CloseHandle(handle);
+        errno = 0;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        const int saved = errno;
+        CloseHandle(handle);
+        errno = saved;
+        return nullptr;
+    }
+    FileHandle stream(_fdopen(fd, "rb"));
+    if (!stream) {
+        const int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+bool hasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+bool isAbsolutePath(std::string_view path) {
+    if (path.empty()) return false;
+    if (path[0] == '/' || path[0] == '\\') return true;
+    return hasDrive(path) && path.size() > 2 && (path[2] == '/' || path[2] == '\\');
+}
+
 bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
 std::int64_t remainingBytes(std::FILE* stream) {

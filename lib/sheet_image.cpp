@@ -316,21 +316,33 @@ bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& im
 
 bool readSheetImage(const std::string& path, SheetImage& image, std::string& reason) {
     image = SheetImage{};
-    const platform::FileHandle stream = platform::openForReading(path);
+    std::string kind;
+    const platform::FileHandle stream = platform::openRegularFile(path, kind);
+    if (!stream && !kind.empty()) {
+        reason = "is " + kind + ", not a regular file";
+        return false;
+    }
     if (!stream) {
         reason = std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
+    // Refused before a byte is read when its size shows it, and the reading
+    // stops there should the file grow meanwhile.
+    const std::int64_t size = platform::remainingBytes(stream.get());
+    if (size > static_cast<std::int64_t>(kMaxSheetImageBytes)) {
+        reason = "is too large to be an image of a sheet";
+        return false;
+    }
     std::vector<std::uint8_t> bytes;
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t block[65536];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) {
-        bytes.insert(bytes.end(), block, block + got);
-        // No sheet image of the largest accepted size comes near this, however stored.
-        if (bytes.size() > (std::size_t{1} << 30)) {
+        if (got > kMaxSheetImageBytes - bytes.size()) {
             reason = "is too large to be an image of a sheet";
             return false;
         }
+        bytes.insert(bytes.end(), block, block + got);
     }
     if (std::ferror(stream.get())) {
         reason = std::string("cannot be read: ") + std::strerror(errno);

@@ -48,6 +48,14 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     const std::size_t elementSize =
         Elements::componentSize(accessor.componentType) * static_cast<std::size_t>(components);
     if (accessor.bufferView < 0) {
+        // Its elements take no room in the file, so only the model bounds
+        // their number: more than a model's corners are refused before the
+        // import allocates anything for them.
+        if (accessor.count > kMaxCorners) {
+            why = "holds an accessor of " + std::to_string(accessor.count) +
+                  " elements without data; a model uses at most " + std::to_string(kMaxCorners);
+            return false;
+        }
         out.data = kZeros;
         out.stride = 0;
         return true;
@@ -65,15 +73,18 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     const std::vector<unsigned char>& bytes =
         model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::size_t stride = view.byteStride != 0 ? view.byteStride : elementSize;
-    // All in 64 bits with bounded factors, so nothing can wrap.
+    // Each extent is held against what is left of the one around it, never
+    // added to an offset that the file chose: no sum can wrap.
     const auto fits = [&]() {
         if (view.byteOffset > bytes.size() || view.byteLength > bytes.size() - view.byteOffset)
             return false;
-        if (out.count == 0) return accessor.byteOffset <= view.byteLength;
-        if (stride > view.byteLength || out.count > view.byteLength) return false;
-        const std::uint64_t end = std::uint64_t{accessor.byteOffset} +
-                                  std::uint64_t{stride} * (out.count - 1) + elementSize;
-        return end <= view.byteLength;
+        if (accessor.byteOffset > view.byteLength) return false;
+        const std::size_t room = view.byteLength - accessor.byteOffset;
+        if (out.count == 0) return true;
+        if (elementSize > room) return false;
+        // The last element starts stride * (count - 1) bytes in; stride is at
+        // least elementSize, so not zero.
+        return out.count - 1 <= (room - elementSize) / stride;
     };
     if (stride < elementSize || !fits()) {
         why = "is truncated: an accessor reaches beyond its buffer";
@@ -84,8 +95,15 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     return true;
 }
 
+bool GatherLimit::admit(std::size_t triangles, std::size_t copies) {
+    if (copies != 0 && triangles > (kMaxTriangles - triangles_) / copies)
+        return refuse(path_, tooMany("polygons"));
+    triangles_ += triangles * copies;
+    return true;
+}
+
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, PrimitiveData& d) {
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d) {
     if (primitive.mode != TINYGLTF_MODE_TRIANGLES) {
         return refuse(path, "holds primitives that are not triangles (mode " +
                                 std::to_string(primitive.mode) + ")");
@@ -122,6 +140,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
             return refuse(path, "has indices of a wrong type");
+        if (!limit.admit(d.indices.count / 3)) return false;
         for (std::size_t i = 0; i < d.indices.count; ++i)
             if (d.indices.index(i) >= d.vertexCount)
                 return refuse(path, "has an index beyond its vertices");
@@ -129,12 +148,14 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
             return refuse(path, "has a triangle list with a partial triangle");
         d.triangleCount = d.indices.count / 3;
     } else {
+        if (!limit.admit(d.vertexCount / 3)) return false;
         if (d.vertexCount % 3 != 0)
             return refuse(path, "has a triangle list with a partial triangle");
         d.triangleCount = d.vertexCount / 3;
     }
     return true;
 }
+
 }  // namespace gltfparts
 
 }  // namespace zo

@@ -95,10 +95,30 @@ struct PrimitiveData {
     std::size_t triangleCount = 0;
 };
 
-// Reads and checks the attributes and indices of `primitive`; false, with
-// the file refused, when one is missing, misshapen or beyond its buffer.
+// What one import has gathered, held against what a model can hold, so that
+// its work is bounded by the result and not by what the file asks for: a
+// file's nodes may place one large primitive any number of times. Every
+// placement (and every copy of one) is admitted before its corners are read.
+class GatherLimit {
+public:
+    explicit GatherLimit(const std::string& path) : path_(path) {}
+
+    // Counts `copies` placements of a primitive of `triangles` triangles.
+    // False, with the file refused, once the triangles gathered pass what
+    // 65535 polygons can have.
+    bool admit(std::size_t triangles, std::size_t copies = 1);
+
+private:
+    const std::string& path_;
+    std::size_t triangles_ = 0;
+};
+
+// Reads and checks the attributes and indices of `primitive`, a placement
+// `limit` admits before its indices are read; false, with the file refused,
+// when one is missing, misshapen or beyond its buffer, or when the limit is
+// passed.
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, PrimitiveData& d);
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d);
 
 inline std::uint32_t cornerIndex(const PrimitiveData& d, std::size_t i) {
     return d.hasIndices ? d.indices.index(i) : static_cast<std::uint32_t>(i);

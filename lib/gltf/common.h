@@ -55,6 +55,10 @@ inline bool finite(const Point& p) {
 
 // A model holds at most this many polygons, and as many vertices.
 constexpr std::size_t kMaxCount = 65535;
+// The most triangles a model's polygons make (two of a quad), and their
+// corners.
+constexpr std::size_t kMaxTriangles = 2 * kMaxCount;
+constexpr std::size_t kMaxCorners = 3 * kMaxTriangles;
 // Far beyond what a model of 65535 polygons takes, even with its pictures.
 constexpr std::size_t kLargestFile = std::size_t{1} << 30;
 

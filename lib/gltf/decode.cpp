@@ -1,9 +1,11 @@
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "gltf/common.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
+#include "gltf/json_limits.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
@@ -41,6 +43,10 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
                  GltfForm form, InstanceMesh& mesh) {
     if (size > kLargestFile) return refuse(path, "is too large for a model");
+    const std::string_view all(reinterpret_cast<const char*>(bytes), size);
+    const std::string_view text = form == GltfForm::Binary ? glbJson(all) : all;
+    if (const std::string cause = jsonRefusal(text, size); !cause.empty())
+        return refuse(path, cause);
     tinygltf::Model model;
     std::string error;
     std::string warning;

@@ -23,11 +23,11 @@ namespace gltfparts {
 namespace {
 
 // The scheme of an absolute URI ("http" of "http://..."), empty for a
-// relative one. One letter before the ':' is a drive ("C:/car.bin"), not a
-// scheme.
+// relative one. Where paths have drives, one letter before the ':' is a
+// drive ("C:/car.bin"), not a scheme; elsewhere it is a scheme like any.
 std::string schemeOf(const std::string& uri) {
     const std::size_t colon = uri.find(':');
-    if (colon == std::string::npos || colon < 2) return {};
+    if (colon == std::string::npos || colon == 0 || platform::hasDrive(uri)) return {};
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (!letter(uri[0])) return {};
     for (std::size_t i = 1; i < colon; ++i) {
@@ -38,8 +38,9 @@ std::string schemeOf(const std::string& uri) {
 }
 
 // The path of a file: URI (file:/path, file:///path, file://localhost/path;
-// a drive comes after the root's slash, file:///C:/car.bin); empty for one of
-// another host.
+// where paths have drives, one comes after the root's slash,
+// file:///C:/car.bin, and elsewhere that is a folder "C:" of the root); empty
+// for one of another host.
 std::string pathOfFileUri(const std::string& uri) {
     std::string path = uri.substr(5);
     if (path.rfind("//", 0) == 0) {
@@ -50,7 +51,7 @@ std::string pathOfFileUri(const std::string& uri) {
         path.erase(0, slash);
     }
     if (path.empty() || path[0] != '/') return {};
-    if (path.size() > 2 && path[2] == ':') path.erase(0, 1);
+    if (platform::hasDrive(std::string_view(path).substr(1))) path.erase(0, 1);
     return path;
 }
 
@@ -58,12 +59,7 @@ std::string expandBufferPath(const std::string& uri, void* user) {
     BufferFiles& files = *static_cast<BufferFiles*>(user);
     if (files.reported || uri.empty()) return {};
     const std::string scheme = schemeOf(uri);
-    if (scheme.empty()) {
-        const bool absolute =
-            uri[0] == '/' || uri[0] == '\\' ||
-            (uri.size() > 2 && uri[1] == ':' && (uri[2] == '/' || uri[2] == '\\'));
-        return absolute ? uri : files.folder + uri;
-    }
+    if (scheme.empty()) return platform::isAbsolutePath(uri) ? uri : files.folder + uri;
     if (equalIgnoringCase(scheme, "file")) {
         std::string path = pathOfFileUri(uri);
         if (!path.empty()) return path;
@@ -81,11 +77,19 @@ bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::st
     BufferFiles& files = *static_cast<BufferFiles*>(user);
     if (files.reported) return false;
     files.reported = true;
-    const platform::FileHandle stream = platform::openForReading(path);
+    std::string kind;
+    const platform::FileHandle stream = platform::openRegularFile(path, kind);
+    if (!stream && !kind.empty()) {
+        reportMessage("Error: File '%s' names the buffer '%s', which is %s, not a regular file.\n",
+                      files.gltf.c_str(), path.c_str(), kind.c_str());
+        return false;
+    }
     if (!stream) {
         reportSystemError("Cant read file", path);
         return false;
     }
+    // Its size is known before a byte is read: one beyond what the buffers
+    // may still take is refused unread.
     const std::int64_t size = platform::remainingBytes(stream.get());
     if (size > static_cast<std::int64_t>(files.budget))
         return refuse(path, "is too large for a model's buffer");

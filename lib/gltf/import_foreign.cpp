@@ -116,6 +116,39 @@ Point unitOf(const Vec3d& v, const Point& fallback) {
             static_cast<float>(v.z / length)};
 }
 
+// Slots for the glTF vertices one placement's corners use: a table over all
+// of a primitive's vertices while they are few beside its corners, else a
+// hash of the used ones, so that a placement costs what its corners cost.
+class VertexSlots {
+public:
+    VertexSlots(std::size_t vertexCount, std::size_t corners) : dense_(vertexCount <= 4 * corners) {
+        if (dense_) table_.assign(vertexCount, kNone);
+    }
+
+    // The slot of glTF vertex `v`, a new one at its first use.
+    std::uint32_t slotOf(std::uint32_t v) {
+        const auto next = static_cast<std::uint32_t>(used_.size());
+        std::uint32_t slot;
+        if (dense_) {
+            if (table_[v] == kNone) table_[v] = next;
+            slot = table_[v];
+        } else {
+            slot = hash_.try_emplace(v, next).first->second;
+        }
+        if (slot == next) used_.push_back(v);
+        return slot;
+    }
+    // The glTF vertex of each slot.
+    const std::vector<std::uint32_t>& vertices() const { return used_; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    bool dense_;
+    std::vector<std::uint32_t> table_;
+    std::unordered_map<std::uint32_t, std::uint32_t> hash_;
+    std::vector<std::uint32_t> used_;
+};
+
 // A triangle of a primitive as part of a quad: the first of its two
 // triangles (with the quad's corners), the second, or neither.
 struct QuadCorners {
@@ -187,25 +220,34 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
     std::vector<MeshPolygon> polygons;
     std::vector<MeshVertex> vertices;
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
+    GatherLimit limit(path);
     for (const PlacedPrimitive& p : placed) {
         PrimitiveData d;
-        if (!readPrimitive(model, *p.primitive, path, d)) return false;
-        // Positions and normals in the game's space, one per glTF vertex.
-        std::vector<Point> positions(d.vertexCount);
-        std::vector<Point> normals(d.vertexCount);
-        for (std::size_t v = 0; v < d.vertexCount; ++v) {
-            const Point local = readPoint(d.position, v);
+        if (!readPrimitive(model, *p.primitive, path, limit, d)) return false;
+        // The glTF vertices the corners use, each given a slot in order of
+        // first use; only those are read.
+        const std::size_t cornerCount = 3 * d.triangleCount;
+        VertexSlots slots(d.vertexCount, cornerCount);
+        std::vector<std::uint32_t> cornerSlot(cornerCount);
+        for (std::size_t c = 0; c < cornerCount; ++c)
+            cornerSlot[c] = slots.slotOf(cornerIndex(d, c));
+        const std::vector<std::uint32_t>& used = slots.vertices();
+        // Positions and normals in the game's space, one per slot.
+        std::vector<Point> positions(used.size());
+        std::vector<Point> normals(used.size());
+        for (std::size_t s = 0; s < used.size(); ++s) {
+            const Point local = readPoint(d.position, used[s]);
             if (!finite(local)) return refuse(path, kNotFinite);
-            positions[v] = transformPoint(p.transform, local);
-            if (!finite(positions[v])) return refuse(path, kNotFinite);
+            positions[s] = transformPoint(p.transform, local);
+            if (!finite(positions[s])) return refuse(path, kNotFinite);
         }
         std::vector<Vec3d> sums;
         if (!d.hasNormal) {
             // Each vertex gets the sum of its triangles' area-weighted normals.
-            sums.assign(d.vertexCount, Vec3d{0, 0, 0});
+            sums.assign(used.size(), Vec3d{0, 0, 0});
             for (std::size_t t = 0; t < d.triangleCount; ++t) {
-                const std::uint32_t c[3] = {cornerIndex(d, 3 * t), cornerIndex(d, 3 * t + 1),
-                                            cornerIndex(d, 3 * t + 2)};
+                const std::uint32_t c[3] = {cornerSlot[3 * t], cornerSlot[3 * t + 1],
+                                            cornerSlot[3 * t + 2]};
                 const Point& a = positions[c[0]];
                 const Point& b = positions[c[1]];
                 const Point& e = positions[c[2]];
@@ -220,20 +262,20 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                 }
             }
         }
-        for (std::size_t v = 0; v < d.vertexCount; ++v) {
+        for (std::size_t s = 0; s < used.size(); ++s) {
             Vec3d n;
             if (d.hasNormal) {
-                const Point local = readPoint(d.normal, v);
+                const Point local = readPoint(d.normal, used[s]);
                 if (!finite(local)) return refuse(path, kNotFinite);
                 n = transformNormal(p.transform, {local.x, local.y, local.z});
             } else {
-                n = sums[v];
+                n = sums[s];
             }
-            normals[v] = unitOf(n, {0, 1, 0});
+            normals[s] = unitOf(n, {0, 1, 0});
         }
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
         const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
-        std::vector<int> gameIndex(d.vertexCount, -1);
+        std::vector<int> gameIndex(used.size(), -1);
         for (std::size_t t = 0; t < d.triangleCount; ++t) {
             if (quads[t].role == QuadCorners::kSecond) continue;
             const bool quad = quads[t].role == QuadCorners::kFirst;
@@ -242,11 +284,12 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                 static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
             polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
             for (int k = 0; k < (quad ? 4 : 3); ++k) {
-                const std::uint32_t v =
-                    quad ? quads[t].corner[k] : cornerIndex(d, 3 * t + static_cast<std::size_t>(k));
-                if (gameIndex[v] < 0) {
-                    const Point position = turned(positions[v]);
-                    const Point normal = turned(normals[v]);
+                const std::size_t corner = 3 * t + static_cast<std::size_t>(k);
+                const std::uint32_t v = quad ? quads[t].corner[k] : cornerIndex(d, corner);
+                const std::uint32_t s = quad ? slots.slotOf(v) : cornerSlot[corner];
+                if (gameIndex[s] < 0) {
+                    const Point position = turned(positions[s]);
+                    const Point normal = turned(normals[s]);
                     VertexKey key{{keyBits(position.x), keyBits(position.y), keyBits(position.z),
                                    keyBits(normal.x), keyBits(normal.y), keyBits(normal.z)}};
                     const auto [it, added] =
@@ -256,9 +299,9 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                         vertices.emplace_back();
                         setVertex(vertices.back(), position, normal);
                     }
-                    gameIndex[v] = it->second;
+                    gameIndex[s] = it->second;
                 }
-                polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[v]);
+                polygon.vertexIndex[k] = static_cast<std::uint16_t>(gameIndex[s]);
                 const auto color = readColor(d, v);
                 const TexCoord uv = readUv(d, v);
                 if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v))

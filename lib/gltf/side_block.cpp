@@ -143,11 +143,12 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
         b.data + sideBlockSize(b.primitives, b.polygons, b.gltfVertices, 0, 0);
     const unsigned char* normals = unused + b.unused * sizeof(UnusedVertex);
 
+    GatherLimit limit(path);
     std::vector<PrimitiveData> data(b.primitives);
     std::vector<std::size_t> firstVertex(b.primitives);
     std::size_t total = 0;
     for (std::size_t i = 0; i < b.primitives; ++i) {
-        if (!readPrimitive(model, *placed[i].primitive, path, data[i])) {
+        if (!readPrimitive(model, *placed[i].primitive, path, limit, data[i])) {
             refused = true;
             return false;
         }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
@@ -23,6 +24,21 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);
+
+// Opens `path` for binary reading only when it is a regular file (symbolic
+// links followed). A folder, a device or a named pipe is not read, and a
+// pipe's writer is not waited for: null then, with `kind` naming it ("a
+// folder", "a device", "a named pipe") and errno 0. Null on any other failure
+// with errno set and `kind` empty.
+FileHandle openRegularFile(const std::string& path, std::string& kind);
+
+// True when `path` starts with a drive ("C:"): on Windows only; elsewhere no
+// path has one.
+bool hasDrive(std::string_view path);
+
+// True when `path` does not depend on the current folder: it starts at the
+// root ("/"), and on Windows also at "\" or at a drive's root ("C:/", "C:\").
+bool isAbsolutePath(std::string_view path);
 
 // The file that `path` finally designates, every symbolic link on the way
 // followed; `path` itself when it names no file. A save replaces that file,

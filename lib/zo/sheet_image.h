@@ -54,8 +54,9 @@ inline constexpr std::size_t kMaxSheetImageScans = 100;
 
 // Reads the image file `path` into `image`. On failure `image` is left empty
 // and `reason` says why, as a phrase that can follow the file's name: e.g.
-// "cannot be read: No such file or directory" or "is no BMP, PNG, TGA or JPEG
-// image (unknown image type)".
+// "cannot be read: No such file or directory", "is a named pipe, not a
+// regular file" (a folder and a device likewise: only regular files are
+// read) or "is no BMP, PNG, TGA or JPEG image (unknown image type)".
 bool readSheetImage(const std::string& path, SheetImage& image, std::string& reason);
 
 // The same for an image held in memory.

@@ -156,6 +156,29 @@ TEST_F(LayoutRender, MovedPolygonStandsAtItsTargetInTheTargetColour) {
     EXPECT_TRUE(near(picture.at(nothing.x, nothing.y), kWhite));
 }
 
+TEST_F(LayoutRender, TargetLabelStandsOnAWhiteHaloOverTheMovedFill) {
+    // The whole of sheet A moved to B: B's area is filled in the target's
+    // colour, where its label "to spec 1" lies.
+    const Rendered picture = layoutOf({quad(0, 0, 0, 256, 256)}, {"a:*:*=b:*:*"});
+    ASSERT_TRUE(picture.valid());
+    const LayoutPoint corner = on(1, 0, 0);
+    int white = 0, ink = 0;
+    // The label's box: from 4 units right of the area's corner, its text of
+    // 12 units with the baseline 28 units down.
+    for (double y = corner.y + 17; y < corner.y + 32; ++y) {
+        for (double x = corner.x + 4; x < corner.x + 64; ++x) {
+            const Rgb seen = picture.at(x, y);
+            if (near(seen, kWhite)) ++white;
+            if (seen.g > seen.r + 60 && seen.g < 200) ++ink;
+        }
+    }
+    EXPECT_GT(ink, 20) << "the label is drawn";
+    EXPECT_GT(white, 100) << "the label's letters have white round them";
+    // Away from the label the fill is not white.
+    const LayoutPoint inside = on(1, 128, 128);
+    EXPECT_FALSE(near(picture.at(inside.x, inside.y), kWhite));
+}
+
 TEST_F(LayoutRender, SheetImageLiesUnderTheOutlines) {
     std::vector<std::uint8_t> red(8 * 8 * 3);
     for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 220, red[i + 1] = 30, red[i + 2] = 30;

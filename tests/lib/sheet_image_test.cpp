@@ -186,7 +186,7 @@ TEST(ReadSheetImage, GivesTheReasonOfAFailure) {
     };
     const Case cases[] = {
         {dir.file("missing.png"), "cannot be read: "},
-        {dir.path().string(), "cannot be read: "},  // a folder
+        {dir.path().string(), "is a folder, not a regular file"},
         {dir.file("text.png"), "is no BMP, PNG, TGA or JPEG image ("},
         {dir.file("short.png"), "is a damaged image ("},
         {dir.file("wide.png"), "is 100000 x 3 pixels, more than 2048 on a side"},

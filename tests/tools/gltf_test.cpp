@@ -4,6 +4,8 @@
 // model byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -689,6 +691,61 @@ class GltfRefused : public ProgramTable {};
 TEST_P(GltfRefused, WritesNothing) { expectCase(GetParam()); }
 
 const std::string kNotFiniteFile = "Error: File 'b.gltf' holds a number that is not finite.\n";
+const std::string kTruncatedFile =
+    "Error: File 'b.gltf' is truncated: an accessor reaches beyond its buffer.\n";
+
+// `nodes` nodes each placing the one triangle (indices 0, 1, 2, in a data
+// URI) over a position accessor without data of `count` elements.
+std::string datalessPlacements(int nodes, std::uint64_t count) {
+    std::string list;
+    std::string placements;
+    for (int i = 0; i < nodes; ++i) {
+        list += (i ? ", " : "") + std::to_string(i);
+        placements += i ? R"(, {"mesh": 0})" : R"({"mesh": 0})";
+    }
+    return R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [)" + list + R"(]}], "nodes": [)" +
+           placements + R"(],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+      "buffers": [{"uri": "data:application/octet-stream;base64,AAABAAIAAAA=", "byteLength": 8}],
+      "bufferViews": [{"buffer": 0, "byteLength": 6}],
+      "accessors": [{"componentType": 5126, "count": )" +
+           std::to_string(count) + R"(, "type": "VEC3"},
+                    {"bufferView": 0, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+// `row`, skipped for the Windows programs with `why`.
+ProgramCase onLinuxOnly(ProgramCase row, const char* why = "names of Linux's own") {
+    row.notOnWindows = why;
+    return row;
+}
+
+// Arrays `depth` deep, the innermost empty.
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+// The JSON object `gltf` given the root member "extras": `extras`.
+std::string withExtras(std::string gltf, const std::string& extras) {
+    return gltf.insert(1, R"("extras": )" + extras + ", ");
+}
+// `json` as the one chunk of a binary container.
+std::string glbOf(std::string json) {
+    json.resize((json.size() + 3) & ~std::size_t{3}, ' ');
+    std::string glb = "glTF";
+    putU32(glb, 2);
+    putU32(glb, static_cast<std::uint32_t>(20 + json.size()));
+    putU32(glb, static_cast<std::uint32_t>(json.size()));
+    glb += "JSON";
+    return glb + json;
+}
+
+// gltfWith's one-triangle file, accessor `index` given the members `members`.
+std::string withAccessor(int index, const std::string& members) {
+    std::string g = gltfWith(R"({"attributes": {"POSITION": 1}})");
+    std::size_t at = g.find(R"({"bufferView": 0)");
+    for (int i = 0; i < index; ++i) at = g.find(R"({"bufferView": 0)", at + 1);
+    return g.insert(at + 1, members + ", ");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GltfRefused,
@@ -767,8 +824,119 @@ INSTANTIATE_TEST_SUITE_P(
                                  return g;
                              }()},
                             {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' is truncated: an accessor reaches beyond "
-                                    "its buffer.\n", "")),
+                                    "its buffer.\n", ""),
+        // Offsets whose sum with the accessor's extent passes 2^64.
+        refusedCase("ImportAccessorOffsetWraps", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withAccessor(1, R"("byteOffset": 18446744073709551608)")},
+                            {"b.bin", fourPositions(0)}}, kTruncatedFile, ""),
+        refusedCase("ImportViewAndAccessorOffsetsWrap", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", [] {
+                                 std::string g = withAccessor(1, R"("byteOffset": 18446744073709551600)");
+                                 const std::string view = R"([{"buffer": 0, "byteLength": 48}])";
+                                 g.replace(g.find(view), view.size(),
+                                           R"([{"buffer": 0, "byteOffset": 4, "byteLength": 44}])");
+                                 return g;
+                             }()},
+                            {"b.bin", fourPositions(0)}}, kTruncatedFile, ""),
+        // Elements without data take no room in the file: only a model's
+        // corners bound them, before anything is allocated for them.
+        refusedCase("ImportDatalessAccessorOfBillions", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", datalessPlacements(1, 3000000000)}},
+                    "Error: File 'b.gltf' holds an accessor of 3000000000 elements without data; a "
+                    "model uses at most 393210.\n", ""),
+        // One level deeper than the reader follows, and far deeper in both
+        // containers.
+        refusedCase("ImportNestedPastTheLimit", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withExtras(gltfWith(R"({"attributes": {"POSITION": 1}})"), nested(64))},
+                            {"b.bin", fourPositions(0)}}, "Error: File 'b.gltf' nests arrays and objects more than 64 deep.\n", ""),
+        refusedCase("ImportNestedTwentyThousandDeep", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withExtras(R"({"asset": {"version": "2.0"}})", nested(20000))}}, "Error: File 'b.gltf' nests arrays and objects more than 64 deep.\n", ""),
+        refusedCase("ImportGlbNestedTwentyThousandDeep", "zoimport", {"b.glb", "m.prm"}, Files{
+                            {"b.glb", glbOf(withExtras(R"({"asset": {"version": "2.0"}})", nested(20000)))}}, "Error: File 'b.glb' nests arrays and objects more than 64 deep.\n", ""),
+        // A million empty nodes in 3 MB would take 700 MB of the reader.
+        refusedCase("ImportMillionEmptyNodes", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", [] {
+                                 std::string g = R"({"asset": {"version": "2.0"}, "nodes": [{})";
+                                 for (int i = 1; i < 1000000; ++i) g += ",{}";
+                                 return g + "]}";
+                             }()}}, "Error: File 'b.gltf' holds too many JSON values for its size (1000007).\n", ""),
+        // Names of a Windows path: on Linux a one-letter scheme, a name with
+        // a backslash beside the .gltf and a folder "C:" of the root, none of
+        // them in the current folder, which holds a file of each name.
+        onLinuxOnly(refusedCase("ImportBufferOfDriveLetter", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "x:/b.bin")},
+                            {"x:/b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer 'x:/b.bin', which is no file it can read.\n", "")),
+        onLinuxOnly(refusedCase("ImportBufferOfBackslash", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "\\\\b.bin")},
+                            {"\\b.bin", fourPositions(0)}}, "", "Cant read file 'sub/\\b.bin': No such file or directory\n")),
+        onLinuxOnly(refusedCase("ImportBufferOfFileUriWithDrive", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
+                            {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "file:///C:/b.bin")},
+                            {"C:/b.bin", fourPositions(0)}}, "", "Cant read file '/C:/b.bin': No such file or directory\n")),
+        onLinuxOnly(refusedCase("ImportBufferOfDevice", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "/dev/zero")}}, "Error: File 'b.gltf' names the buffer '/dev/zero', which is a device, not a regular file.\n", ""))),
     caseName);
+
+// A named pipe, a folder and a device, as a .gltf's buffer and as a sheet
+// image of zoexport and zolayout: each refused with what it is, at once (no
+// writer of the pipe is waited for, nothing of the device read).
+TEST(GltfImport, OnlyRegularFilesAreRead) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "Linux's named pipes and devices";
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder");
+    writeBytes(dir.path() / "m.prm", kTriangle);
+    const std::pair<std::string, std::string> names[] = {
+        {"pipe", "a named pipe"}, {"folder", "a folder"}, {"/dev/zero", "a device"}};
+    for (const auto& [name, kind] : names) {
+        SCOPED_TRACE(name);
+        writeBytes(dir.path() / "b.gltf",
+                   withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), name));
+        RunResult r = runTool("zoimport", {"b.gltf", "out.prm"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: File 'b.gltf' names the buffer '" + name + "', which is " + kind +
+                             ", not a regular file.\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "out.prm"));
+
+        const std::string refused =
+            "Warning: Sheet image '" + name + "' is " + kind + ", not a regular file; sheet A ";
+        r = runTool("zoexport", {"m.prm", "m.glb", name}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  refused + "goes out without it\nglTF file 'm.glb' successfully created.\n");
+        r = runTool("zolayout", {"m.prm", "m.svg", "--sheet-images", name}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), refused + "is drawn without it\n");
+    }
+}
+
+// The deepest nesting the reader follows: the root object and 63 arrays.
+TEST(GltfImport, NestingToTheLimitIsRead) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "b.gltf",
+               withExtras(gltfWith(R"({"attributes": {"POSITION": 1}})"), nested(63)));
+    writeBytes(dir.path() / "b.bin", fourPositions(0));
+    const RunResult r = runTool("zoimport", {"b.gltf", "m.prm"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+}
+
+// A data-less accessor of as many vertices as a model may have corners, one
+// of its triangles placed by each of 1,000 nodes: the import reads the
+// corners it uses, not every vertex once a node. (Reading all takes some
+// 20 s.)
+TEST(GltfImport, WorkFollowsTheCornersUsedNotTheVerticesPlaced) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "b.gltf", datalessPlacements(1000, 393210));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = runTool("zoimport", {"b.gltf", "m.prm"}, dir.path());
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+    const std::string prm = readBytes(dir.path() / "m.prm");
+    EXPECT_EQ(getU16(prm, 0), 1000);  // polygons, one a node
+    EXPECT_EQ(getU16(prm, 2), 1);     // vertices: all at the origin
+    EXPECT_LT(seconds.count(), 5.0);
+}
 
 // More than 65535 polygons or vertices: a primitive of 65536 triangles over
 // three shared vertices, or of 65536 vertices in distinct places.

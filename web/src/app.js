@@ -264,7 +264,8 @@ function describeFile(name, bytes) {
     const [header, record] = kind === 'pan' ? [12, 48] : [12, 76];
     const count = bytes.length >= 2 ? u16(bytes, 0) : 0;
     if (bytes.length < header || bytes.length < header + record * count) {
-      return `${name}: not a .${kind} file that zoshift can read: ${bytes.length} bytes hold no header and ${count} records.`;
+      return `${name}: not a .${kind} file that zoshift can read: its ${bytes.length} bytes are too few for `
+        + `the header and the ${count} nodes it announces.`;
     }
     return `${name}: a track file of ${count} ${kind === 'pan' ? 'pos' : 'AI'} nodes; move its contents with zoshift.`;
   }
