@@ -1,6 +1,9 @@
 # The quick start's main job: takes a copy of the bundled sample model through
 # the mesh programs and shows their reports. The bundled file is never changed.
-#   cmake -DBIN=<programs> -DSAMPLE=<box.prm> -DWORK=<scratch folder> -P demo.cmake
+# Then the sample track, which places the sample model and three more, goes
+# out as one glTF scene and as a map.
+#   cmake -DBIN=<programs> -DSAMPLE=<box.prm> -DWORK=<scratch folder>
+#         -DSAMPLE_DIR=<examples folder> "-DTRACK=<the track's files>" -P demo.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 get_filename_component(name "${SAMPLE}" NAME_WE)
@@ -48,3 +51,13 @@ message("\nThe model went out to glTF, with its sheet pictures on it, and came b
         "(Debian 12's Blender 3.4 imports glTF only when started as\n"
         "  blender --python-expr 'import numpy; numpy.bool = numpy.bool_'\n"
         "see README.md).")
+
+# The sample track: the whole of it as one scene, and as a map seen from above.
+foreach(file IN LISTS TRACK)
+    file(COPY "${SAMPLE_DIR}/${file}" DESTINATION "${WORK}")
+endforeach()
+step(zoscene track.fin track.glb --pos-nodes track.pan --ai-nodes track.fan)
+step(zoscene track.fin track-map.svg --pos-nodes track.pan --ai-nodes track.fan)
+step(zostart track.fin)
+message("\nOpen ${WORK}/track.glb in Blender (File > Import > glTF 2.0, see above) to see the whole\n"
+        "track, and ${WORK}/track-map.svg in a web browser for its map.")

@@ -18,6 +18,8 @@
 
 using namespace zo;
 
+using namespace zo;
+
 namespace {
 
 using P3 = std::array<float, 3>;
@@ -150,7 +152,8 @@ ModelBuilder ramp() {
 // A turn about the vertical by a heading given as its sine and cosine: the
 // rows are the images of the model's x, y and z axes, z the direction it
 // points (sine 1: along +x).
-std::array<float, 9> heading(float s, float c) { return {c, 0, -s, 0, 1, 0, s, 0, c}; }
+// (0 - s, so that no heading stores a -0.)
+std::array<float, 9> heading(float s, float c) { return {c, 0, 0 - s, 0, 1, 0, s, 0, c}; }
 
 constexpr float kHalfRoot2 = 0.70710677f;
 constexpr float kHalfRoot3 = 0.8660254f;

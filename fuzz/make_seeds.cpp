@@ -285,6 +285,44 @@ std::vector<Seed> skinSeeds() {
 
 // The form byte (1: .glb, 0: .gltf), then the file: exports of models of
 // every kind, and files that other tools could have written.
+// Scenes as zoscene writes them and as modellers change them: placement
+// nodes with extras, a copy, a parent's transform, a matrix, a cycle.
+std::vector<Seed> sceneSeeds() {
+    const std::string record =
+        "626f78000000000000000000000000000000000000000000000088c1000080bf00000000f304353f0000"
+        "0000f30435bf000000000000803f00000000f304353f00000000f304353f";
+    const std::string scenes[] = {
+        R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1, 2]}],)"
+        R"( "meshes": [{"name": "box", "primitives": []}],)"
+        R"( "nodes": [{"name": "box #1", "mesh": 0, "translation": [-17, 1, 0],)"
+        R"( "rotation": [0, -0.3826834323650897, 0, 0.9238795325112867],)"
+        R"( "extras": {"record": 1, "placement": ")" +
+            record +
+            R"("}},)"
+            R"( {"name": "box #1.001", "mesh": 0, "translation": [3, 0, 0]},)"
+            R"( {"name": "pos nodes"}]})",
+        R"({"nodes": [{"name": "group", "children": [1], "scale": [2, 2, 2]},)"
+        R"( {"name": "tree #1", "mesh": 0, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1]}],)"
+        R"( "meshes": [{"name": "tree"}]})",
+        R"({"nodes": [{"name": "a #1", "children": [1]}, {"name": "b #2", "children": [0]}]})",
+    };
+    std::vector<Seed> seeds;
+    int n = 0;
+    for (const std::string& scene : scenes)
+        seeds.push_back({"scene-" + std::to_string(n++), '\0' + scene});
+    std::string glb = "glTF";
+    const auto put32 = [&glb](std::uint32_t v) {
+        glb.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    const std::string& json = scenes[0];
+    put32(2);
+    put32(static_cast<std::uint32_t>(20 + json.size()));
+    put32(static_cast<std::uint32_t>(json.size()));
+    put32(0x4E4F534A);
+    seeds.push_back({"scene-glb", '\1' + glb + json});
+    return seeds;
+}
+
 std::vector<Seed> gltfSeeds() {
     std::vector<Seed> seeds;
     const auto exported = [&seeds](const std::string& name, const std::string& meshBytes,
@@ -407,6 +445,7 @@ const Corpus kCorpora[] = {
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
     {"gltf_decode", gltfSeeds},      {"sheet_image", imageSeeds},
+    {"scene_nodes", sceneSeeds},
 };
 
 }  // namespace

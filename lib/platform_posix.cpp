@@ -1,6 +1,7 @@
 // The half of the platform layer for Linux and the other POSIX systems (the
 // browser edition's too): lib/CMakeLists.txt builds this file instead of
 // platform_win32.cpp for them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -110,6 +111,21 @@ FileHandle openInPlace(const std::string& path) {
         errno = saved;
     }
     return stream;
+}
+
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -13,6 +13,8 @@ int zoMain_zoimport(int argc, char** argv);
 int zoMain_zolayout(int argc, char** argv);
 int zoMain_zomotto();
 int zoMain_zopatch(int argc, char** argv);
+int zoMain_zoplace(int argc, char** argv);
+int zoMain_zoscene(int argc, char** argv);
 int zoMain_zoshift(int argc, char** argv);
 int zoMain_zoshow(int argc, char** argv);
 int zoMain_zoskin(int argc, char** argv);
@@ -34,6 +36,7 @@ const Program kPrograms[] = {
     {"zoimport", zoMain_zoimport},   {"zolayout", zoMain_zolayout}, {"zomotto", runMotto},
     {"zopatch", zoMain_zopatch},     {"zoshift", zoMain_zoshift},   {"zoshow", zoMain_zoshow},
     {"zoskin", zoMain_zoskin},       {"zostart", zoMain_zostart},   {"zotint", zoMain_zotint},
+    {"zoscene", zoMain_zoscene},     {"zoplace", zoMain_zoplace},
 };
 
 }  // namespace

@@ -1,38 +1,46 @@
 """The zotools suite inside Blender: File > Import and File > Export of the
-racing game's models (.prm, .i-p), run through the suite's own programs
-zoexport and zoimport, so that there is one implementation of every format."""
+racing game's models (.prm, .i-p) and tracks (.fin), run through the suite's
+own programs zoexport and zoimport, zoscene and zoplace, so that there is
+one implementation of every format."""
 
 bl_info = {
-    "name": "zotools: game models",
+    "name": "zotools: game models and tracks",
     "author": "zotools developers",
     "version": (1, 0, 0),
     "blender": (3, 4, 0),
     "location": "File > Import, File > Export",
-    "description": "Import and export the racing game's models (.prm, .i-p) with the zotools programs",
+    "description": "Import and export the racing game's models (.prm, .i-p) and tracks (.fin) "
+    "with the zotools programs",
     "category": "Import-Export",
 }
 
 if "bpy" in locals():
     import importlib
 
-    for _module in (programs, gltf_link, preferences, model):  # noqa: F821
+    for _module in (programs, gltf_link, preferences, model, track):  # noqa: F821
         importlib.reload(_module)
 
 import bpy
 
-from . import gltf_link, model, preferences, programs
+from . import gltf_link, model, preferences, programs, track
+
+_classes = preferences.classes + model.classes + track.classes
+_menus = ((bpy.types.TOPBAR_MT_file_import, (model.menu_import, track.menu_import)),
+          (bpy.types.TOPBAR_MT_file_export, (model.menu_export, track.menu_export)))
 
 
 def register():
-    for cls in preferences.classes + model.classes:
+    for cls in _classes:
         bpy.utils.register_class(cls)
-    bpy.types.TOPBAR_MT_file_import.append(model.menu_import)
-    bpy.types.TOPBAR_MT_file_export.append(model.menu_export)
+    for menu, entries in _menus:
+        for entry in entries:
+            menu.append(entry)
     preferences.take_install_folder()
 
 
 def unregister():
-    bpy.types.TOPBAR_MT_file_export.remove(model.menu_export)
-    bpy.types.TOPBAR_MT_file_import.remove(model.menu_import)
-    for cls in reversed(preferences.classes + model.classes):
+    for menu, entries in _menus:
+        for entry in entries:
+            menu.remove(entry)
+    for cls in reversed(_classes):
         bpy.utils.unregister_class(cls)

@@ -114,10 +114,11 @@ def colours_per_vertex(obj):
     mesh.color_attributes.active_color_index = index
 
 
-def export_glb(objects, path):
+def export_glb(objects, path, extras=False):
     """Exports exactly these objects with Blender's exporter as a .glb, with
-    the options whose result zoimport reads as the game's model. The
-    selection and the active object are as before afterwards."""
+    the options whose result zoimport and zoplace read; with extras, the
+    objects' custom properties go out as the nodes' extras. The selection
+    and the active object are as before afterwards."""
     give_numpy_its_bool()
     view_layer = bpy.context.view_layer
     selected = [obj for obj in view_layer.objects if obj.select_get()]
@@ -138,9 +139,9 @@ def export_glb(objects, path):
             # Blender 4.2 and later export colours only for materials that use them.
             "export_vertex_color": "ACTIVE",
             "export_all_vertex_colors": False,
-            # The objects' custom properties (zoexport's file among them) stay
-            # out of the file.
-            "export_extras": False,
+            # A model's objects keep zoexport's file in a custom property,
+            # which stays out of the file.
+            "export_extras": extras,
             "export_animations": False,
             "export_skins": False,
             "export_morph": False,

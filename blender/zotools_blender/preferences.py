@@ -17,8 +17,8 @@ class ZotoolsPreferences(bpy.types.AddonPreferences):
 
     programs_folder: StringProperty(
         name="Programs folder",
-        description="The folder of zoexport, zoimport and the suite's other programs. Empty: "
-        "the programs on the PATH",
+        description="The folder of zoexport, zoimport, zoscene and zoplace. Empty: the "
+        "programs on the PATH",
         subtype="DIR_PATH",
         default="",
     )
@@ -27,7 +27,7 @@ class ZotoolsPreferences(bpy.types.AddonPreferences):
         self.layout.prop(self, "programs_folder")
         folder = self.programs_folder
         where = "in this folder" if folder else "on the PATH"
-        for name in ("zoexport", "zoimport"):
+        for name in ("zoexport", "zoimport", "zoscene", "zoplace"):
             try:
                 path = programs.find_program(name, folder)
                 self.layout.label(text="%s: %s" % (name, path))

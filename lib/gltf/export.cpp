@@ -116,7 +116,7 @@ void putWord(std::ostream& stream, std::uint32_t word) {
 
 }  // namespace
 
-void writeGlb(const tinygltf::Model& model, const BufferPlan& plan, std::ostream& stream) {
+void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream) {
     // The writer's own .glb would need the buffer whole, and copy it.
     // Its JSON is taken instead, from a .glb of the model without the
     // buffer's bytes, with the one number that depends on them put right:
@@ -131,18 +131,18 @@ void writeGlb(const tinygltf::Model& model, const BufferPlan& plan, std::ostream
     std::memcpy(&jsonLength, glb.data() + 12, 4);
     std::string json = glb.substr(20, jsonLength);
     while (!json.empty() && json.back() == ' ') json.pop_back();  // the chunk's padding
-    if (plan.size != 0) {
+    if (bytes.size != 0) {
         static const std::string kEmpty = "\"buffers\":[{\"byteLength\":0}]";
         const std::size_t at = json.find(kEmpty);
         json.replace(at, kEmpty.size(),
-                     "\"buffers\":[{\"byteLength\":" + std::to_string(plan.size) + "}]");
+                     "\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size) + "}]");
     }
 
     // The container as the glTF 2.0 binary form lays it out: a 12-byte header,
     // the JSON chunk padded with spaces, the binary chunk (its bytes already
     // end on a 4-byte boundary).
     const std::size_t jsonChunk = padded4(json.size());
-    const std::size_t total = 12 + 8 + jsonChunk + (plan.size == 0 ? 0 : 8 + plan.size);
+    const std::size_t total = 12 + 8 + jsonChunk + (bytes.size == 0 ? 0 : 8 + bytes.size);
     stream.write("glTF", 4);
     putWord(stream, 2);
     putWord(stream, static_cast<std::uint32_t>(total));
@@ -150,13 +150,13 @@ void writeGlb(const tinygltf::Model& model, const BufferPlan& plan, std::ostream
     putWord(stream, 0x4E4F534A);  // "JSON"
     stream.write(json.data(), static_cast<std::streamsize>(json.size()));
     stream.write("   ", static_cast<std::streamsize>(jsonChunk - json.size()));
-    if (plan.size != 0) {
-        putWord(stream, static_cast<std::uint32_t>(plan.size));
+    if (bytes.size != 0) {
+        putWord(stream, static_cast<std::uint32_t>(bytes.size));
         putWord(stream, 0x004E4942);  // "BIN\0"
-        BufferWriter out([&stream](const unsigned char* bytes, std::size_t size) {
-            stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        BufferWriter out([&stream](const unsigned char* data, std::size_t size) {
+            stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         });
-        writeBuffer(plan, out);
+        bytes.write(out);
     }
 }
 
@@ -180,7 +180,7 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
     const BufferPlan plan = buildModel(mesh, form, images, model);
     std::ostringstream stream;
     if (form == GltfForm::Binary) {
-        writeGlb(model, plan, stream);
+        writeGlb(model, bytesOf(plan), stream);
     } else {
         // A file on its own: the buffer goes in, as the writer embeds it.
         if (plan.size != 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -150,13 +151,23 @@ BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
 // The bytes of the buffer `plan` describes, in order, to `out`.
 void writeBuffer(const BufferPlan& plan, BufferWriter& out);
 
+// The bytes of a model's buffer, which the model itself does not hold: their
+// length, and what writes them in order.
+struct BufferBytes {
+    std::size_t size = 0;
+    std::function<void(BufferWriter& out)> write;
+};
+inline BufferBytes bytesOf(const BufferPlan& plan) {
+    return {plan.size, [&plan](BufferWriter& out) { writeBuffer(plan, out); }};
+}
+
 // Serialises `model` to `stream` as a .gltf, pretty-printed, with what its
 // buffers hold (none of the bytes of buildModel's buffer).
 void writeGltfText(const tinygltf::Model& model, std::ostream& stream);
 
-// Writes `model` with the buffer `plan` describes to `stream` as a .glb: the
-// JSON chunk, then the buffer as the binary chunk, as it is made.
-void writeGlb(const tinygltf::Model& model, const BufferPlan& plan, std::ostream& stream);
+// Writes `model` with its buffer `bytes` to `stream` as a .glb: the JSON
+// chunk, then the buffer as the binary chunk, as it is made.
+void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream);
 
 }  // namespace gltfparts
 

@@ -217,6 +217,12 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
     const BufferPlan plan = buildModel(mesh, form, images, model);
+    return saveModelFiles(model, form, path, images, bytesOf(plan));
+}
+
+bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
+                               const std::vector<GltfSheetImage>& images,
+                               const BufferBytes& bytes) {
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
     SafeFile* file = group.open(path);
@@ -225,7 +231,7 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
         // Straight into the file: no copy of a model of megabytes in memory.
         SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
-        writeGlb(model, plan, stream);
+        writeGlb(model, bytes, stream);
         return group.commit();
     }
 
@@ -237,22 +243,22 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     writeGltfText(model, text);
     std::string json = std::move(text).str();
     const std::string binName = stemOf(path) + ".bin";
-    if (plan.size != 0) {
+    if (bytes.size != 0) {
         nlohmann::json document = nlohmann::json::parse(json);
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
-        buffer["byteLength"] = plan.size;
+        buffer["byteLength"] = bytes.size;
         // As the writer lays it out: two spaces, and a newline at the end.
         json = document.dump(2) + "\n";
     }
     file->write(json.data(), json.size());
     const std::string folder = folderPrefix(path);
-    if (plan.size != 0) {
+    if (bytes.size != 0) {
         SafeFile* bin = group.open(folder + binName);
         if (!bin) return false;
         BufferWriter out(
-            [bin](const unsigned char* bytes, std::size_t size) { bin->write(bytes, size); });
-        writeBuffer(plan, out);
+            [bin](const unsigned char* data, std::size_t size) { bin->write(data, size); });
+        bytes.write(out);
     }
     for (const GltfSheetImage& image : images) {
         SafeFile* picture = group.open(folder + image.uri);

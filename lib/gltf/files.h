@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export.h"
+#include "zo/gltf_model.h"
 
 namespace zo {
 
@@ -27,6 +30,14 @@ struct BufferFiles {
     std::size_t budget = 0;  // bytes the buffers may still take
     bool reported = false;
 };
+
+// Writes `model` to the glTF file `path` in `form`, with `bytes` as its
+// buffer (the model's first, which holds none of them), the pictures
+// `images` written beside a .gltf under their URIs and its buffer as
+// <stem>.bin beside it. All files are one save (SafeFileGroup): a failure
+// writes none of them.
+bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
+                    const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
 
 // Has `reader` read the buffers of a .gltf through `files`.
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);

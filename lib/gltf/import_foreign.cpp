@@ -214,7 +214,11 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
 
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
     bool anyMesh;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
+    bool beyond;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    if (beyond)
+        return refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
+                                " times; a model holds at most 65535 polygons");
     if (!anyMesh) return refuse(path, "holds no mesh");
     MaterialTable materials(model);
     std::vector<MeshPolygon> polygons;

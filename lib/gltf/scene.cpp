@@ -57,7 +57,9 @@ Matrix localTransform(const tinygltf::Node& node) {
     return multiply(t, multiply(r, s));
 }
 
-std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh) {
+std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
+                                              bool& beyond) {
+    beyond = false;
     std::vector<int> roots;
     const int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (static_cast<std::size_t>(sceneIndex) < model.scenes.size()) {
@@ -95,8 +97,13 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
         if (node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < model.meshes.size()) {
             anyMesh = true;
             for (const tinygltf::Primitive& primitive :
-                 model.meshes[static_cast<std::size_t>(node.mesh)].primitives)
+                 model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+                if (placed.size() == kMaxPlacements) {
+                    beyond = true;
+                    return placed;
+                }
                 placed.push_back({&primitive, transform, invisible});
+            }
         }
         for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
             stack.push_back({*child, transform, invisible});

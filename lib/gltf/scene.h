@@ -27,9 +27,17 @@ struct PlacedPrimitive {
     bool invisible;  // under a node named "invisible"
 };
 
+// The most primitives a file's nodes may place: each placement of one that
+// has a triangle makes a polygon at least, and so many placements of empty
+// ones are no model either; a few nodes could otherwise place a mesh of many
+// primitives billions of times.
+constexpr std::size_t kMaxPlacements = kMaxTriangles;
+
 // Every mesh node of the default scene (else of the first, else every root
 // node), in depth-first order. A node met a second time is not entered again.
-std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh);
+// Stops with `beyond` set at kMaxPlacements placements.
+std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
+                                              bool& beyond);
 
 }  // namespace gltfparts
 

@@ -132,8 +132,9 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
                InstanceMesh& mesh, bool& refused) {
     refused = false;
     bool anyMesh;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh);
-    if (placed.size() != b.primitives) return false;
+    bool beyond;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    if (beyond || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
         if (!isIdentity(node)) return false;
     const unsigned char* counts = b.data;

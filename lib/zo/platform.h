@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
@@ -72,6 +73,11 @@ bool isDeviceOrPipe(const std::string& path);
 // has a reader. A reader that goes away then fails a later write with a
 // broken pipe instead of ending the program. Null on failure with errno set.
 FileHandle openInPlace(const std::string& path);
+
+// The names of the entries of the folder `folder` (empty: the current one),
+// without "." and "..", in no particular order. False with errno set when
+// the folder cannot be read.
+bool listFolder(const std::string& folder, std::vector<std::string>& names);
 
 // Moves `from` over `to`, replacing `to` if it exists. Errno set on failure.
 bool replaceFile(const std::string& from, const std::string& to);

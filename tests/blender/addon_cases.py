@@ -92,7 +92,7 @@ def check_no_temporary_files():
 # programs folder.
 programs = os.path.join(work, "programs")
 os.mkdir(programs)
-for name in ("zoexport", "zoimport"):
+for name in ("zoexport", "zoimport", "zoscene", "zoplace"):
     shutil.copy2(program(name), programs)
 installed_zip = os.path.join(programs, os.path.basename(addon_zip))
 shutil.copy2(addon_zip, installed_zip)
@@ -315,6 +315,84 @@ def missing_programs_are_named():
     expect_error(lambda: export_model(target), "The program zoimport was not found")
     assert not os.path.exists(target)
     shutil.copy2(program("zoimport"), programs)
+    check_no_temporary_files()
+
+
+def expect_in_console(line):
+    """The line must be one of the console's lines: run_addon_test.py checks
+    for it there (Blender prints an operator's reports, not the script)."""
+    print("expect in console: %r" % line)
+
+
+def placement_names(path):
+    """The model names of a .fin file's records, in order."""
+    data = read_bytes(path)
+    count = struct.unpack_from("<I", data, 0)[0]
+    return [data[4 + 72 * i:4 + 72 * i + 24].split(b"\0")[0].decode("latin-1")
+            for i in range(count)]
+
+
+track_folder = os.path.dirname(os.path.abspath(sample))
+sample_track = os.path.join(track_folder, "track.fin")
+
+
+def import_track(path, **options):
+    return bpy.ops.import_scene.zotools_track(filepath=path, **options)
+
+
+def export_track(path, **options):
+    return bpy.ops.export_scene.zotools_track(filepath=path, **options)
+
+
+def track_copy():
+    """The sample track in a folder of the test's own, its models where they
+    are (the models folder option)."""
+    folder = os.path.join(work, "track")
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, "track.fin")
+    shutil.copy2(sample_track, copy)
+    return copy
+
+
+@case
+def imports_the_sample_track():
+    names = placement_names(sample_track)
+    assert import_track(sample_track, pos_nodes=os.path.join(track_folder, "track.pan"),
+                        ai_nodes=os.path.join(track_folder, "track.fan")) == {"FINISHED"}
+    placed = sorted((obj for obj in bpy.context.scene.objects if "record" in obj),
+                    key=lambda obj: obj["record"])
+    assert [obj["record"] for obj in placed] == list(range(1, len(names) + 1)), placed
+    # One mesh per model, shared by all its placements.
+    mesh_of = {}
+    for obj, name in zip(placed, names):
+        assert obj.type == "MESH", obj
+        assert mesh_of.setdefault(name, obj.data) == obj.data, "%s has a mesh of its own" % obj.name
+    assert len({m.name for m in mesh_of.values()}) == len(set(names))
+    assert {"pos nodes", "ai nodes"} <= {obj.name for obj in bpy.context.scene.objects}
+    check_no_temporary_files()
+
+
+@case
+def a_track_comes_back_with_its_moves():
+    copy = track_copy()
+    count = len(placement_names(copy))
+    assert import_track(copy, models_folder=track_folder) == {"FINISHED"}
+    assert export_track(copy) == {"FINISHED"}
+    assert read_bytes(copy) == read_bytes(sample_track)
+    expect_in_console("Info: Placements of '%s': %d kept, 0 moved, 0 added, 0 removed." %
+                      (copy, count))
+    status, before = run("zostart", copy)
+    assert status == 0, before
+    moved = sorted((obj for obj in bpy.context.scene.objects if "record" in obj),
+                   key=lambda obj: obj["record"])[-1]
+    moved.location.x += 3.0
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console("Info: Placements of '%s': %d kept, 1 moved, 0 added, 0 removed." %
+                      (copy, count - 1))
+    status, after = run("zostart", copy)
+    assert status == 0, after
+    changed = [(a, b) for a, b in zip(before.splitlines(), after.splitlines()) if a != b]
+    assert len(changed) == 1 and len(before.splitlines()) == len(after.splitlines()), changed
     check_no_temporary_files()
 
 

@@ -11,6 +11,7 @@ part), from a folder that holds the programs, and runs addon_cases.py in it.
 Without Blender the test ends with status 77, which CTest reports as
 skipped, after a line that says what is missing.
 """
+import ast
 import os
 import shutil
 import subprocess
@@ -78,6 +79,13 @@ def main():
         if result.returncode != 0:
             sys.exit("Blender's run of the add-on's cases failed (status %d):\n%s" %
                      (result.returncode, output[-6000:]))
+        # The reports the cases expect, each a whole line of the console.
+        lines = set(output.splitlines())
+        prefix = "expect in console: "
+        for line in output.splitlines():
+            if line.startswith(prefix) and ast.literal_eval(line[len(prefix):]) not in lines:
+                sys.exit("the console lacks the line %s:\n%s" % (line[len(prefix):],
+                                                                   output[-6000:]))
         # The NumPy alias is said once when it was given, never when it was not.
         said = output.count(ALIAS_LINE)
         expected = 1 if "numpy lacked bool" in output else 0

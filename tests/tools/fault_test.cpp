@@ -69,6 +69,12 @@ struct Writer {
     // The files a successful run writes beside the target, in the same
     // transaction (a .gltf's buffer); a failed one leaves none of them.
     std::set<std::string> besideTarget = {};
+    // The target's content before the run, where the program reads it (the
+    // base that zoplace writes on); empty: a text no program reads.
+    std::string oldTarget = {};
+    // The program reads its target before it writes it (zoplace's base): a
+    // device or a pipe there holds none, as an empty placement file would.
+    bool readsTarget = false;
 
     bool inPlace() const { return targetName == inputName; }
     // The reader's report on `path`, with the system's `reason`.
@@ -108,6 +114,13 @@ std::string exportableBytes() {
 const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
                           R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
                           R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+// A track of no placements: zoscene's scene of it needs no model file, and
+// its runs warn of none.
+const std::string kEmptyFin = finBytes({});
+// A scene whose one placement moved from (1, 2, 3) to (5, 0, 0).
+const std::string kPlacedScene =
+    R"({"asset": {"version": "2.0"}, "meshes": [{"name": "box", "primitives": []}],)"
+    R"( "nodes": [{"name": "box #1", "mesh": 0, "translation": [5, 0, 0]}]})";
 // A track of about 43 kB: on a full disk, the file has room but its new copy
 // runs out of it part of the way.
 std::string manyPlacements() {
@@ -132,6 +145,20 @@ const Writer kWriters[] = {
      {},
      {"out.bin"}},
     {"Import", "zoimport", {"{in}", "{out}"}, "car.gltf", kGltf, "out.i-p"},
+    {"Scene", "zoscene", {"{in}", "{out}"}, "t.fin", kEmptyFin, "out.glb", Reader::Track},
+    {"SceneText", "zoscene", {"{in}", "{out}"}, "t.fin", kEmptyFin, "out.gltf", Reader::Track},
+    {"SceneMap", "zoscene", {"{in}", "{out}"}, "t.fin", kEmptyFin, "out.svg", Reader::Track},
+    {"Place",
+     "zoplace",
+     {"{in}", "{out}"},
+     "s.gltf",
+     kPlacedScene,
+     "out.fin",
+     Reader::Track,
+     {},
+     {},
+     finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}}),
+     true},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
     {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
     {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},
@@ -355,7 +382,10 @@ protected:
         return folder + "/" + writer().targetName;
     }
     // What the target holds before the run.
-    std::string original() const { return writer().inPlace() ? writer().input : kOldTarget; }
+    std::string original() const { return writer().inPlace() ? writer().input : oldContent(); }
+    std::string oldContent() const {
+        return writer().oldTarget.empty() ? kOldTarget : writer().oldTarget;
+    }
 
     // Writes the input into `base` (beside the target when the program
     // changes it in place) and the target's old content into
@@ -470,8 +500,8 @@ TEST_P(WriterFaults, LinkToADeviceIsWrittenInPlace) {
     if (toolsRunUnderPrefix()) GTEST_SKIP() << "Linux device nodes; not under a command prefix";
     if (auto why = linkToDevice(kZeroDevice)) GTEST_SKIP() << *why;
     std::string bytes;
-    const RunResult expected =
-        plainRun(writer().inPlace() ? std::string(64, '\0') : kOldTarget, bytes);
+    const RunResult expected = plainRun(
+        writer().inPlace() || writer().readsTarget ? std::string(64, '\0') : oldContent(), bytes);
 
     const RunResult r = run(dir_.path(), "out");
     EXPECT_EQ(r.status, expected.status);
@@ -487,7 +517,7 @@ TEST_P(WriterFaults, WriteErrorOnADeviceIsReported) {
     if (auto why = linkToDevice(kFullDevice)) GTEST_SKIP() << *why;
     std::string bytes;
     const RunResult plain =
-        plainRun(writer().inPlace() ? std::string(64, '\0') : kOldTarget, bytes);
+        plainRun(writer().inPlace() ? std::string(64, '\0') : oldContent(), bytes);
 
     const RunResult r = run(dir_.path(), "out");
     EXPECT_EQ(r.status, 1);
@@ -509,7 +539,8 @@ TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
         GTEST_SKIP() << "a named pipe in a folder is Linux's; not under a command prefix";
     }
     std::string expectedBytes;
-    const RunResult expected = plainRun(original(), expectedBytes);
+    const RunResult expected =
+        plainRun(writer().readsTarget ? std::string(64, '\0') : original(), expectedBytes);
     ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
 
     fs::create_directory(dir_.path() / "out");
@@ -545,7 +576,8 @@ TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
         if (arg == "{out}") arg = name;
     }
     std::string bytes;
-    const RunResult plain = plainRun(kOldTarget, bytes);
+    const RunResult plain =
+        plainRun(writer().readsTarget ? std::string(64, '\0') : oldContent(), bytes);
     ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
     std::string expectedOut = plain.out;
     const auto at = expectedOut.find(target("out"));

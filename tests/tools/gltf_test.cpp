@@ -860,6 +860,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  for (int i = 1; i < 1000000; ++i) g += ",{}";
                                  return g + "]}";
                              }()}}, "Error: File 'b.gltf' holds too many JSON values for its size (1000007).\n", ""),
+        // 700 nodes placing a mesh of 200 primitives: 140,000 placements,
+        // from a file of 14 kB (each placement once took 150 bytes).
+        refusedCase("ImportPlacementsPastAModel", "zoimport", {"b.gltf", "m.prm"}, Files{
+                            {"b.gltf", [] {
+                                 std::string nodes = R"({"mesh": 0})";
+                                 for (int i = 1; i < 700; ++i) nodes += R"(, {"mesh": 0})";
+                                 std::string primitives = R"({"attributes": {"POSITION": 0}})";
+                                 for (int i = 1; i < 200; ++i)
+                                     primitives += R"(, {"attributes": {"POSITION": 0}})";
+                                 return R"({"asset": {"version": "2.0"}, "nodes": [)" + nodes +
+                                        R"(], "meshes": [{"primitives": [)" + primitives +
+                                        R"(]}], "accessors": [{"componentType": 5126, "count": 0, "type": "VEC3"}]})";
+                             }()}}, "Error: File 'b.gltf' places primitives more than 131070 times; a model holds at most 65535 polygons.\n", ""),
         // Names of a Windows path: on Linux a one-letter scheme, a name with
         // a backslash beside the .gltf and a folder "C:" of the root, none of
         // them in the current folder, which holds a file of each name.

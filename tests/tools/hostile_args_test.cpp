@@ -232,6 +232,9 @@ const std::string kNoTrackFile = "Error: File must be a FIN / FAN / PAN file\n";
 const std::string kBadVector = "Error: invalid translation vector.\n";
 const std::string kNoFinName = "Error: Argument must be a .fin file's name.\n";
 
+// A track of no placements.
+const std::string kSceneFin = std::string(4, '\0');
+
 const ProgramCase kCases[] = {
     // zoexpand, zocompact, zocount: empty names.
     {"ExpandEmptyInput",
@@ -551,6 +554,48 @@ const ProgramCase kCases[] = {
      skinned("m.prm"),
      "",
      {{"m.prm", kSkinnedPrm}}},
+
+    // zoscene and zoplace: empty names, and an option's value of another kind.
+    {"SceneEmptyTrack",
+     "zoscene",
+     {"", "o.glb"},
+     {},
+     1,
+     "Error: Track file must be a .fin file\n",
+     "",
+     {}},
+    {"SceneEmptyOutput",
+     "zoscene",
+     {"t.fin", ""},
+     {{"t.fin", kSceneFin}},
+     1,
+     "Error: Output file must be a .glb, .gltf or .svg file\n",
+     "",
+     {{"t.fin", kSceneFin}}},
+    {"SceneOddPosNodesName",
+     "zoscene",
+     {"t.fin", "o.glb", "--pos-nodes", kOddFin},
+     {{"t.fin", kSceneFin}},
+     1,
+     "Error: File '" + kOddFin + "' is not Pos Node file (.pan).\n",
+     "",
+     {{"t.fin", kSceneFin}}},
+    {"PlaceEmptyScene",
+     "zoplace",
+     {"", "t.fin"},
+     {},
+     1,
+     "Error: Scene file must be a .gltf or .glb file\n",
+     "",
+     {}},
+    {"PlaceEmptyTrack",
+     "zoplace",
+     {"s.glb", ""},
+     {},
+     1,
+     "Error: Track file must be a .fin file\n",
+     "",
+     {}},
 
     // zolayout: its names, its specifications (zoskin's messages) and the picture's path.
     {"LayoutEmptyName",

@@ -106,6 +106,9 @@ def make_inputs(folder):
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(folder, "random.glb"), "wb") as out:
             out.write(rng.randbytes(500))
+    if os.path.exists(os.path.join(NATIVE_DIR, "zoscene")):
+        subprocess.run([os.path.join(NATIVE_DIR, "zoscene"), "track.fin", "scene.glb"], cwd=folder,
+                       check=True, stdout=subprocess.DEVNULL)
     return sorted(os.listdir(folder))
 
 
@@ -183,6 +186,15 @@ CASES = [
     ["zoimport", "model.glb", "back.i-p"],
     ["zoimport", "random.glb", "back.prm"],
     ["zoimport", "box.prm", "back.prm"],
+    ["zoscene", "track.fin", "track.glb"],
+    ["zoscene", "track.fin", "track.gltf", "--pos-nodes", "nodes.pan", "--ai-nodes", "nodes.fan"],
+    ["zoscene", "track.fin", "map.svg", "--pos-nodes", "nodes.pan", "--ai-nodes", "nodes.fan"],
+    ["zoscene", "box.prm", "track.glb"],
+    ["zoscene", "empty.fin", "track.glb"],
+    ["zoplace", "scene.glb", "track.fin"],
+    ["zoplace", "scene.glb", "new.fin"],
+    ["zoplace", "model.glb", "track.fin"],
+    ["zoplace", "random.glb", "track.fin"],
 ]
 # The rows of programs that this build has (the page lists its programs).
 PROGRAMS_OF_ROWS = sorted({row[0] for row in CASES})

@@ -69,6 +69,7 @@ public:
         std::fwrite(text_, 1, static_cast<std::size_t>(end_ - text_), stdout);
         end_ = text_;
     }
+    std::string_view text() const { return {text_, static_cast<std::size_t>(end_ - text_)}; }
 
 private:
     // The longest line: a name of 24 characters, each escaped as four, and
@@ -77,7 +78,7 @@ private:
     char* end_ = text_;
 };
 
-void printRecord(const PlacementRecord& record, NameDisplay display) {
+void listRecord(const PlacementRecord& record, NameDisplay display, Line& line) {
     // A name that fills its whole field has no terminator there; it is shown
     // as those characters and nothing beyond.
     char name[kNameSize + 1];
@@ -85,13 +86,11 @@ void printRecord(const PlacementRecord& record, NameDisplay display) {
     name[kNameSize] = '\0';
 
     const Vec3& p = record.position;
-    Line line;
     if (!equalIgnoringCase(name, "startpos")) {
         std::string escapedName;
         std::string_view shown = name;
         if (display == NameDisplay::Escaped) shown = escapedName = escaped(name);
         line.name(shown) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
-        line.write();
         return;
     }
     line << "-----------------\nStartpos instance:\n";
@@ -106,10 +105,21 @@ void printRecord(const PlacementRecord& record, NameDisplay display) {
         line.rotation(rotation) << "\n";
     }
     line << "-----------------\n";
+}
+
+void printRecord(const PlacementRecord& record, NameDisplay display) {
+    Line line;
+    listRecord(record, display, line);
     line.write();
 }
 
 }  // namespace
+
+std::string placementListing(const PlacementRecord& record) {
+    Line line;
+    listRecord(record, NameDisplay::AsStored, line);
+    return std::string(line.text());
+}
 
 // The C++ library defines both conversions as printf's in the C locale, for
 // every value: NaN and infinity, subnormals, and the halfway cases rounded

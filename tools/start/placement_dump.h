@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/placement_file.h"
+
 // Marks a direction too close to vertical to give a heading.
 inline constexpr float kRotationUnknown = -10.0f;
 
@@ -33,6 +35,10 @@ inline constexpr std::size_t kNumberRoom = 64;
 // positions), putRotation "%4.2f" (the start rotation).
 char* putGeneral(char* out, float value);
 char* putRotation(char* out, float value);
+
+// The text the listing gives one record, its name as stored: a line, or for
+// an instance of the model "startpos" (letter case ignored) the start block.
+std::string placementListing(const zo::PlacementRecord& record);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
 // one record at a time and prints a line per instance, or the start block for

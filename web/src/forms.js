@@ -99,6 +99,23 @@ export const kForms = {
       { label: 'dz', placeholder: '0' },
     ],
   },
+  zoscene: {
+    title: 'write a whole track as one glTF scene, or as a map',
+    fields: [
+      { label: 'track.fin', kinds: ['fin'] },
+      { label: 'scene.glb, scene.gltf or map.svg', placeholder: 'track.glb' },
+      { label: 'pos nodes .pan (may be left empty)', optional: true, option: '--pos-nodes', placeholder: 'track.pan' },
+      { label: 'AI nodes .fan (may be left empty)', optional: true, option: '--ai-nodes', placeholder: 'track.fan' },
+      { label: 'sheet images (may be left empty)', optional: true, option: '--sheet-images', placeholder: 'track%c.bmp' },
+    ],
+  },
+  zoplace: {
+    title: 'bring placements edited in a modeller back into a .fin file',
+    fields: [
+      { label: 'scene.glb or scene.gltf', kinds: ['gltf', 'glb'] },
+      { label: 'track.fin', placeholder: 'track.fin' },
+    ],
+  },
   zomotto: {
     title: 'print a slogan',
     fields: [],

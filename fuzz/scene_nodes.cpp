@@ -1,0 +1,58 @@
+// Any bytes as a scene for zoplace, the first byte choosing the container
+// (odd: .glb, even: .gltf): the reader refuses them or gives nodes whose
+// transforms are finite; those nodes merged into a placement file, with no
+// base and with the records their extras carry as the base, give finite
+// records, as many as the totals count, and a base every node of which
+// stands where zoscene put it comes back whole.
+#include <cmath>
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "zo/gltf_scene.h"
+
+using namespace zo;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const GltfForm form = (data[0] & 1) != 0 ? GltfForm::Binary : GltfForm::Text;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string path =
+        fuzzsupport::scratchPath(form == GltfForm::Binary ? "scene.glb" : "scene.gltf");
+
+    std::vector<SceneNode> nodes;
+    if (!decodeSceneNodes(bytes, path, form, nodes)) return 0;
+    for (const SceneNode& node : nodes)
+        for (const double v : node.world) FUZZ_CHECK(std::isfinite(v));
+
+    std::vector<PlacementRecord> base;
+    for (const SceneNode& node : nodes)
+        if (node.extrasPlacement && placementIsFinite(*node.extrasPlacement))
+            base.push_back(*node.extrasPlacement);
+    for (const bool withBase : {false, true}) {
+        std::vector<PlacementRecord> records;
+        PlacementTotals totals;
+        if (!mergePlacements(nodes, withBase ? base.data() : nullptr, withBase ? base.size() : 0,
+                             records, totals))
+            continue;
+        FUZZ_CHECK(records.size() == totals.kept + totals.moved + totals.added);
+        FUZZ_CHECK(totals.kept + totals.moved + totals.removed == (withBase ? base.size() : 0));
+        for (const PlacementRecord& record : records) FUZZ_CHECK(placementIsFinite(record));
+    }
+
+    // The scene zoscene writes for those records, read back, keeps them all.
+    if (base.empty()) return 0;
+    std::vector<SceneNode> placed;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        SceneNode& node = placed.emplace_back();
+        node.name = placementNodeName(base[i], i + 1);
+        node.mesh = sceneTextOf(placementModelName(base[i]));
+        node.world = matrixOf(sceneTransformOf(base[i]));
+    }
+    std::vector<PlacementRecord> records;
+    PlacementTotals totals;
+    FUZZ_CHECK(mergePlacements(placed, base.data(), base.size(), records, totals));
+    FUZZ_CHECK(totals.kept == base.size() && records.size() == base.size());
+    FUZZ_CHECK(std::memcmp(records.data(), base.data(), base.size() * sizeof(PlacementRecord)) ==
+               0);
+    return 0;
+}

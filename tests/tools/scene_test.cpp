@@ -1,0 +1,430 @@
+// zoscene and zoplace as programs: a track out to a glTF scene or a map and
+// its placements back, refusals, the model lookup, instancing, the
+// conventions of the transform, and edits made in the scene coming back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "program_case.h"
+#include "scratch.h"
+#include "tool_runner.h"
+#include "track_bytes.h"
+
+using namespace testsupport;
+using Json = nlohmann::json;
+
+#ifndef ZO_SAMPLE_DIR
+#error "ZO_SAMPLE_DIR must name the samples' folder"
+#endif
+
+namespace {
+
+std::string sample(const std::string& name) {
+    return readBytes(std::string(ZO_SAMPLE_DIR) + "/" + name);
+}
+
+constexpr std::array<float, 9> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+// A quarter turn about the vertical: the model's z (its nose) along +x.
+constexpr std::array<float, 9> kNoseAlongX{0, 0, -1, 0, 1, 0, 1, 0, 0};
+
+const std::string kBox = sample("box.prm");
+const std::string kRamp = sample("ramp.prm");
+
+const std::string kTwoBoxes =
+    finBytes({{"box", {1, 2, 3}, kIdentity}, {"box", {4, 5, 6}, kNoseAlongX}});
+
+const char* const kSceneUsage =
+    "Usage: zoscene  <track.fin>  <scene.glb|scene.gltf|map.svg>  [options]\n\n"
+    "  Writes the track 'track.fin' as one glTF 2.0 scene (.glb: one binary file;\n"
+    "  .gltf: text, data and pictures beside it), every placement a node of its\n"
+    "  model, or as a map of the track seen from above (.svg).\n\n"
+    "Options:\n"
+    "  --models <folder>         where the models (<name>.prm) are; default: the\n"
+    "                            .fin file's folder\n"
+    "  --pos-nodes <file.pan>    shows the track's pos nodes too\n"
+    "  --ai-nodes <file.fan>     shows the track's AI nodes too\n"
+    "  --sheet-images <pattern>  the texture sheets' pictures, %c standing for the\n"
+    "                            sheet's letter (track%c.bmp: tracka.bmp, ...; %C:\n"
+    "                            trackA.bmp)\n";
+
+const char* const kPlaceUsage =
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n"
+    "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n"
+    "  file exists, it is the base: a placement left as zoscene wrote it keeps\n"
+    "  its bytes, a moved or turned one gets its new position and rotation, a\n"
+    "  copy is added and a deleted one removed.\n";
+
+std::vector<ProgramCase> refusals() {
+    const Files track = {{"t.fin", kTwoBoxes}, {"box.prm", kBox}};
+    const std::string notFinite =
+        finBytes({{"box", {1, 2, 3}, kIdentity}, {"box", {NAN, 0, 0}, kIdentity}});
+    return {
+        refusedCase("SceneUsageWithoutArguments", "zoscene", {}, {}, kSceneUsage, ""),
+        refusedCase("SceneUsageWithOneName", "zoscene", {"t.fin"}, track, kSceneUsage, ""),
+        refusedCase("SceneUsageWithThreeNames", "zoscene", {"t.fin", "a.glb", "b.glb"}, track,
+                    kSceneUsage, ""),
+        refusedCase("SceneUsageForAnOptionWithoutValue", "zoscene", {"t.fin", "a.glb", "--models"},
+                    track, kSceneUsage, ""),
+        refusedCase("SceneOptionTwice", "zoscene",
+                    {"t.fin", "a.glb", "--models", ".", "--models", "."}, track,
+                    "Error: --models is given more than once\n", ""),
+        refusedCase("SceneTrackNotFin", "zoscene", {"box.prm", "a.glb"}, track,
+                    "Error: Track file must be a .fin file\n", ""),
+        refusedCase("SceneOutputOfNoKnownKind", "zoscene", {"t.fin", "a.obj"}, track,
+                    "Error: Output file must be a .glb, .gltf or .svg file\n", ""),
+        refusedCase("SceneNoTrackFile", "zoscene", {"none.fin", "a.glb"}, track, "",
+                    "Cant read file 'none.fin': No such file or directory\n"),
+        refusedCase("SceneRecordNotFinite", "zoscene", {"bad.fin", "a.glb"},
+                    {{"bad.fin", notFinite}, {"box.prm", kBox}},
+                    "Error: Placement 2 of 'bad.fin' has a position or rotation that is not "
+                    "finite.\n",
+                    ""),
+        refusedCase("SceneModelFileDamaged", "zoscene", {"t.fin", "a.glb"},
+                    {{"t.fin", kTwoBoxes}, {"box.prm", kBox.substr(0, 100)}},
+                    "File 'box.prm' is truncated or corrupt.\n", ""),
+        refusedCase("SceneModelsFolderMissing", "zoscene", {"t.fin", "a.glb", "--models", "none"},
+                    track, "", "Cannot read folder 'none': No such file or directory\n"),
+        refusedCase("ScenePosNodesOfWrongKind", "zoscene",
+                    {"t.fin", "a.glb", "--pos-nodes", "t.fin"}, track,
+                    "Error: File 't.fin' is not Pos Node file (.pan).\n", ""),
+        refusedCase("ScenePosNodeNotFinite", "zoscene", {"t.fin", "a.glb", "--pos-nodes", "n.pan"},
+                    {{"t.fin", kTwoBoxes},
+                     {"box.prm", kBox},
+                     {"n.pan", nodeHeaderBytes(1, "") + posNodeBytes({0, INFINITY, 0}, 1)}},
+                    "Error: Node 1 of 'n.pan' has a point that is not finite.\n", ""),
+        refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
+        refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
+        refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,
+                    "Error: Scene file must be a .gltf or .glb file\n", ""),
+        refusedCase("PlaceTrackNotFin", "zoplace", {"s.glb", "t.pan"}, track,
+                    "Error: Track file must be a .fin file\n", ""),
+        refusedCase("PlaceNoSceneFile", "zoplace", {"s.glb", "t.fin"}, track, "",
+                    "Cant read file 's.glb': No such file or directory\n"),
+        refusedCase("PlaceSceneNotGlb", "zoplace", {"s.glb", "t.fin"},
+                    {{"s.glb", "glTF but not really"}},
+                    "Error: File 's.glb' is no binary glTF file.\n", ""),
+        refusedCase("PlaceSceneMalformedJson", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", "{\"nodes\": [}"}}, "Error: File 's.gltf' is no glTF JSON.\n", ""),
+        refusedCase(
+            "PlaceSceneNestedTooDeeply", "zoplace", {"s.gltf", "t.fin"},
+            {{"s.gltf", "{\"extras\":" + std::string(100, '[') + std::string(100, ']') + "}"}},
+            "Error: File 's.gltf' nests its JSON too deeply.\n", ""),
+        refusedCase("PlaceTransformNotFinite", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"nodes": [{"name": "box #1", "translation": [1, 2]}]})"}},
+                    "Error: File 's.gltf' has a node whose transform is no list of finite "
+                    "numbers.\n",
+                    ""),
+        refusedCase("PlaceMeshNotThere", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"nodes": [{"name": "box #1", "mesh": 3}]})"}},
+                    "Error: File 's.gltf' names a mesh it does not have.\n", ""),
+        refusedCase("PlaceNoPlacementNode", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf",
+                      R"({"meshes": [{"name": "Cube"}], "nodes": [{"name": "Cube", "mesh": 0}]})"}},
+                    "Warning: node 'Cube' places no model of the track; it is left out.\n"
+                    "Error: Scene 's.gltf' holds no placement node.\n",
+                    ""),
+        refusedCase("PlaceBaseDamaged", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"nodes": []})"}, {"t.fin", kTwoBoxes.substr(0, 50)}},
+                    "File 't.fin' is truncated or corrupt.\n", ""),
+    };
+}
+
+class SceneRefusals : public ProgramTable {};
+TEST_P(SceneRefusals, Runs) { expectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Scene, SceneRefusals, ::testing::ValuesIn(refusals()), caseName);
+
+// The JSON of a .gltf, or of a .glb's first chunk.
+Json sceneJson(const std::string& bytes) {
+    if (bytes.rfind("glTF", 0) == 0) return Json::parse(bytes.substr(20, getU32(bytes, 12)));
+    return Json::parse(bytes);
+}
+
+// The 4 x 4 matrix (column after column) of a node's translation, rotation
+// and scale.
+std::array<double, 16> nodeMatrix(const Json& node) {
+    std::array<double, 3> t{0, 0, 0}, s{1, 1, 1};
+    std::array<double, 4> q{0, 0, 0, 1};
+    if (node.contains("translation")) t = node["translation"].get<std::array<double, 3>>();
+    if (node.contains("rotation")) q = node["rotation"].get<std::array<double, 4>>();
+    if (node.contains("scale")) s = node["scale"].get<std::array<double, 3>>();
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    std::array<double, 16> m{};
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row) m[c * 4 + row] = r[row][c] * s[c];
+    m[12] = t[0], m[13] = t[1], m[14] = t[2], m[15] = 1;
+    return m;
+}
+
+// Where a node puts a point given in the game's model axes, in the game's
+// world axes: glTF's axes are the game's turned by S = diag(1, -1, -1).
+std::array<double, 3> placedPoint(const Json& node, std::array<double, 3> p) {
+    const std::array<double, 16> m = nodeMatrix(node);
+    const double g[3] = {p[0], -p[1], -p[2]};
+    std::array<double, 3> out{};
+    for (int row = 0; row < 3; ++row)
+        out[row] = m[12 + row] + m[row] * g[0] + m[4 + row] * g[1] + m[8 + row] * g[2];
+    return {out[0], -out[1], -out[2]};
+}
+
+TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.fin", finBytes({{"box", {1, 2, 3}, kIdentity},
+                                               {"ramp", {0, 0, 0}, kIdentity},
+                                               {"box", {4, 5, 6}, kNoseAlongX},
+                                               {"startpos", {0, 0, 9}, kIdentity},
+                                               {"lamp", {1, 0, 0}, kIdentity},
+                                               {"lamp", {2, 0, 0}, kIdentity}}));
+    std::filesystem::create_directory(dir.path() / "models");
+    writeBytes(dir.path() / "models/box.prm", kBox);
+    writeBytes(dir.path() / "models/ramp.prm", kRamp);
+    const RunResult r = runTool("zoscene", {"t.fin", "t.gltf", "--models", "models"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Warning: no model file 'startpos.prm' in 'models'; its 1 placements are drawn as "
+              "markers.\n"
+              "Warning: no model file 'lamp.prm' in 'models'; its 2 placements are drawn as "
+              "markers.\n"
+              "Scene of track 't.fin' written to 't.gltf': 6 placements of 4 models.\n");
+    EXPECT_EQ(r.err, "");
+    const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    ASSERT_EQ(scene["meshes"].size(), 4u);
+    std::vector<std::string> meshNames;
+    for (const Json& mesh : scene["meshes"]) meshNames.push_back(mesh["name"]);
+    EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "startpos", "lamp"}));
+    // The markers share their accessors; each name has its own mesh.
+    EXPECT_EQ(scene["meshes"][2]["primitives"], scene["meshes"][3]["primitives"]);
+    const Json& nodes = scene["nodes"];
+    ASSERT_EQ(nodes.size(), 6u);
+    const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
+                                                               {"box #3", 0},  {"startpos #4", 2},
+                                                               {"lamp #5", 3}, {"lamp #6", 3}};
+    const std::string fin = readBytes(dir.file("t.fin"));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i]["name"], expected[i].first);
+        EXPECT_EQ(nodes[i]["mesh"], expected[i].second);
+        EXPECT_EQ(nodes[i]["extras"]["record"], i + 1);
+        // The record's 72 bytes, as hex.
+        std::string hex;
+        for (std::size_t k = 0; k < 72; ++k) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x",
+                          static_cast<unsigned char>(fin[kFinRecordsAt + 72 * i + k]));
+            hex += two;
+        }
+        EXPECT_EQ(nodes[i]["extras"]["placement"], hex);
+    }
+    // The buffer beside the .gltf.
+    EXPECT_EQ(scene["buffers"][0]["uri"], "t.bin");
+    EXPECT_EQ(readBytes(dir.file("t.bin")).size(), scene["buffers"][0]["byteLength"]);
+}
+
+// The conventions: a model point p lands at position + p.x r0 + p.y r1 +
+// p.z r2; a placement whose third row is (1, 0, 0) turns the ramp's nose (at
+// +z) to point along +x.
+TEST(Scene, ANodePutsTheModelWhereItsRecordSays) {
+    const std::array<float, 9> tilted{0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f};
+    const std::array<float, 9> skewed{1, 0.5f, 0, 0, 2, 0, 0, 0, -1};  // sheared and mirrored
+    struct Row {
+        std::array<float, 9> rotation;
+        bool trs;  // glTF can hold it as translation, rotation and scale
+    };
+    const Row rows[] = {{kIdentity, true}, {kNoseAlongX, true}, {tilted, true}, {skewed, false}};
+    for (const Row& row : rows) {
+        ScratchDir dir;
+        writeBytes(dir.path() / "t.fin", finBytes({{"ramp", {10, -2, 30}, row.rotation}}));
+        writeBytes(dir.path() / "ramp.prm", kRamp);
+        ASSERT_EQ(runTool("zoscene", {"t.fin", "t.glb"}, dir.path()).status, 0);
+        const Json node = sceneJson(readBytes(dir.file("t.glb")))["nodes"][0];
+        const std::array<float, 9>& m = row.rotation;
+        for (const std::array<double, 3> p : {std::array<double, 3>{0, 0, 4}, {-2, -1.5, -2}}) {
+            const std::array<double, 3> want = {10 + p[0] * m[0] + p[1] * m[3] + p[2] * m[6],
+                                                -2 + p[0] * m[1] + p[1] * m[4] + p[2] * m[7],
+                                                30 + p[0] * m[2] + p[1] * m[5] + p[2] * m[8]};
+            const std::array<double, 3> got = placedPoint(node, p);
+            for (int a = 0; a < 3; ++a) {
+                if (row.trs)
+                    EXPECT_NEAR(got[a], want[a], 1e-5);
+                else
+                    EXPECT_TRUE(std::isfinite(got[a]));
+            }
+        }
+        if (m == kNoseAlongX) {
+            const std::array<double, 3> nose = placedPoint(node, {0, 0, 4});
+            EXPECT_NEAR(nose[0], 14, 1e-6);
+            EXPECT_NEAR(nose[2], 30, 1e-6);
+        }
+    }
+}
+
+TEST(Scene, ModelsAreFoundWithLetterCaseIgnored) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.fin", finBytes({{"BOX", {0, 0, 0}, kIdentity}}));
+    writeBytes(dir.path() / "Box.prm", kBox);
+    RunResult r = runTool("zoscene", {"t.fin", "t.glb"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Scene of track 't.fin' written to 't.glb': 1 placements of 1 models.\n");
+    if (toolsRunUnderPrefix()) return;  // Windows holds no two names apart by case alone
+    writeBytes(dir.path() / "box.prm", kRamp);
+    r = runTool("zoscene", {"t.fin", "t.glb"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Warning: model files 'Box.prm' and 'box.prm' in '.' differ only in letter case; "
+              "'Box.prm' is used.\n"
+              "Scene of track 't.fin' written to 't.glb': 1 placements of 1 models.\n");
+    writeBytes(dir.path() / "t.fin", finBytes({{"box", {0, 0, 0}, kIdentity}}));
+    r = runTool("zoscene", {"t.fin", "t.gltf"}, dir.path());
+    EXPECT_EQ(r.out,
+              "Warning: model files 'Box.prm' and 'box.prm' in '.' differ only in letter case; "
+              "'box.prm' is used.\n"
+              "Scene of track 't.fin' written to 't.gltf': 1 placements of 1 models.\n");
+    // The exact name's model: the ramp's five polygons in one primitive.
+    const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    EXPECT_EQ(
+        scene["accessors"][scene["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"],
+        3 * 6);
+}
+
+// zoscene's scene of the sample track, for the runs of zoplace.
+struct SampleScene {
+    ScratchDir dir;
+    std::string fin = sample("track.fin");
+    std::string glb;
+    SampleScene() {
+        for (const char* name : {"box.prm", "tree.prm", "cone.prm", "ramp.prm", "track.pan"})
+            writeBytes(dir.path() / name, sample(name));
+        writeBytes(dir.path() / "track.fin", fin);
+        EXPECT_EQ(
+            runTool("zoscene", {"track.fin", "track.glb", "--pos-nodes", "track.pan"}, dir.path())
+                .status,
+            0);
+        glb = readBytes(dir.file("track.glb"));
+    }
+};
+
+TEST(Place, AnUntouchedSceneGivesTheTrackBackByteForByte) {
+    SampleScene s;
+    expectCase({"Untouched",
+                "zoplace",
+                {"track.glb", "track.fin"},
+                {{"track.glb", s.glb}, {"track.fin", s.fin}},
+                0,
+                "Placements of 'track.fin': 14 kept, 0 moved, 0 added, 0 removed.\n",
+                "",
+                {{"track.glb", s.glb}, {"track.fin", s.fin}}});
+    // Without a base, the records come from the nodes' extras.
+    expectCase({"NoBase",
+                "zoplace",
+                {"track.glb", "new.fin"},
+                {{"track.glb", s.glb}},
+                0,
+                "Placements of 'new.fin': 0 kept, 0 moved, 14 added, 0 removed.\n",
+                "",
+                {{"track.glb", s.glb}, {"new.fin", s.fin}}});
+}
+
+// A record's bytes with a new position or rotation.
+std::string withRecord(std::string fin, std::size_t record, const Point* position,
+                       const std::array<float, 9>* rotation) {
+    std::string bytes;
+    if (position) {
+        putPoint(bytes, *position);
+        fin.replace(kFinRecordsAt + 72 * record + 24, 12, bytes);
+    }
+    if (rotation) {
+        bytes.clear();
+        for (float f : *rotation) putF32(bytes, f);
+        fin.replace(kFinRecordsAt + 72 * record + 36, 36, bytes);
+    }
+    return fin;
+}
+
+TEST(Place, EditsInTheSceneComeBack) {
+    SampleScene s;
+    Json scene = sceneJson(s.glb);
+    Json& nodes = scene["nodes"];
+    // Record 2 (a box at 0, -1, 0) moved by 2 along x; record 5 (a tree)
+    // renamed, which its extras still match; record 4 deleted; record 8 (a
+    // cone) copied twice, once as a modeller names a copy and once under a name
+    // of its own; a node of a mesh that is no model; record 10 (a cone)
+    // scaled to twice its size.
+    nodes[1]["translation"][0] = 2.0;
+    nodes[4]["name"] = "my tree";
+    Json copy = nodes[7];
+    copy["name"] = "cone #8.001";
+    copy["translation"] = {7, 0, 0};
+    copy.erase("extras");
+    Json other = nodes[7];
+    other["name"] = "cone";
+    other["translation"] = {8, 0, 0};
+    nodes[9]["scale"] = {2, 2, 2};
+    Json cube = {{"name", "Cube"}, {"mesh", scene["meshes"].size()}};
+    scene["meshes"].push_back({{"name", "Cube"}, {"primitives", scene["meshes"][1]["primitives"]}});
+    nodes.push_back(copy);
+    nodes.push_back(other);
+    nodes.push_back(cube);
+    Json& roots = scene["scenes"][0]["nodes"];
+    roots.erase(roots.begin() + 3);
+    for (std::size_t i = nodes.size() - 3; i < nodes.size(); ++i) roots.push_back(i);
+    const std::string edited = scene.dump();
+
+    const Point moved{2, -1, 0};
+    const std::array<float, 9> doubled{2, 0, 0, 0, 2, 0, 0, 0, 2};
+    std::string want = withRecord(s.fin, 1, &moved, nullptr);
+    want = withRecord(want, 9, nullptr, &doubled);
+    // Record 4 goes; the copies come last, in scene order, each with its
+    // original's name bytes.
+    want.erase(kFinRecordsAt + 72 * 3, 72);
+    const std::string cone = s.fin.substr(kFinRecordsAt + 72 * 7, 72);
+    for (const float x : {7.0f, 8.0f}) {
+        std::string record = cone;
+        std::string position;
+        putPoint(position, {x, 0, 0});
+        record.replace(24, 12, position);
+        want += record;
+    }
+    want.replace(0, 4, std::string("\x0f\0\0\0", 4));
+
+    ProgramCase row{"Edited",
+                    "zoplace",
+                    {"scene.gltf", "track.fin"},
+                    {{"scene.gltf", edited}, {"track.fin", s.fin}},
+                    0,
+                    "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
+                    "as it is.\n"
+                    "Warning: node 'Cube' places no model of the track; it is left out.\n"
+                    "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed.\n",
+                    "",
+                    {{"scene.gltf", edited}, {"track.fin", want}}};
+    expectCase(row);
+}
+
+// A record whose matrix glTF cannot hold is written as the nearest transform
+// it allows; left alone, the node still gives the record back.
+TEST(Place, MatricesGltfCannotHoldComeBackUntouched) {
+    ScratchDir dir;
+    const std::string fin =
+        finBytes({{"box", {1, 2, 3}, {1, 0.5f, 0, 0, 1, 0, 0, 0, 1}},  // sheared
+                  {"box", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},     // singular
+                  {"box", {0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},     // nothing at all
+                  {"box", {0, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}},    // mirrored
+                  {"box", {5, 5, 5}, {3, 1, 4, 1, 5, 9, 2, 6, 5}}});   // anything
+    writeBytes(dir.path() / "t.fin", fin);
+    writeBytes(dir.path() / "box.prm", kBox);
+    ASSERT_EQ(runTool("zoscene", {"t.fin", "t.gltf"}, dir.path()).status, 0);
+    const RunResult r = runTool("zoplace", {"t.gltf", "t.fin"}, dir.path());
+    EXPECT_EQ(r.out, "Placements of 't.fin': 5 kept, 0 moved, 0 added, 0 removed.\n");
+    EXPECT_EQ(readBytes(dir.file("t.fin")), fin);
+    const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    for (const Json& node : scene["nodes"]) {
+        const auto q = node.value("rotation", std::array<double, 4>{0, 0, 0, 1});
+        EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12);
+    }
+}
+
+}  // namespace

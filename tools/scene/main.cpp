@@ -1,0 +1,165 @@
+// zoscene: shows a whole track in every 3-D tool, as one glTF scene of its
+// placed models, or as a map seen from above.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "placement_dump.h"
+#include "zo/gltf_scene.h"
+#include "zo/platform.h"
+#include "zo/sheet_image.h"
+#include "zo/track_map.h"
+#include "zo/track_scene.h"
+
+using namespace zo;
+
+namespace {
+
+const char* const kUsage[] = {
+    "Usage: zoscene  <track.fin>  <scene.glb|scene.gltf|map.svg>  [options]\n\n",
+    "  Writes the track 'track.fin' as one glTF 2.0 scene (.glb: one binary file;\n",
+    "  .gltf: text, data and pictures beside it), every placement a node of its\n",
+    "  model, or as a map of the track seen from above (.svg).\n\n",
+    "Options:\n",
+    "  --models <folder>         where the models (<name>.prm) are; default: the\n",
+    "                            .fin file's folder\n",
+    "  --pos-nodes <file.pan>    shows the track's pos nodes too\n",
+    "  --ai-nodes <file.fan>     shows the track's AI nodes too\n",
+    "  --sheet-images <pattern>  the texture sheets' pictures, %c standing for the\n",
+    "                            sheet's letter (track%c.bmp: tracka.bmp, ...; %C:\n",
+    "                            trackA.bmp)\n",
+};
+
+int usage() {
+    for (const char* line : kUsage) std::printf("%s", line);
+    return 1;
+}
+
+struct Options {
+    std::optional<std::string> models, posNodes, aiNodes, sheetImages;
+};
+
+// The options' values by name; false (after the usage or an error line) for
+// a command line that is not one.
+bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
+                   int& status) {
+    struct Named {
+        const char* name;
+        std::optional<std::string> Options::*value;
+    };
+    const Named kOptions[] = {{"--models", &Options::models},
+                              {"--pos-nodes", &Options::posNodes},
+                              {"--ai-nodes", &Options::aiNodes},
+                              {"--sheet-images", &Options::sheetImages}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const Named* option = nullptr;
+        for (const Named& named : kOptions)
+            if (word == named.name) option = &named;
+        if (!option) {
+            names.push_back(word);
+            continue;
+        }
+        if (i + 1 == argc) {
+            status = usage();
+            return false;
+        }
+        if (options.*(option->value)) {
+            std::printf("Error: %s is given more than once\n", option->name);
+            status = 1;
+            return false;
+        }
+        options.*(option->value) = argv[++i];
+    }
+    if (names.size() != 2) {
+        status = usage();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> names;
+    Options options;
+    int status = 0;
+    if (!readArguments(argc, argv, names, options, status)) return status;
+    const std::string& trackName = names[0];
+    const std::string& outputName = names[1];
+    if (!hasExtension(trackName, "fin")) {
+        std::printf("Error: Track file must be a .fin file\n");
+        return 1;
+    }
+    const bool map = hasExtension(outputName, "svg");
+    if (!map && gltfFormOf(outputName) == GltfForm::None) {
+        std::printf("Error: Output file must be a .glb, .gltf or .svg file\n");
+        return 1;
+    }
+
+    PlacementFile track;
+    if (!track.load(trackName)) return 1;
+    TrackModels models;
+    const std::string folder = options.models ? *options.models : platform::folderOf(trackName);
+    if (!loadTrackModels(track.recordData(), track.recordCount(), trackName, folder, models))
+        return 1;
+    PosNodeFile posNodes;
+    if (options.posNodes && !posNodes.load(*options.posNodes)) return 1;
+    AiNodeFile aiNodes;
+    if (options.aiNodes && !aiNodes.load(*options.aiNodes)) return 1;
+
+    if (map) {
+        TrackMapParts parts;
+        parts.records = track.recordData();
+        parts.recordCount = track.recordCount();
+        parts.models = &models;
+        if (options.posNodes) {
+            parts.posNodes = posNodes.recordData();
+            parts.posNodeCount = posNodes.recordCount();
+        }
+        if (options.aiNodes) {
+            parts.aiNodes = aiNodes.recordData();
+            parts.aiNodeCount = aiNodes.recordCount();
+        }
+        parts.trackName = trackName;
+        parts.title = placementListing;
+        if (!saveTrackMap(parts, outputName)) return 1;
+        std::printf("Map of track '%s' written to '%s'.\n", trackName.c_str(), outputName.c_str());
+        return 0;
+    }
+
+    TrackSceneParts parts;
+    parts.records = track.recordData();
+    parts.recordCount = track.recordCount();
+    parts.models = &models;
+    if (options.posNodes) {
+        parts.posNodes = posNodes.recordData();
+        parts.posNodeCount = posNodes.recordCount();
+        parts.posNodesPath = *options.posNodes;
+    }
+    if (options.aiNodes) {
+        parts.aiNodes = aiNodes.recordData();
+        parts.aiNodeCount = aiNodes.recordCount();
+        parts.aiNodesPath = *options.aiNodes;
+    }
+    if (options.sheetImages) {
+        for (const int sheet : sceneSheetsUsed(models)) {
+            if (sheet >= kSheetLetters) break;
+            const std::string imageName = sheetImageName(*options.sheetImages, sheet);
+            SheetImage image;
+            std::string reason;
+            if (readSheetImage(imageName, image, reason)) {
+                parts.images.push_back(
+                    {sheet, std::move(image.png), gltfImageName(outputName, sheet)});
+            } else {
+                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
+                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+            }
+        }
+    }
+    if (!saveTrackScene(parts, outputName)) return 1;
+    std::printf("Scene of track '%s' written to '%s': %zu placements of %zu models.\n",
+                trackName.c_str(), outputName.c_str(), track.recordCount(), models.models.size());
+    return 0;
+}
