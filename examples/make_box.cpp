@@ -65,8 +65,8 @@ const P3 kRightCorners[4] = {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}};
 const TexCoord kQuadUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 void setVertex(MeshVertex& vertex, const P3& position, const P3& normal) {
-    std::memcpy(vertex.bytes, position.data(), 12);
-    std::memcpy(vertex.bytes + 12, normal.data(), 12);
+    vertex.position = {position[0], position[1], position[2]};
+    vertex.normal = {normal[0], normal[1], normal[2]};
 }
 
 // ---- The sheet pictures ----

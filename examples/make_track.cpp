@@ -78,8 +78,9 @@ struct ModelBuilder {
             for (std::size_t k = 0; k < f.corners.size(); ++k) {
                 p.vertexIndex[k] = static_cast<std::uint16_t>(vertex);
                 p.color[k] = f.color;
-                std::memcpy(mesh.vertices[vertex].bytes, f.corners[k].data(), 12);
-                std::memcpy(mesh.vertices[vertex].bytes + 12, f.normal.data(), 12);
+                mesh.vertices[vertex].position = {f.corners[k][0], f.corners[k][1],
+                                                  f.corners[k][2]};
+                mesh.vertices[vertex].normal = {f.normal[0], f.normal[1], f.normal[2]};
                 ++vertex;
             }
             mesh.extraValue[i] = 0;

@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "mesh_bytes.h"
+
 using namespace zo;
 
 namespace fuzzsupport {
@@ -66,10 +68,6 @@ std::uint32_t u32(std::string_view b, std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(b[at + i]);
     return v;
-}
-
-void putU32(std::string& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(v >> shift & 0xFF);
 }
 
 template <typename T>
@@ -161,23 +159,18 @@ DecodedMesh decodeMesh(std::string_view bytes, MeshForm form) {
 }
 
 std::string encodeMesh(const DecodedMesh& mesh, MeshForm form) {
-    const bool intermediate = form == MeshForm::Intermediate;
-    std::string out(intermediate ? 16 : 0, '\0');
-    out += static_cast<char>(mesh.polygonCount & 0xFF);
-    out += static_cast<char>(mesh.polygonCount >> 8);
-    out += static_cast<char>(mesh.vertexCount & 0xFF);
-    out += static_cast<char>(mesh.vertexCount >> 8);
+    testsupport::MeshRecords records;
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
-        out.append(reinterpret_cast<const char*>(&mesh.polygons[i]), 60);
-        if (intermediate) {
-            putU32(out, mesh.extraValue[i]);
-            putU32(out, static_cast<std::uint32_t>(mesh.surfaceType[i]));
-        }
+        records.polygons.emplace_back(reinterpret_cast<const char*>(&mesh.polygons[i]),
+                                      sizeof(MeshPolygon));
+        records.extraValue.push_back(mesh.extraValue[i]);
+        records.surfaceType.push_back(mesh.surfaceType[i]);
     }
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
-        out.append(reinterpret_cast<const char*>(&mesh.vertices[i]), 24);
+        records.vertices.emplace_back(reinterpret_cast<const char*>(&mesh.vertices[i]),
+                                      sizeof(MeshVertex));
     }
-    return out;
+    return testsupport::meshFileBytes(records, form == MeshForm::Intermediate);
 }
 
 void checkHolds(const InstanceMesh& mesh, const DecodedMesh& expected) {

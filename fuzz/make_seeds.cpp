@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh_bytes.h"
@@ -31,16 +32,13 @@ struct Seed {
 
 // Two polygons, a textured quad and a solid triangle, with non-zero extras.
 std::vector<PolygonSpec> twoPolygons() {
-    PolygonSpec quad;
-    quad.flags = 0x0001 | 0x0004;
-    quad.texture = 2;
-    quad.extraValue = 77;
-    quad.surfaceType = 5;
-    PolygonSpec triangle;
-    triangle.texture = -1;
-    triangle.extraValue = 0xFFFFFFFF;
-    triangle.surfaceType = -2;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle(2);
+    p[0].flags |= 0x0004;
+    p[0].extraValue = 77;
+    p[0].surfaceType = 5;
+    p[1].extraValue = 0xFFFFFFFF;
+    p[1].surfaceType = -2;
+    return p;
 }
 
 // More polygons than the library stages at once, so that the larger reads and
@@ -383,6 +381,19 @@ std::vector<Seed> gltfSeeds() {
     seeds.push_back({"nested-63", std::string(1, '\0') +
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
+    // A box as glTF-Transform wrote it: plain, with Draco's compression and
+    // with meshopt's, for the decoders.
+    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
+                                                      {"box-draco.glb", GltfForm::Binary},
+                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    for (const auto& [name, form] : tools) {
+        std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (bytes.empty()) continue;
+        std::string seed = std::string("tool-") + name;
+        seed[seed.rfind('.')] = '-';
+        seeds.push_back({seed, std::string(1, form == GltfForm::Binary ? '\1' : '\0') + bytes});
+    }
     return seeds;
 }
 

@@ -25,12 +25,6 @@ constexpr std::size_t kStagedPolygons = 1024;
 
 }  // namespace
 
-MeshForm meshFormOf(std::string_view name) {
-    if (hasExtension(name, "prm")) return MeshForm::Prm;
-    if (hasExtension(name, "i-p")) return MeshForm::Intermediate;
-    return MeshForm::Unspecified;
-}
-
 void InstanceMesh::allocate() {
     release();
     polygons = makeFileArray<MeshPolygon>(polygonCount);
@@ -49,6 +43,7 @@ void InstanceMesh::release() {
 bool InstanceMesh::isValid() const { return polygons && extraValue && surfaceType && vertices; }
 
 bool InstanceMesh::load(const std::string& path, MeshForm form) {
+    loadedForm = MeshForm::Unspecified;
     if (form == MeshForm::Unspecified) {
         form = meshFormOf(path);
         if (form == MeshForm::Unspecified) {
@@ -88,6 +83,7 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
         release();
         return false;
     }
+    loadedForm = form;
     return true;
 }
 

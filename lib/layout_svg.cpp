@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "texture_layout_polygon.h"
+#include "zo/sheet.h"
 #include "zo/text.h"
 #include "zo/texture_layout.h"
 
 namespace zo {
 
 using layout_detail::hasFiniteCorners;
-using layout_detail::isLettered;
 using layout_detail::polygonCountText;
 
 namespace {
@@ -47,13 +47,6 @@ constexpr PairColours kPairColours[] = {
 };
 const PairColours& coloursOf(int pair) {
     return kPairColours[static_cast<std::size_t>(pair) % std::size(kPairColours)];
-}
-
-char letterOf(int sheet) { return static_cast<char>('A' + sheet); }
-
-std::string sheetName(int sheet) {
-    if (isLettered(sheet)) return std::string("sheet ") + letterOf(sheet);
-    return "sheet number " + std::to_string(sheet);
 }
 
 // The written rectangle of an area: a rotated target is stored turned a
@@ -288,7 +281,7 @@ void LayoutDrawing::write(std::string_view modelName, const std::vector<std::str
 
 void LayoutDrawing::panel(std::size_t index, const std::vector<std::string>& specs) {
     const int sheet = layout_.panels_[index];
-    const char letter = letterOf(sheet);
+    const char letter = sheetLetter(sheet);
     const PanelPlace place = placeOf(index);
     svg_ << "<g id=\"sheet-" << letter << "\" class=\"panel\">\n";
     frame(place, sheet);
@@ -303,7 +296,7 @@ void LayoutDrawing::panel(std::size_t index, const std::vector<std::string>& spe
 // The panel's clipping rectangle, title, margin, sheet (with its image), grid
 // and the pixel coordinates along its top and left edge.
 void LayoutDrawing::frame(const PanelPlace& place, int sheet) {
-    const char letter = letterOf(sheet);
+    const char letter = sheetLetter(sheet);
     svg_ << "<clipPath id=\"clip-" << letter << "\"><rect x=\"" << place.x - kMargin << "\" y=\""
          << place.y - kMargin << "\" width=\"" << kSide + 2 * kMargin << "\" height=\""
          << kSide + 2 * kMargin << "\"/></clipPath>\n"
@@ -356,7 +349,7 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
                  << " stroke-linejoin=\"round\">\n";
             break;
     }
-    const char letter = letterOf(sheet);
+    const char letter = sheetLetter(sheet);
     for (std::size_t i = 0; i < layout_.polygons_.size(); ++i) {
         const TextureLayout::Polygon& p = layout_.polygons_[i];
         if (layout_.moved(i) != (kind != Outlines::Staying)) continue;
@@ -373,7 +366,7 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
              << (shape.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter;
         if (kind == Outlines::OldPlaces) svg_ << ", before " << pairList(p.caughtBy);
         if (kind == Outlines::NewPlaces) {
-            svg_ << ", moved from " << sheetName(p.before.texture) << " by "
+            svg_ << ", moved from " << sheetLabel(p.before.texture) << " by "
                  << pairList(p.caughtBy);
         }
         svg_ << "</title></polygon>\n";

@@ -4,9 +4,9 @@
 
 namespace zo {
 
-platform::FileHandle openTrackFile(const std::string& path, std::string_view extension,
+platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
                                    const char* wrongKindFormat) {
-    if (!hasExtension(path, extension)) {
+    if (fileKindOf(path) != kind) {
         reportMessage(wrongKindFormat, path.c_str());
         return nullptr;
     }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zo/ascii.h"
 #include "zo/platform.h"
+#include "zo/sheet.h"
 
 namespace {
 
@@ -97,8 +99,6 @@ void* budgetReallocate(void* pointer, std::size_t size) {
 namespace zo {
 
 namespace {
-
-char sheetLetter(int sheet, char first) { return static_cast<char>(first + sheet); }
 
 struct PixelsRelease {
     stbi_uc* pixels;
@@ -233,9 +233,9 @@ std::string sheetImageName(std::string_view pattern, int sheet) {
         const char c = pattern[i];
         const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         if (c == '%' && next == 'c') {
-            name += sheetLetter(sheet, 'a');
+            name += asciiLower(sheetLetter(sheet));
         } else if (c == '%' && next == 'C') {
-            name += sheetLetter(sheet, 'A');
+            name += sheetLetter(sheet);
         } else if (c == '%' && next == '%') {
             name += '%';
         } else {

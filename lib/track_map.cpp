@@ -114,8 +114,8 @@ Footprint footprintOf(const TrackModels::Model& model) {
     if (!model.mesh) return f;
     const InstanceMesh& mesh = *model.mesh;
     for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
-        float p[3];
-        std::memcpy(p, mesh.vertices[v].bytes, sizeof p);
+        const Vec3& at = mesh.vertices[v].position;
+        const float p[3] = {at.x, at.y, at.z};
         if (!std::isfinite(p[0]) || !std::isfinite(p[2])) continue;
         if (!f.present) {
             f = {true, p[0], p[0], p[2], p[2]};

@@ -16,6 +16,7 @@
 
 #include "zo/ai_node_file.h"
 #include "zo/file_access.h"
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
@@ -95,8 +96,10 @@ std::string pathText(const py::object& path) {
 MeshForm formOf(const py::object& form, MeshForm whenNone) {
     if (form.is_none()) return whenNone;
     const std::string name = py::str(form);
-    if (name == "prm") return MeshForm::Prm;
-    if (name == "i-p") return MeshForm::Intermediate;
+    // A form is named by its files' extension, spelt as the register spells it.
+    for (const MeshForm known : {MeshForm::Prm, MeshForm::Intermediate}) {
+        if (name == extensionOf(fileKindOfForm(known))) return known;
+    }
     throw py::value_error("form must be \"prm\", \"i-p\" or None, not '" + name + "'");
 }
 
@@ -128,38 +131,42 @@ py::array recordView(const py::dtype& type, void* data, std::size_t count,
     return py::array(type, {static_cast<py::ssize_t>(count)}, {}, data, owner);
 }
 
+// Each field where the library's record has it.
 py::dtype polygonType() {
-    static_assert(offsetof(MeshPolygon, texture) == 2 && offsetof(MeshPolygon, vertexIndex) == 4 &&
-                  offsetof(MeshPolygon, color) == 12 && offsetof(MeshPolygon, uv) == 28);
-    return recordType({{"flags", "<u2", 0},
-                       {"texture", "<i2", 2},
-                       {"vertex_index", "(4,)<u2", 4},
-                       {"color", "(4,)<u4", 12},
-                       {"uv", "(4,2)<f4", 28}},
-                      kPolygonSize);
+    return recordType({{"flags", "<u2", offsetof(MeshPolygon, flags)},
+                       {"texture", "<i2", offsetof(MeshPolygon, texture)},
+                       {"vertex_index", "(4,)<u2", offsetof(MeshPolygon, vertexIndex)},
+                       {"color", "(4,)<u4", offsetof(MeshPolygon, color)},
+                       {"uv", "(4,2)<f4", offsetof(MeshPolygon, uv)}},
+                      sizeof(MeshPolygon));
 }
 
 py::dtype vertexType() {
-    return recordType({{"position", "(3,)<f4", 0}, {"normal", "(3,)<f4", 12}}, kVertexSize);
+    return recordType({{"position", "(3,)<f4", offsetof(MeshVertex, position)},
+                       {"normal", "(3,)<f4", offsetof(MeshVertex, normal)}},
+                      sizeof(MeshVertex));
 }
 
 py::dtype placementType() {
-    return recordType(
-        {{"name", "S24", 0}, {"position", "(3,)<f4", 24}, {"rotation", "(3,3)<f4", 36}},
-        kPlacementRecordSize);
+    return recordType({{"name", "S24", offsetof(PlacementRecord, name)},
+                       {"position", "(3,)<f4", offsetof(PlacementRecord, position)},
+                       {"rotation", "(3,3)<f4", offsetof(PlacementRecord, rotation)}},
+                      sizeof(PlacementRecord));
 }
 
 py::dtype posNodeType() {
-    return recordType({{"position", "(3,)<f4", 0}, {"rest", "(36,)u1", 12}}, kPosNodeSize);
+    return recordType({{"position", "(3,)<f4", offsetof(PosNode, position)},
+                       {"rest", "(36,)u1", offsetof(PosNode, rest)}},
+                      sizeof(PosNode));
 }
 
 py::dtype aiNodeType() {
-    return recordType({{"lead", "(40,)u1", 0},
-                       {"first_point", "(3,)<f4", 40},
-                       {"between", "(4,)u1", 52},
-                       {"second_point", "(3,)<f4", 56},
-                       {"tail", "(8,)u1", 68}},
-                      kAiNodeSize);
+    return recordType({{"lead", "(40,)u1", offsetof(AiNode, lead)},
+                       {"first_point", "(3,)<f4", offsetof(AiNode, firstPoint)},
+                       {"between", "(4,)u1", offsetof(AiNode, between)},
+                       {"second_point", "(3,)<f4", offsetof(AiNode, secondPoint)},
+                       {"tail", "(8,)u1", offsetof(AiNode, tail)}},
+                      sizeof(AiNode));
 }
 
 Vec3 offsetOf(const std::array<float, 3>& offset) { return Vec3{offset[0], offset[1], offset[2]}; }
@@ -251,6 +258,10 @@ PYBIND11_MODULE(_zotools, module) {
     module.attr("TEXTURE_INVISIBLE") = MeshPolygon::kTextureInvisible;
     module.attr("POLYGON_DTYPE") = polygonType();
     module.attr("VERTEX_DTYPE") = vertexType();
+    // The register of file kinds: each extension the suite knows, and its family.
+    py::dict fileKinds;
+    for (const FileKindRow& row : kFileKinds) fileKinds[row.extension] = familyName(row.family);
+    module.attr("FILE_KINDS") = fileKinds;
     module.attr("PLACEMENT_DTYPE") = placementType();
     module.attr("POS_NODE_DTYPE") = posNodeType();
     module.attr("AI_NODE_DTYPE") = aiNodeType();

@@ -37,12 +37,11 @@ def default_sheet_pattern(model):
     them: car.prm's sheets A, B, ... are cara.bmp, carb.bmp, ... beside it.
     None when there is no such picture for any sheet."""
     folder, name = os.path.split(model)
-    stem = os.path.splitext(name)[0].replace("%", "%%")
-    pattern = os.path.join(folder, stem + "%c.bmp")
-    for letter in "abcdefghij":
-        if os.path.isfile(pattern.replace("%c", letter).replace("%%", "%")):
-            return pattern
-    return None
+    stem = os.path.splitext(name)[0]
+    if not any(os.path.isfile(os.path.join(folder, stem + letter + ".bmp"))
+               for letter in "abcdefghij"):
+        return None
+    return os.path.join(folder, stem.replace("%", "%%") + "%c.bmp")
 
 
 class ImportGameModel(bpy.types.Operator, ImportHelper):
@@ -166,6 +165,10 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
                 lines = programs.run("zoimport", folder, [exported, self.filepath])
         except programs.ProgramError as error:
             self.report({"ERROR"}, str(error))
+            return {"CANCELLED"}
+        except Exception as error:
+            self.report({"ERROR"}, "Blender could not export the model '%s': %s" %
+                        (self.filepath, error))
             return {"CANCELLED"}
         report_lines(self, lines)
         return {"FINISHED"}

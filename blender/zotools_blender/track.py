@@ -115,6 +115,10 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
         except programs.ProgramError as error:
             self.report({"ERROR"}, str(error))
             return {"CANCELLED"}
+        except Exception as error:
+            self.report({"ERROR"}, "Blender could not export the track '%s': %s" %
+                        (self.filepath, error))
+            return {"CANCELLED"}
         # zoplace's totals line, in the status bar.
         model.report_lines(self, lines)
         return {"FINISHED"}

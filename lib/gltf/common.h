@@ -16,6 +16,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/platform.h"
 #include "zo/report.h"
+#include "zo/sheet.h"
 
 namespace zo {
 
@@ -29,20 +30,14 @@ struct Point {
     float x, y, z;
 };
 
-// A game vertex: position, then normal, six little-endian floats.
-inline Point positionOf(const MeshVertex& v) {
-    Point p;
-    std::memcpy(&p, v.bytes, sizeof p);
-    return p;
-}
-inline Point normalOf(const MeshVertex& v) {
-    Point p;
-    std::memcpy(&p, v.bytes + 12, sizeof p);
-    return p;
-}
+// A game vertex's position and normal as points, and back.
+inline Point pointOf(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 vec3Of(const Point& p) { return {p.x, p.y, p.z}; }
+inline Point positionOf(const MeshVertex& v) { return pointOf(v.position); }
+inline Point normalOf(const MeshVertex& v) { return pointOf(v.normal); }
 inline void setVertex(MeshVertex& v, const Point& position, const Point& normal) {
-    std::memcpy(v.bytes, &position, sizeof position);
-    std::memcpy(v.bytes + 12, &normal, sizeof normal);
+    v.position = vec3Of(position);
+    v.normal = vec3Of(normal);
 }
 
 // The half turn about x between the game's y-down space and glTF's y-up one;
@@ -80,11 +75,6 @@ inline std::string stemOf(const std::string& path) {
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
     return name;
-}
-
-inline std::string sheetName(int sheet) {
-    if (sheet < 26) return std::string("sheet ") + static_cast<char>('A' + sheet);
-    return "sheet " + std::to_string(sheet);
 }
 
 // Reports a problem of the file once, naming it.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gltf/common.h"
+#include "gltf/extensions.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
 #include "gltf/json_limits.h"
@@ -47,6 +48,10 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     const std::string_view text = form == GltfForm::Binary ? glbJson(all) : all;
     if (const std::string cause = jsonRefusal(text, size); !cause.empty())
         return refuse(path, cause);
+    // Only then is it parsed, also to ready it for the reader.
+    std::string readied;
+    if (!prepareDocument(all, form, path, readied)) return false;
+    const std::string_view input = readied.empty() ? all : std::string_view(readied);
     tinygltf::Model model;
     std::string error;
     std::string warning;
@@ -58,12 +63,12 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     try {
         // No folder for the reader: the callbacks look beside the file.
         if (form == GltfForm::Binary) {
-            read = reader.LoadBinaryFromMemory(&model, &error, &warning, bytes,
-                                               static_cast<unsigned int>(size), "");
+            read = reader.LoadBinaryFromMemory(&model, &error, &warning,
+                                               reinterpret_cast<const unsigned char*>(input.data()),
+                                               static_cast<unsigned int>(input.size()), "");
         } else {
-            read = reader.LoadASCIIFromString(&model, &error, &warning,
-                                              reinterpret_cast<const char*>(bytes),
-                                              static_cast<unsigned int>(size), "");
+            read = reader.LoadASCIIFromString(&model, &error, &warning, input.data(),
+                                              static_cast<unsigned int>(input.size()), "");
         }
     } catch (const std::exception& e) {
         read = false;
@@ -71,6 +76,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     }
     if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
+    if (!makePlain(model, path, files.budget)) return false;
 
     Block block;
     const BlockState state = findBlock(model, block);

@@ -6,7 +6,7 @@ namespace zo {
 namespace gltfparts {
 
 std::string materialName(const MaterialKey& key) {
-    std::string name = key.kind == Kind::Sheet   ? sheetName(key.sheet)
+    std::string name = key.kind == Kind::Sheet   ? sheetLabel(key.sheet)
                        : key.kind == Kind::Solid ? std::string("solid")
                                                  : std::string("invisible");
     if (key.doubleSided) name += " double-sided";
@@ -20,7 +20,7 @@ std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
     std::map<int, int> textureOfSheet;
     for (const GltfSheetImage& image : images) {
         tinygltf::Image gltfImage;
-        gltfImage.name = sheetName(image.sheet);
+        gltfImage.name = sheetLabel(image.sheet);
         if (form == GltfForm::Binary) {
             gltfImage.bufferView =
                 addView(model, layout.add(image.png.size()), image.png.size(), 0);

@@ -166,13 +166,18 @@ void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files) {
 using namespace gltfparts;
 
 GltfForm gltfFormOf(const std::string& name) {
-    if (hasExtension(name, "gltf")) return GltfForm::Text;
-    if (hasExtension(name, "glb")) return GltfForm::Binary;
-    return GltfForm::None;
+    switch (fileKindOf(name)) {
+        case FileKind::GltfText:
+            return GltfForm::Text;
+        case FileKind::GltfBinary:
+            return GltfForm::Binary;
+        default:
+            return GltfForm::None;
+    }
 }
 
 std::string gltfImageName(const std::string& path, int sheet) {
-    return stemOf(path) + "-sheet-" + sheetName(sheet).substr(6) + ".png";
+    return stemOf(path) + "-sheet-" + sheetMark(sheet) + ".png";
 }
 
 bool loadGltf(const std::string& path, InstanceMesh& mesh) {

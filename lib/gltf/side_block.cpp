@@ -136,7 +136,8 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
     if (beyond || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
-        if (!isIdentity(node)) return false;
+        if (!isIdentity(node) || node.extensions.count("EXT_mesh_gpu_instancing") != 0)
+            return false;
     const unsigned char* counts = b.data;
     const unsigned char* records = counts + b.primitives * 4;
     const unsigned char* gameOf = records + b.polygons * kPolygonRecordSize;
@@ -191,7 +192,7 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     for (std::size_t n = 0; n < b.normals; ++n) {
         const auto r = recordAt<NormalRecord>(normals, n);
         if (r.index >= b.vertices) return false;
-        std::memcpy(mesh.vertices[r.index].bytes + 12, &r.normal, sizeof r.normal);
+        mesh.vertices[r.index].normal = vec3Of(r.normal);
     }
     std::vector<std::size_t> triangles(b.primitives, 0);
     for (std::size_t i = 0; i < b.polygons; ++i) {

@@ -4,12 +4,13 @@
 
 #include <cstddef>
 
+#include "zo/file_kind.h"
 #include "zo/node_file.h"
 
 namespace zo {
 
 struct AiNode {
-    static constexpr const char* kExtension = "fan";
+    static constexpr FileKind kFileKind = FileKind::AiNodes;
     static constexpr const char* kWrongKindFormat =
         "Error: File '%s' is not AI Node file (.fan).\n";
 

@@ -12,6 +12,8 @@
 
 #include "zo/file_access.h"
 #include "zo/file_array.h"
+#include "zo/file_kind.h"
+#include "zo/vec3.h"
 
 namespace zo {
 
@@ -22,8 +24,28 @@ enum class MeshForm {
     Unspecified = 2,   // load: choose by extension; save: write both forms
 };
 
-// Prm for a name ending in "prm", Intermediate for "i-p", else Unspecified.
-MeshForm meshFormOf(std::string_view name);
+// The kind of file a form's files are (Unknown for Unspecified), and back
+// (Unspecified for a kind that is no mesh).
+constexpr FileKind fileKindOfForm(MeshForm form) {
+    switch (form) {
+        case MeshForm::Prm:
+            return FileKind::Prm;
+        case MeshForm::Intermediate:
+            return FileKind::Intermediate;
+        case MeshForm::Unspecified:
+            break;
+    }
+    return FileKind::Unknown;
+}
+constexpr MeshForm meshFormOfKind(FileKind kind) {
+    if (kind == FileKind::Prm) return MeshForm::Prm;
+    if (kind == FileKind::Intermediate) return MeshForm::Intermediate;
+    return MeshForm::Unspecified;
+}
+
+// The form a file named `name` is in, by its kind (zo/file_kind.h): Prm for
+// ".prm", Intermediate for ".i-p", else Unspecified.
+constexpr MeshForm meshFormOf(std::string_view name) { return meshFormOfKind(fileKindOf(name)); }
 
 struct TexCoord {
     float u;  // across the sheet from its left edge, 0 to 1
@@ -49,9 +71,12 @@ struct MeshPolygon {
     int cornerCount() const { return (flags & kQuad) ? 4 : 3; }
 };
 
-// One vertex; the suite carries its bytes unchanged and never looks inside.
+// One vertex, laid out exactly as in both files: where it is, and the
+// direction its surface faces. Only the glTF conversion reads the two; every
+// other program carries their bytes unchanged.
 struct MeshVertex {
-    unsigned char bytes[24];
+    Vec3 position;
+    Vec3 normal;
 };
 
 inline constexpr std::size_t kPolygonSize = 60;
@@ -62,6 +87,7 @@ inline constexpr std::size_t kIntermediatePolygonSize = kPolygonSize + 8;
 static_assert(sizeof(TexCoord) == 8);
 static_assert(sizeof(MeshPolygon) == kPolygonSize);
 static_assert(sizeof(MeshVertex) == kVertexSize);
+static_assert(offsetof(MeshVertex, position) == 0 && offsetof(MeshVertex, normal) == 12);
 static_assert(std::is_trivially_copyable_v<MeshPolygon> &&
               std::is_trivially_copyable_v<MeshVertex>);
 
@@ -121,6 +147,9 @@ public:
     // Calls `visitor` for every polygon in stored order.
     void forEachPolygon(PolygonVisitor visitor);
 
+    // The form the last successful load read, chosen by the caller or by the
+    // name; Unspecified before one and after a failed one.
+    MeshForm loadedForm = MeshForm::Unspecified;
     std::uint16_t polygonCount = 0;
     std::uint16_t vertexCount = 0;
     FileArray<MeshPolygon> polygons;

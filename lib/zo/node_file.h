@@ -27,7 +27,7 @@ struct NodeFields : NodeHeader {
     FileArray<Node> nodes;  // absent until a load succeeds
 };
 
-// A node type gives its file's extension (`kExtension`), the message for a
+// A node type gives its file kind (`kFileKind`), the message for a
 // name without it (`kWrongKindFormat`, taking the path) and `moveBy`, which
 // moves every point of the node.
 template <class Node>
@@ -37,7 +37,7 @@ struct NodeKind {
     using Fields = NodeFields<Node>;
     static constexpr auto kCount = &NodeHeader::nodeCount;
     static constexpr auto kRecords = &Fields::nodes;
-    static constexpr const char* kExtension = Node::kExtension;
+    static constexpr FileKind kFileKind = Node::kFileKind;
     static constexpr const char* kWrongKindFormat = Node::kWrongKindFormat;
 };
 

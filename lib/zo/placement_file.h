@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "zo/file_array.h"
+#include "zo/file_kind.h"
 #include "zo/record_file.h"
 #include "zo/vec3.h"
 
@@ -48,7 +49,7 @@ struct PlacementKind {
     using Fields = PlacementFields;
     static constexpr auto kCount = &PlacementHeader::count;
     static constexpr auto kRecords = &PlacementFields::records;
-    static constexpr const char* kExtension = "fin";
+    static constexpr FileKind kFileKind = FileKind::Placements;
     static constexpr const char* kWrongKindFormat =
         "Error: File '%s' is not instance file (.fin).\n";
 };

@@ -4,12 +4,13 @@
 
 #include <cstddef>
 
+#include "zo/file_kind.h"
 #include "zo/node_file.h"
 
 namespace zo {
 
 struct PosNode {
-    static constexpr const char* kExtension = "pan";
+    static constexpr FileKind kFileKind = FileKind::PosNodes;
     static constexpr const char* kWrongKindFormat =
         "Error: File '%s' is not Pos Node file (.pan).\n";
 

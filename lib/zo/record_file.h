@@ -17,16 +17,17 @@
 
 #include "zo/file_access.h"
 #include "zo/file_array.h"
+#include "zo/file_kind.h"
 #include "zo/platform.h"
 #include "zo/safe_file.h"
 #include "zo/vec3.h"
 
 namespace zo {
 
-// Opens `path` for a load. A name without `extension` gets `wrongKindFormat`
+// Opens `path` for a load. A name of another kind than `kind` gets `wrongKindFormat`
 // (which takes the path) and nothing is opened; a file that cannot be opened
 // gets the system's report for "Cant read file '<path>'". Null on failure.
-platform::FileHandle openTrackFile(const std::string& path, std::string_view extension,
+platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
                                    const char* wrongKindFormat);
 
 // "Error: Not enough memory to load '<path>'.", for an array the system
@@ -100,7 +101,7 @@ bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count
 //                    (it derives from Header) and the record array
 //   kCount           the Header member that counts the records
 //   kRecords         the Fields member that holds the record array
-//   kExtension       the file name's extension
+//   kFileKind        the kind of file, which its name must have
 //   kWrongKindFormat the message for a name without it, taking the path
 template <class Kind>
 concept RecordFileKind = std::is_trivially_copyable_v<typename Kind::Record> &&
@@ -110,7 +111,7 @@ concept RecordFileKind = std::is_trivially_copyable_v<typename Kind::Record> &&
     std::derived_from<typename Kind::Fields, typename Kind::Header> &&
     requires(typename Kind::Record record, const typename Kind::Header header,
              const typename Kind::Fields fields, const Vec3& offset) {
-    { Kind::kExtension } -> std::convertible_to<const char*>;
+    { Kind::kFileKind } -> std::convertible_to<FileKind>;
     { Kind::kWrongKindFormat } -> std::convertible_to<const char*>;
     { header.*Kind::kCount } -> std::convertible_to<std::size_t>;
     { (fields.*Kind::kRecords).get() } -> std::same_as<typename Kind::Record*>;
@@ -168,7 +169,7 @@ bool RecordFile<Kind>::load(const std::string& path) {
     auto& stored = this->*Kind::kRecords;
     stored.reset();
     const platform::FileHandle stream =
-        openTrackFile(path, Kind::kExtension, Kind::kWrongKindFormat);
+        openTrackFile(path, Kind::kFileKind, Kind::kWrongKindFormat);
     if (!stream) return false;
     // Read apart: a file shorter than its header would leave part of the
     // header's bytes in the fields.

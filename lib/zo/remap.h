@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zo/instance_mesh.h"
+#include "zo/sheet.h"
 #include "zo/texture_area.h"
 
 namespace zo {
@@ -69,10 +70,10 @@ private:
     template <typename Caught>
     void applyIndexed(MeshPolygon& polygon, Caught&& caught) const;
 
-    // Sheets 0 to 9 have an index each; every other sheet number shares the last.
-    static constexpr std::size_t kOtherSheets = 10;
+    // The sheets A to J have an index each; every other sheet number shares the last.
+    static constexpr std::size_t kOtherSheets = kSheetLetters;
     static std::size_t indexOf(std::int16_t sheet) {
-        return sheet >= 0 && sheet < 10 ? static_cast<std::size_t>(sheet) : kOtherSheets;
+        return sheet >= 0 && sheet < kSheetLetters ? static_cast<std::size_t>(sheet) : kOtherSheets;
     }
 
     std::array<TextureArea, kMaxRemapSpecs> sources_{};

@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zo {
+#include "zo/sheet.h"
 
-// Sheets 0 to 9 are named by the letters A to J.
-inline constexpr int kSheetLetters = 10;
+namespace zo {
 
 // The file name of sheet `sheet`'s image (0 to 9) from a name pattern, in
 // which "%c" stands for the sheet's letter in lower case (a to j), "%C" for

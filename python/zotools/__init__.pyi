@@ -26,6 +26,10 @@ PLACEMENT_DTYPE: numpy.dtype[numpy.void]
 POS_NODE_DTYPE: numpy.dtype[numpy.void]
 AI_NODE_DTYPE: numpy.dtype[numpy.void]
 
+# Each file extension the suite knows (lower case, without the '.'), and its
+# family: "model", "track", "gltf", "image" or "picture".
+FILE_KINDS: dict[str, str]
+
 class PolygonArray(numpy.ndarray[Any, numpy.dtype[numpy.void]]):
     """A mesh's polygons, a view of the mesh's memory. Fields: flags, texture,
     vertex_index (4 a polygon), color (4 a polygon: alpha, red, green, blue

@@ -396,6 +396,19 @@ def a_track_comes_back_with_its_moves():
     check_no_temporary_files()
 
 
+@case
+def a_damaged_track_is_refused_with_its_message():
+    damaged = os.path.join(work, "track", "damaged.fin")
+    os.makedirs(os.path.dirname(damaged), exist_ok=True)
+    with open(damaged, "wb") as f:
+        f.write(read_bytes(sample_track)[:40])
+    status, message = run("zostart", damaged)
+    assert status == 1 and message.strip(), message
+    expect_error(lambda: import_track(damaged, models_folder=track_folder), message.strip())
+    assert not bpy.data.objects and not bpy.data.meshes
+    check_no_temporary_files()
+
+
 if failures:
     print("failed cases: %s" % ", ".join(failures))
     sys.exit(1)

@@ -36,8 +36,8 @@ std::unique_ptr<InstanceMesh> block(float w, float d) {
     mesh->polygonCount = 0;
     mesh->vertexCount = 2;
     mesh->allocate();
-    const float corners[2][6] = {{-w, 0, -d, 0, 1, 0}, {w, -1, d, 0, 1, 0}};
-    for (int v = 0; v < 2; ++v) std::memcpy(mesh->vertices[v].bytes, corners[v], 24);
+    mesh->vertices[0] = {{-w, 0, -d}, {0, 1, 0}};
+    mesh->vertices[1] = {{w, -1, d}, {0, 1, 0}};
     return mesh;
 }
 

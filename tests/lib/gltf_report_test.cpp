@@ -30,8 +30,9 @@ void makeTriangle(InstanceMesh& mesh) {
     p.vertexIndex[2] = 2;
     mesh.extraValue[0] = 0;
     mesh.surfaceType[0] = 0;
-    const float xyz[3][6] = {{0, 0, 0, 0, 0, -1}, {1, 0, 0, 0, 0, -1}, {0, 1, 0, 0, 0, -1}};
-    for (int v = 0; v < 3; ++v) std::memcpy(mesh.vertices[v].bytes, xyz[v], 24);
+    const MeshVertex corners[3] = {
+        {{0, 0, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {0, 0, -1}}};
+    for (int v = 0; v < 3; ++v) mesh.vertices[v] = corners[v];
 }
 
 // Our export of the triangle as .gltf text, `edit` applied to its JSON.

@@ -12,16 +12,13 @@ using namespace testsupport;
 namespace {
 
 std::vector<PolygonSpec> sampleSpecs() {
-    PolygonSpec quad;
-    quad.flags = MeshPolygon::kQuad | 0x8000;
-    quad.texture = 3;
-    quad.uv[7] = 0.75f;
-    PolygonSpec triangle;
-    triangle.texture = MeshPolygon::kTextureSolid;
-    triangle.color[3] = 0xDEADBEEF;
-    triangle.extraValue = 0xCAFEBABE;
-    triangle.surfaceType = -2;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle();
+    p[0].flags |= 0x8000;
+    p[0].uv[7] = 0.75f;
+    p[1].color[3] = 0xDEADBEEF;
+    p[1].extraValue = 0xCAFEBABE;
+    p[1].surfaceType = -2;
+    return p;
 }
 
 int visits;
@@ -32,7 +29,47 @@ void markVisit(MeshPolygon& polygon, std::uint32_t& extra, std::int32_t& surface
     polygon.texture = static_cast<std::int16_t>(polygon.texture + 1);
     extra += 1;
     surface = 7;
-    vertices[0].bytes[0] = 0x55;
+    vertices[0].position.x = 0.5f;
+}
+
+// The register tells a kind by the text after the last '.', letter case
+// ignored, as hasExtension does; a '.' in a folder's name counts.
+TEST(FileKindOf, TellsTheKindByTheLastExtension) {
+    const struct {
+        const char* name;
+        FileKind kind;
+    } kCases[] = {
+        {"car.prm", FileKind::Prm},
+        {"CAR.I-P", FileKind::Intermediate},
+        {"t.Fin", FileKind::Placements},
+        {"t.pan", FileKind::PosNodes},
+        {"t.FAN", FileKind::AiNodes},
+        {"m.gltf", FileKind::GltfText},
+        {"m.glb", FileKind::GltfBinary},
+        {"m.bin", FileKind::GltfBuffer},
+        {"cara.JPEG", FileKind::SheetImage},
+        {"out.svg", FileKind::SvgPicture},
+        {".prm", FileKind::Prm},
+        {"car.prm.bak", FileKind::Unknown},
+        {"car.", FileKind::Unknown},
+        {"prm", FileKind::Unknown},
+        {"dir.prm/car", FileKind::Unknown},
+        {"car.pr", FileKind::Unknown},
+        {"car.prmx", FileKind::Unknown},
+        {"", FileKind::Unknown},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(fileKindOf(c.name), c.kind) << c.name;
+        int rows = 0;
+        for (const FileKindRow& row : kFileKinds) {
+            if (!hasExtension(c.name, row.extension)) continue;
+            ++rows;
+            EXPECT_EQ(row.kind, c.kind) << c.name;
+        }
+        EXPECT_EQ(rows, c.kind == FileKind::Unknown ? 0 : 1) << c.name;
+    }
+    EXPECT_STREQ(extensionOf(FileKind::SheetImage), "bmp");
+    EXPECT_STREQ(extensionOf(FileKind::Unknown), "");
 }
 
 TEST(MeshFormOf, ChoosesByExtension) {
@@ -92,7 +129,7 @@ TEST_F(MeshTest, PrmLoadFillsFieldsAndZeroExtras) {
     EXPECT_EQ(mesh.polygons[1].cornerCount(), 3);
     EXPECT_EQ(mesh.extraValue[1], 0u);
     EXPECT_EQ(mesh.surfaceType[1], 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(mesh.vertices[2].bytes), 24), vertexBytes(2));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mesh.vertices[2]), 24), vertexBytes(2));
 }
 
 TEST_F(MeshTest, IntermediateLoadReadsExtras) {
@@ -156,10 +193,17 @@ TEST_F(MeshTest, UnspecifiedFormChoosesByExtension) {
     InstanceMesh mesh;
     load(mesh, write("CAR.PRM", prm), MeshForm::Unspecified, true);
     EXPECT_EQ(mesh.polygonCount, 2);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Prm);
+    load(mesh, write("car.I-p", ipBytes(sampleSpecs(), 3)), MeshForm::Unspecified, true);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Intermediate);
 
     const std::string txt = write("car.txt", prm);
     EXPECT_EQ(load(mesh, txt, MeshForm::Unspecified, false),
               "Error: File '" + txt + "' is no instance. (Neither *.prm nor *.i-p)\n");
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Unspecified) << "a failed load forgets the last form";
+    // The form the caller gives is the one remembered, whatever the name.
+    load(mesh, txt, MeshForm::Prm, true);
+    EXPECT_EQ(mesh.loadedForm, MeshForm::Prm);
 }
 
 TEST_F(MeshTest, MissingFileReportsCantRead) {
@@ -229,7 +273,7 @@ TEST_F(MeshTest, VisitorChangesPolygonExtrasAndVertices) {
     EXPECT_EQ(mesh.polygons[1].texture, 0);
     EXPECT_EQ(mesh.extraValue[1], 0xCAFEBABFu);
     EXPECT_EQ(mesh.surfaceType[0], 7);
-    EXPECT_EQ(mesh.vertices[0].bytes[0], 0x55);
+    EXPECT_EQ(mesh.vertices[0].position.x, 0.5f);
 }
 
 TEST_F(MeshTest, ReloadReplacesArrays) {

@@ -235,6 +235,8 @@ def test_constants():
     assert zotools.POLYGON_DTYPE.itemsize == 60 and zotools.VERTEX_DTYPE.itemsize == 24
     sizes = (zotools.PLACEMENT_DTYPE.itemsize, zotools.POS_NODE_DTYPE.itemsize, zotools.AI_NODE_DTYPE.itemsize)
     assert sizes == (72, 48, 76)
+    assert {ext for ext, family in zotools.FILE_KINDS.items() if family == "model"} == {"prm", "i-p"}
+    assert {ext for ext, family in zotools.FILE_KINDS.items() if family == "track"} == {"fin", "pan", "fan"}
 
 
 def test_everything_public_has_a_docstring():

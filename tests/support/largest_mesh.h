@@ -19,9 +19,7 @@ inline std::string vertexOf(float x, float y, float z, float nx, float ny, float
 
 inline std::string largestMesh() {
     constexpr int kCount = 65535;
-    std::string out;
-    putU16(out, kCount);
-    putU16(out, kCount);
+    MeshRecords mesh;
     for (int i = 0; i < kCount; ++i) {
         PolygonSpec p;
         p.flags = i % 2 == 0 ? 1 : 0;
@@ -37,12 +35,15 @@ inline std::string largestMesh() {
                     v = static_cast<float>(i / 256 % 256) / 256, d = 1.0f / 256;
         const float uv[8] = {u, v, u + d, v, u + d, v + d, u, v + d};
         std::copy(std::begin(uv), std::end(uv), p.uv);
-        out += polygonBytes(p);
+        mesh.polygons.push_back(polygonBytes(p));
+        mesh.extraValue.push_back(0);
+        mesh.surfaceType.push_back(0);
     }
-    for (int i = 0; i < kCount; ++i)
-        out += vertexOf(static_cast<float>(i), static_cast<float>(-i), static_cast<float>(i) * 0.5f,
-                        0, 1, 0);
-    return out;
+    for (int i = 0; i < kCount; ++i) {
+        mesh.vertices.push_back(vertexOf(static_cast<float>(i), static_cast<float>(-i),
+                                         static_cast<float>(i) * 0.5f, 0, 1, 0));
+    }
+    return meshFileBytes(mesh, false);
 }
 
 }  // namespace testsupport

@@ -68,26 +68,63 @@ inline std::string vertexBytes(int seed) {
     return out;
 }
 
-inline std::string prmBytes(const std::vector<PolygonSpec>& polygons, int vertexCount) {
-    std::string out;
-    putU16(out, static_cast<std::uint16_t>(polygons.size()));
-    putU16(out, static_cast<std::uint16_t>(vertexCount));
-    for (const auto& p : polygons) out += polygonBytes(p);
-    for (int i = 0; i < vertexCount; ++i) out += vertexBytes(i);
+// A mesh's records as its files hold them: each polygon's 60 bytes with its
+// two values, and each vertex's 24 bytes.
+struct MeshRecords {
+    std::vector<std::string> polygons;
+    std::vector<std::uint32_t> extraValue;
+    std::vector<std::int32_t> surfaceType;
+    std::vector<std::string> vertices;
+};
+
+// The one encoder of mesh files the tests and the fuzz targets hold the
+// library to: the .i-p form's 16 zero header bytes, the two counts, the
+// polygons (in the .i-p form each followed by its two values), the vertices.
+inline std::string meshFileBytes(const MeshRecords& mesh, bool intermediate) {
+    std::string out(intermediate ? 16 : 0, '\0');
+    putU16(out, static_cast<std::uint16_t>(mesh.polygons.size()));
+    putU16(out, static_cast<std::uint16_t>(mesh.vertices.size()));
+    for (std::size_t i = 0; i < mesh.polygons.size(); ++i) {
+        out += mesh.polygons[i];
+        if (intermediate) {
+            putU32(out, mesh.extraValue[i]);
+            putU32(out, static_cast<std::uint32_t>(mesh.surfaceType[i]));
+        }
+    }
+    for (const std::string& vertex : mesh.vertices) out += vertex;
     return out;
 }
 
-inline std::string ipBytes(const std::vector<PolygonSpec>& polygons, int vertexCount) {
-    std::string out(16, '\0');
-    putU16(out, static_cast<std::uint16_t>(polygons.size()));
-    putU16(out, static_cast<std::uint16_t>(vertexCount));
+// The records of `polygons` and `vertexCount` vertices of vertexBytes.
+inline MeshRecords recordsOf(const std::vector<PolygonSpec>& polygons, int vertexCount) {
+    MeshRecords mesh;
     for (const auto& p : polygons) {
-        out += polygonBytes(p);
-        putU32(out, p.extraValue);
-        putU32(out, static_cast<std::uint32_t>(p.surfaceType));
+        mesh.polygons.push_back(polygonBytes(p));
+        mesh.extraValue.push_back(p.extraValue);
+        mesh.surfaceType.push_back(p.surfaceType);
     }
-    for (int i = 0; i < vertexCount; ++i) out += vertexBytes(i);
-    return out;
+    for (int i = 0; i < vertexCount; ++i) mesh.vertices.push_back(vertexBytes(i));
+    return mesh;
+}
+
+inline std::string prmBytes(const std::vector<PolygonSpec>& polygons, int vertexCount) {
+    return meshFileBytes(recordsOf(polygons, vertexCount), false);
+}
+
+inline std::string ipBytes(const std::vector<PolygonSpec>& polygons, int vertexCount) {
+    return meshFileBytes(recordsOf(polygons, vertexCount), true);
+}
+
+// The small mesh most tests start from: a textured quad on `quadSheet` and a
+// solid triangle, with the encoder's corners and colours. A test sets what
+// its case needs on top.
+inline std::vector<PolygonSpec> quadAndSolidTriangle(std::int16_t quadSheet = 3) {
+    PolygonSpec quad;
+    quad.flags = 0x0001;
+    quad.texture = quadSheet;
+    PolygonSpec triangle;
+    triangle.texture = -1;
+    return {quad, triangle};
 }
 
 // Offsets inside the files, for tests that look at single fields.

@@ -42,16 +42,7 @@ public:
                 p.surfaceType = static_cast<std::int32_t>(bits());
             }
         }
-        std::string out = intermediate ? std::string(16, '\0') : std::string();
-        putU16(out, static_cast<std::uint16_t>(polygonCount));
-        putU16(out, static_cast<std::uint16_t>(vertexCount));
-        for (const PolygonSpec& p : polygons) {
-            out += polygonBytes(p);
-            if (intermediate) {
-                putU32(out, p.extraValue);
-                putU32(out, static_cast<std::uint32_t>(p.surfaceType));
-            }
-        }
+        MeshRecords mesh = recordsOf(polygons, 0);
         std::vector<char> used(static_cast<std::size_t>(vertexCount), 0);
         for (const PolygonSpec& p : polygons)
             for (int k = 0; k < ((p.flags & 1) ? 4 : 3); ++k) used[p.vertexIndex[k]] = 1;
@@ -59,12 +50,12 @@ public:
         for (int v = 0; v < vertexCount; ++v) {
             if (used[std::size_t(v)] || pick(0, 1)) {
                 numbers.push_back(vertex(numbers));
-                out += numbers.back();
+                mesh.vertices.push_back(numbers.back());
             } else {
-                out += rawVertex();
+                mesh.vertices.push_back(rawVertex());
             }
         }
-        return out;
+        return meshFileBytes(mesh, intermediate);
     }
 
 private:

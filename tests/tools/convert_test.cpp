@@ -23,13 +23,10 @@ const char kCompactUsage[] =
     "derived from the input.\n";
 
 std::vector<PolygonSpec> specs() {
-    PolygonSpec quad;
-    quad.flags = 0x0001 | 0x0004;
-    quad.texture = 2;
-    PolygonSpec triangle;
-    triangle.texture = -1;
-    triangle.color[3] = 0x12345678;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle(2);
+    p[0].flags |= 0x0004;
+    p[1].color[3] = 0x12345678;
+    return p;
 }
 
 std::vector<PolygonSpec> specsWithExtras() {

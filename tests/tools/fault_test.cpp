@@ -8,23 +8,17 @@
 // stays what it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "filesystem_faults.h"
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -87,14 +81,10 @@ struct Writer {
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
 
 std::vector<PolygonSpec> twoPolygons() {
-    PolygonSpec quad;
-    quad.flags = 0x0001;
-    quad.texture = 3;
-    quad.extraValue = 9;
-    quad.surfaceType = 4;
-    PolygonSpec triangle;
-    triangle.texture = -1;
-    return {quad, triangle};
+    std::vector<PolygonSpec> p = quadAndSolidTriangle();
+    p[0].extraValue = 9;
+    p[0].surfaceType = 4;
+    return p;
 }
 
 const std::string kPrm = prmBytes(twoPolygons(), 4);
@@ -106,14 +96,18 @@ const std::string kPan =
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
 // A model of finite numbers, which zoexport takes, and a glTF model of one
-// triangle whose positions are an accessor without data (all zero).
+// triangle, its positions (0, 0, 0), (1, 0, 0), (0, 1, 0) in a data URI.
 std::string exportableBytes() {
     std::string out = kPrm.substr(0, 4 + 2 * 60);
     return out + std::string(4 * 24, '\0');
 }
-const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
-                          R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
-                          R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+const std::string kGltf =
+    R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+    R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+    R"( "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)"
+    R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+    R"( "bufferViews": [{"buffer": 0, "byteLength": 36}],)"
+    R"( "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})";
 // A track of no placements: zoscene's scene of it needs no model file, and
 // its runs warn of none.
 const std::string kEmptyFin = finBytes({});
@@ -187,191 +181,6 @@ const std::string kOldTarget = "the target's old content";
 // Windows programs are refused the write as they are for a read-only file.
 const std::string kReadOnlyMedium =
     toolsRunUnderPrefix() ? "Permission denied" : "Read-only file system";
-
-std::string listing(const std::set<std::string>& names) {
-    std::string out;
-    for (const auto& name : names) out += name + "\n";
-    return out;
-}
-
-// Hands a folder and everything in it to `user`.
-void handOver(const fs::path& folder, const UserIds& user) {
-    ASSERT_EQ(::lchown(folder.c_str(), user.uid, user.gid), 0);
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
-    }
-}
-
-// Takes free blocks of the filesystem holding `file` until less than `room`
-// bytes are left (none at all when `room` is less than a block).
-void leaveLessRoomThan(const fs::path& file, std::uintmax_t room) {
-    const auto freeBytes = [&file] {
-        struct statvfs info {};
-        if (::statvfs(file.parent_path().c_str(), &info) != 0) return std::uintmax_t{0};
-        return std::uintmax_t{info.f_bavail} * info.f_frsize;
-    };
-    std::FILE* stream = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    const std::string block(4096, 'f');
-    while (freeBytes() >= room &&
-           std::fwrite(block.data(), 1, block.size(), stream) == block.size()) {
-    }
-    while (freeBytes() >= room && std::fwrite("f", 1, 1, stream) == 1) {
-    }
-    std::fclose(stream);
-    ASSERT_LT(freeBytes(), room) << "the filesystem has room for the new file";
-}
-
-// A small tmpfs on `mountPoint` for the length of a test, detached however
-// the test ends.
-class SmallFilesystem {
-public:
-    explicit SmallFilesystem(const fs::path& mountPoint) : path_(mountPoint) {
-        fs::create_directory(path_);
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, kOptions) == 0;
-    }
-    ~SmallFilesystem() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallFilesystem(const SmallFilesystem&) = delete;
-    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
-
-    bool mounted() const { return mounted_; }
-    bool makeReadOnly() const {
-        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, kOptions) == 0;
-    }
-
-private:
-    static constexpr const char* kOptions = "size=64k";
-    fs::path path_;
-    bool mounted_ = false;
-};
-
-// A relative folder name of at least `length` characters, through nested
-// folders of 200 characters each (within what one directory entry may hold).
-std::string nestedFolder(std::size_t length) {
-    std::string name;
-    for (char letter = 'a'; name.size() < length; ++letter) {
-        if (!name.empty()) name += '/';
-        name += std::string(200, letter);
-    }
-    return name;
-}
-
-// The other end of a named pipe, on a thread of its own: first, for a
-// program that changes its file in place, the writer that feeds it `input`;
-// then the reader of what the program writes. Every open is non-blocking and
-// every wait has a time limit, so a program that never opens its end cannot
-// hang the test; on giving up, both ends are opened once, which releases a
-// program still blocked in its own open.
-class PipePeer {
-public:
-    PipePeer(fs::path fifo, std::optional<std::string> input)
-        : fifo_(std::move(fifo)), input_(std::move(input)), thread_([this] { serve(); }) {}
-    ~PipePeer() {
-        if (thread_.joinable()) thread_.join();
-    }
-    PipePeer(const PipePeer&) = delete;
-    PipePeer& operator=(const PipePeer&) = delete;
-
-    // What the program wrote into the pipe, once it has closed it; empty
-    // when the time ran out first. Call once the program has ended.
-    std::optional<std::string> received() {
-        thread_.join();
-        return received_;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto kTimeLimit = std::chrono::seconds(20);
-    static constexpr auto kPause = std::chrono::milliseconds(1);
-
-    void serve() {
-        const auto deadline = Clock::now() + kTimeLimit;
-        if (input_ && !feed(deadline)) return release();
-        // Opened without a writer, the reader sees the end only after one has
-        // come and gone.
-        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return release();
-        std::string bytes;
-        char buffer[4096];
-        while (Clock::now() < deadline) {
-            pollfd waiting{fd, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) <= 0) continue;
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (waiting.revents & POLLHUP) != 0) {
-                ::close(fd);
-                received_ = bytes;
-                return;
-            }
-        }
-        ::close(fd);
-        release();
-    }
-
-    // Writes the input once the program has opened the pipe for reading, and
-    // closes it once the program has taken every byte, so that nothing of it
-    // is left for the reader that follows.
-    bool feed(Clock::time_point deadline) {
-        int fd = -1;
-        while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-               Clock::now() < deadline) {
-            std::this_thread::sleep_for(kPause);
-        }
-        if (fd < 0) return false;
-        const bool written =
-            ::write(fd, input_->data(), input_->size()) == static_cast<ssize_t>(input_->size());
-        int pending = 0;
-        while (written && ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0 &&
-               Clock::now() < deadline) {
-            std::this_thread::sleep_for(kPause);
-        }
-        ::close(fd);
-        return written && pending == 0;
-    }
-
-    void release() const {
-        const int fd = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    }
-
-    fs::path fifo_;
-    std::optional<std::string> input_;
-    std::optional<std::string> received_;
-    std::thread thread_;
-};
-
-// A character device of the test's own, made with mknod: the system's zero
-// device (reads zeros, takes every write) or full device (reads zeros,
-// refuses every write for want of space).
-struct Device {
-    const char* name;
-    unsigned int minor;  // of major 1, the memory devices
-};
-const Device kZeroDevice{"zero", 5};
-const Device kFullDevice{"full", 7};
-
-// Makes `device` at `path`; why it cannot, when it cannot.
-std::optional<std::string> makeDevice(const fs::path& path, const Device& device) {
-    if (::geteuid() != 0) return "making a device node needs root";
-    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, device.minor)) != 0) {
-        return "cannot make a device node here: " + std::string(std::strerror(errno));
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    if (fd < 0) return "cannot open a device node here: " + std::string(std::strerror(errno));
-    ::close(fd);
-    return std::nullopt;
-}
-
-// True when `path` is still the character device `device`.
-bool isDevice(const fs::path& path, const Device& device) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
-           info.st_rdev == ::makedev(1, device.minor);
-}
 
 class WriterFaults : public ::testing::TestWithParam<Writer> {
 protected:
@@ -448,10 +257,10 @@ protected:
         std::error_code tooLong;
         if (fs::exists(dir_.path() / folder, tooLong)) {
             top.insert(fs::path(folder).begin()->string());
-            EXPECT_EQ(listFolder(dir_.path() / folder), listing(entries))
+            EXPECT_EQ(listFolder(dir_.path() / folder), listingOf(entries))
                 << "stray files beside the target";
         }
-        EXPECT_EQ(listFolder(dir_.path()), listing(top));
+        EXPECT_EQ(listFolder(dir_.path()), listingOf(top));
     }
 
     // The run on a plain target in a folder of its own, whose target held
@@ -487,7 +296,7 @@ protected:
             << "the device was replaced";
         std::set<std::string> names = succeeded ? writer().besideTarget : std::set<std::string>{};
         names.insert({device.name, writer().targetName});
-        EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
+        EXPECT_EQ(listFolder(dir_.path() / "out"), listingOf(names));
     }
 
     ScratchDir dir_;
@@ -559,7 +368,7 @@ TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
         << "the pipe was replaced";
     std::set<std::string> names = writer().besideTarget;
     names.insert(writer().targetName);
-    EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
+    EXPECT_EQ(listFolder(dir_.path() / "out"), listingOf(names));
 }
 
 // Windows names its devices: a target called NUL (here "nul.<extension>",
@@ -588,7 +397,7 @@ TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, expectedOut);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(listFolder(dir_.path()), listing({writer().inputName}));
+    EXPECT_EQ(listFolder(dir_.path()), listingOf({writer().inputName}));
 }
 
 // The Windows programs see the same mount through wine, and the system's
@@ -648,8 +457,8 @@ TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
     EXPECT_EQ(readBytes(dir_.path() / target("out/data")), expectedBytes);
     std::set<std::string> names = writer().besideTarget;
     names.insert({"data", writer().targetName});
-    EXPECT_EQ(listFolder(dir_.path() / "out"), listing(names));
-    EXPECT_EQ(listFolder(dir_.path() / "out" / "data"), listing({writer().targetName}));
+    EXPECT_EQ(listFolder(dir_.path() / "out"), listingOf(names));
+    EXPECT_EQ(listFolder(dir_.path() / "out" / "data"), listingOf({writer().targetName}));
 }
 
 TEST_P(WriterFaults, ReadOnlyTargetIsKept) {

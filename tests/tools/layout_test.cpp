@@ -183,6 +183,26 @@ TEST(Layout, NothingToDrawStillWritesAPicture) {
     EXPECT_EQ(svg.find("<polygon"), std::string::npos);
 }
 
+// A polygon caught on a sheet beyond J is named as the glTF conversion and
+// zocount name a sheet: by its letter up to Z, by its number beyond.
+TEST(Layout, NamesTheSheetsBeyondJAsTheOtherProgramsDo) {
+    ScratchDir dir;
+    const std::vector<float> corners = {0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.2f};
+    writeBytes(
+        dir.path() / "far.prm",
+        prmBytes({polygon(12, 0, corners), polygon(25, 0, corners), polygon(26, 0, corners)}, 3));
+    const RunResult r = runTool("zolayout", {"far.prm", "f.svg", "*:*:*=b:*:*"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "spec 1: *:*:*=b:*:* moves 3 polygons\n" + written("far.prm", "f.svg"));
+    const std::string svg = readBytes(dir.path() / "f.svg");
+    for (const std::string title :
+         {"polygon 1: triangle, sheet B, moved from sheet M by spec 1",
+          "polygon 2: triangle, sheet B, moved from sheet Z by spec 1",
+          "polygon 3: triangle, sheet B, moved from sheet 26 by spec 1"}) {
+        EXPECT_NE(svg.find("<title>" + title + "</title>"), std::string::npos) << title;
+    }
+}
+
 // The specifications' messages are zoskin's own, word for word, and come
 // before the model is read; no picture is written.
 TEST(Layout, RefusesASpecificationAsZoskinDoes) {

@@ -13,17 +13,8 @@ using namespace testsupport;
 
 namespace {
 
-std::vector<PolygonSpec> polygons() {
-    PolygonSpec quad;
-    quad.flags = 0x0001;
-    quad.texture = 3;
-    PolygonSpec triangle;
-    triangle.texture = -1;
-    return {quad, triangle};
-}
-
-const std::string kPrm = prmBytes(polygons(), 5);
-const std::string kIp = ipBytes(polygons(), 5);
+const std::string kPrm = prmBytes(quadAndSolidTriangle(), 5);
+const std::string kIp = ipBytes(quadAndSolidTriangle(), 5);
 
 std::string expanded(const std::string& stem) {
     return "Intermediate file '" + stem + ".i-p' successfully created.\n";

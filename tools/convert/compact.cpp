@@ -15,9 +15,7 @@ const char* const kUsage[] = {
 };
 
 const Conversion kCompact = {
-    "i-p",
     MeshForm::Intermediate,
-    "prm",
     MeshForm::Prm,
     "Error: Input file must be a .i-p file\n",
     "Error: Output file must be a .prm file\n",

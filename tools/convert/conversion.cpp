@@ -18,7 +18,7 @@ int runConversion(int argc, char** argv, const Conversion& conversion) {
     }
 
     const std::string inputName = argv[1];
-    if (!hasExtension(inputName, conversion.inputExtension)) {
+    if (meshFormOf(inputName) != conversion.inputForm) {
         std::printf("%s", conversion.wrongInputMessage);
         return 1;
     }
@@ -26,12 +26,13 @@ int runConversion(int argc, char** argv, const Conversion& conversion) {
     std::string outputName;
     if (argc == 3) {
         outputName = argv[2];
-        if (!hasExtension(outputName, conversion.outputExtension)) {
+        if (meshFormOf(outputName) != conversion.outputForm) {
             std::printf("%s", conversion.wrongOutputMessage);
             return 1;
         }
     } else {
-        outputName = replaceExtension(inputName, conversion.outputExtension);
+        outputName =
+            replaceExtension(inputName, extensionOf(fileKindOfForm(conversion.outputForm)));
     }
 
     if (!mesh.load(inputName, conversion.inputForm)) return 1;

@@ -4,10 +4,9 @@
 
 #include "zo/instance_mesh.h"
 
+// A name is taken for a form when its extension is the form's file kind.
 struct Conversion {
-    const char* inputExtension;
     zo::MeshForm inputForm;
-    const char* outputExtension;
     zo::MeshForm outputForm;
     const char* wrongInputMessage;
     const char* wrongOutputMessage;

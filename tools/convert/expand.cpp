@@ -15,9 +15,7 @@ const char* const kUsage[] = {
 };
 
 const Conversion kExpand = {
-    "prm",
     MeshForm::Prm,
-    "i-p",
     MeshForm::Intermediate,
     "Error: Input file must be a .prm file\n",
     "Error: Output file must be a .i-p file\n",

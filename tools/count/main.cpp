@@ -5,17 +5,17 @@
 #include <string>
 
 #include "zo/instance_mesh.h"
+#include "zo/sheet.h"
 
 using namespace zo;
 
 namespace {
 
-constexpr int kSheetCount = 26;    // sheets A to Z
 constexpr int kSurfaceCount = 40;  // surface types #0 to #39
 constexpr std::int32_t kNonSolidSurface = -2;
 
-// Filled by the one visit of the run.
-int sheetCounter[kSheetCount];
+// Filled by the one visit of the run; sheets A to Z are counted.
+int sheetCounter[kLabelLetters];
 int solidCounter;
 int invisibleCounter;
 int transparentCounter;
@@ -25,7 +25,7 @@ int surfaceCounter[kSurfaceCount];
 int nonSolidCounter;
 
 void classifyPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t& surfaceType, MeshVertex*) {
-    if (polygon.texture >= 0 && polygon.texture < kSheetCount) {
+    if (polygon.texture >= 0 && polygon.texture < kLabelLetters) {
         ++sheetCounter[polygon.texture];
     } else if (polygon.texture == MeshPolygon::kTextureSolid) {
         ++solidCounter;
@@ -48,9 +48,9 @@ void classifyPolygon(MeshPolygon& polygon, std::uint32_t&, std::int32_t& surface
 
 void printSheetList() {
     const char* separator = "";
-    for (int i = 0; i < kSheetCount; ++i) {
+    for (int i = 0; i < kLabelLetters; ++i) {
         if (sheetCounter[i] > 0) {
-            std::printf("%s%dx%c", separator, sheetCounter[i], 'A' + i);
+            std::printf("%s%dx%c", separator, sheetCounter[i], sheetLetter(i));
             separator = ", ";
         }
     }
@@ -66,7 +66,8 @@ void printSurfaceList() {
     }
 }
 
-void printReport(const InstanceMesh& mesh, const std::string& name) {
+void printReport(const InstanceMesh& mesh) {
+    const bool prm = mesh.loadedForm == MeshForm::Prm;
     std::printf("Number of polygons:         %d\n", mesh.polygonCount);
     std::printf("Number of vertices:         %d\n", mesh.vertexCount);
     std::printf("Texture references:         ");
@@ -78,20 +79,20 @@ void printReport(const InstanceMesh& mesh, const std::string& name) {
     std::printf("Double-sided polygons:      %d\n", doubleSidedCounter);
     // The game's own form stores no surface types, so those lines do not apply.
     std::printf("Invisible polygons:         ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A\n");
     } else {
         std::printf("%d\n", invisibleCounter);
     }
     std::printf("Surface types:              ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A");
     } else {
         printSurfaceList();
     }
     std::printf("\n");
     std::printf("Non-solid polygons:         ");
-    if (hasExtension(name, "prm")) {
+    if (prm) {
         std::printf("N/A\n");
     } else {
         std::printf("%d\n", nonSolidCounter);
@@ -112,6 +113,6 @@ int main(int argc, char** argv) {
     if (!mesh.load(name, MeshForm::Unspecified)) return 1;
 
     mesh.forEachPolygon(classifyPolygon);
-    printReport(mesh, name);
+    printReport(mesh);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 
 using namespace zo;
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     }
     const std::string inputName = argv[1];
     const std::string outputName = argv[2];
-    if (meshFormOf(inputName) == MeshForm::Unspecified) {
+    const MeshForm inputForm = meshFormOf(inputName);
+    if (inputForm == MeshForm::Unspecified) {
         std::printf("Error: Input file must be a .prm or .i-p file\n");
         return 1;
     }
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!mesh.load(inputName, meshFormOf(inputName))) return 1;
+    if (!mesh.load(inputName, inputForm)) return 1;
     std::vector<GltfSheetImage> images;
     if (argc == 4) {
         for (const int sheet : gltfSheetsUsed(mesh)) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
                 images.push_back({sheet, std::move(image.png), gltfImageName(outputName, sheet)});
             } else {
                 std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
             }
         }
     }

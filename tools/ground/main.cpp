@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
@@ -32,12 +33,12 @@ int main(int argc, char** argv) {
 
     // Only the intermediate form stores surface types.
     const std::string name = argv[1];
-    if (!hasExtension(name, "i-p")) {
+    if (fileKindOf(name) != FileKind::Intermediate) {
         std::printf("Error: File must be a .i-p file\n");
         return 1;
     }
 
-    if (!mesh.load(name, MeshForm::Unspecified)) return 1;
+    if (!mesh.load(name, MeshForm::Intermediate)) return 1;
     surface = readLeadingInt(argv[2]).value_or(0);
 
     mesh.forEachPolygon(groundPolygon);

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
 #include "zo/safe_file.h"
+#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string picture = argv[2];
     const std::optional<MeshForm> form = namedMeshForm(name);
     if (!form) return 1;
-    if (!hasExtension(picture, "svg")) {
+    if (fileKindOf(picture) != FileKind::SvgPicture) {
         std::printf("Error: Name of an .svg file expected, not '%s'\n", picture.c_str());
         return 1;
     }
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
                 layout.setSheetImage(sheet, std::move(image));
             } else {
                 std::printf("Warning: Sheet image '%s' %s; sheet %c is drawn without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
+                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
             }
         }
     }

@@ -8,7 +8,7 @@
 
 using namespace zo;
 
-int main() {
+int main(int, char**) {
     // Seeded with the time in whole seconds: runs within one second agree.
     platform::seedRandom(static_cast<unsigned int>(std::time(nullptr)));
     const long draw = platform::drawRandom();

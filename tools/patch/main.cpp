@@ -7,13 +7,11 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
+#include "zo/sheet.h"
 
 using namespace zo;
 
 namespace {
-
-// Sheets the numbering runs through before it starts again at 0.
-constexpr int kSheetCycle = 10;
 
 // Reads one polygon number of the range; `name` is how the usage line calls it.
 std::optional<std::int32_t> readPolygonNumber(const char* text, const char* name) {
@@ -30,13 +28,13 @@ std::optional<std::int32_t> readPolygonNumber(const char* text, const char* name
 }
 
 // Polygons `first` to `last` (counted from 1) get the sheets by their distance
-// from `first`. Untextured polygons keep their value but still use up a sheet
-// number, so a polygon's sheet depends only on its position.
+// from `first`, through the game's sheets A to J and again from A. Untextured polygons keep their
+// value but still use up a sheet number, so a polygon's sheet depends only on its position.
 void numberSheets(InstanceMesh& mesh, std::int32_t first, std::int32_t last) {
     for (std::int32_t i = first - 1; i < last; ++i) {
         MeshPolygon& polygon = mesh.polygons[i];
         if (polygon.texture >= 0) {
-            polygon.texture = static_cast<std::int16_t>((i - (first - 1)) % kSheetCycle);
+            polygon.texture = static_cast<std::int16_t>((i - (first - 1)) % kSheetLetters);
         }
     }
 }

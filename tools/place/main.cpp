@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
 #include "zo/track_scene.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         std::printf("Error: Scene file must be a .gltf or .glb file\n");
         return 1;
     }
-    if (!hasExtension(trackName, "fin")) {
+    if (fileKindOf(trackName) != FileKind::Placements) {
         std::printf("Error: Track file must be a .fin file\n");
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "placement_dump.h"
+#include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
 #include "zo/platform.h"
 #include "zo/sheet_image.h"
@@ -88,11 +89,11 @@ int main(int argc, char** argv) {
     if (!readArguments(argc, argv, names, options, status)) return status;
     const std::string& trackName = names[0];
     const std::string& outputName = names[1];
-    if (!hasExtension(trackName, "fin")) {
+    if (fileKindOf(trackName) != FileKind::Placements) {
         std::printf("Error: Track file must be a .fin file\n");
         return 1;
     }
-    const bool map = hasExtension(outputName, "svg");
+    const bool map = fileKindOf(outputName) == FileKind::SvgPicture;
     if (!map && gltfFormOf(outputName) == GltfForm::None) {
         std::printf("Error: Output file must be a .glb, .gltf or .svg file\n");
         return 1;

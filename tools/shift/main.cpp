@@ -6,7 +6,7 @@
 #include <string>
 
 #include "zo/ai_node_file.h"
-#include "zo/file_access.h"
+#include "zo/file_kind.h"
 #include "zo/numbers.h"
 #include "zo/placement_file.h"
 #include "zo/pos_node_file.h"
@@ -14,15 +14,6 @@
 using namespace zo;
 
 namespace {
-
-enum class TrackKind { Placement, AiNode, PosNode };
-
-std::optional<TrackKind> kindOf(const std::string& name) {
-    if (hasExtension(name, "fin")) return TrackKind::Placement;
-    if (hasExtension(name, "fan")) return TrackKind::AiNode;
-    if (hasExtension(name, "pan")) return TrackKind::PosNode;
-    return std::nullopt;
-}
 
 // Load, move, save back to the same path. The file object lives only here, so
 // it is released on every way out.
@@ -54,8 +45,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    const std::optional<TrackKind> kind = kindOf(name);
-    if (!kind) {
+    const FileKind kind = fileKindOf(name);
+    if (kind != FileKind::Placements && kind != FileKind::AiNodes && kind != FileKind::PosNodes) {
         std::printf("Error: File must be a FIN / FAN / PAN file\n");
         return 1;
     }
@@ -73,16 +64,12 @@ int main(int argc, char** argv) {
     const Vec3 offset{*dx, -*dz, *dy};
 
     bool moved = false;
-    switch (*kind) {
-        case TrackKind::Placement:
-            moved = moveFile<PlacementFile>(name, offset);
-            break;
-        case TrackKind::AiNode:
-            moved = moveFile<AiNodeFile>(name, offset);
-            break;
-        case TrackKind::PosNode:
-            moved = moveFile<PosNodeFile>(name, offset);
-            break;
+    if (kind == FileKind::Placements) {
+        moved = moveFile<PlacementFile>(name, offset);
+    } else if (kind == FileKind::AiNodes) {
+        moved = moveFile<AiNodeFile>(name, offset);
+    } else {
+        moved = moveFile<PosNodeFile>(name, offset);
     }
     if (!moved) return 1;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "placement_dump.h"
-#include "zo/file_access.h"
+#include "zo/file_kind.h"
 #include "zo/platform.h"
 
 using namespace zo;
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string name = argv[1];
-    if (!hasExtension(name, "fin")) {
+    if (fileKindOf(name) != FileKind::Placements) {
         std::printf("Error: Argument must be a .fin file's name.\n");
         return 1;
     }

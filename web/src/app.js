@@ -2,6 +2,7 @@
 // one (a model's statistics, a track's placements and start block), a form
 // per program and a command line. Every run goes through runner.js.
 import builtPrograms from 'zotools-programs';
+import fileKinds from 'zotools-file-kinds';
 import { compiledModule, runProgram, splitWords } from './runner.js';
 import { kForms } from './forms.js';
 import { SpecDrawing } from './draw.js';
@@ -22,11 +23,13 @@ for (const program of kPrograms) {
 const hasLayout = kPrograms.includes('zolayout');
 const hasExport = kPrograms.includes('zoexport');
 
-const kModelKinds = ['prm', 'i-p'];
-const kTrackKinds = ['fin', 'pan', 'fan'];
-const kImageKinds = ['bmp', 'png', 'jpg', 'jpeg', 'tga'];
+// The extensions of each family of the library's register of file kinds.
+const extensionsOf = (family) => Object.keys(fileKinds).filter((ext) => fileKinds[ext] === family);
+const kModelKinds = extensionsOf('model');
+const kTrackKinds = extensionsOf('track');
+const kImageKinds = extensionsOf('image');
 // glTF models, for zoimport, and the buffers a .gltf names beside it.
-const kGltfKinds = ['gltf', 'glb', 'bin'];
+const kGltfKinds = extensionsOf('gltf');
 
 // name -> { bytes, previous }: `previous` holds the bytes before the last
 // change, or kCreated for a file that a run made.

@@ -27,7 +27,7 @@ inline std::ostream& operator<<(std::ostream& os, const TextureArea& a) {
 
 }  // namespace zo
 
-namespace skintest {
+namespace remaptest {
 
 // What `action` printed to standard output.
 inline std::string printedBy(const std::function<void()>& action) {
@@ -56,4 +56,4 @@ protected:
     void TearDown() override { remapList.release(); }
 };
 
-}  // namespace skintest
+}  // namespace remaptest

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "skin_test_support.h"
+#include "remap_test_support.h"
 
 using namespace zo;
 
-using skintest::area;
-using skintest::printedBy;
+using remaptest::area;
+using remaptest::printedBy;
 
 namespace {
 
@@ -113,7 +113,8 @@ const SpecCase kSpecCases[] = {
     refused("a:*:*=k:*:*", "tex letter!\n"),
 };
 
-class SpecTable : public skintest::RemapListTest, public ::testing::WithParamInterface<SpecCase> {};
+class SpecTable : public remaptest::RemapListTest,
+                  public ::testing::WithParamInterface<SpecCase> {};
 
 TEST_P(SpecTable, Parses) {
     const SpecCase& c = GetParam();
@@ -134,7 +135,7 @@ std::string sideOfLength(std::size_t length) {
     return "a:" + std::string(length - 6, '0') + ",0:*";
 }
 
-using SpecLimits = skintest::RemapListTest;
+using SpecLimits = remaptest::RemapListTest;
 
 TEST_F(SpecLimits, SidesOfUpTo47CharactersFit) {
     const std::string longest = sideOfLength(47);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "skin_test_support.h"
+#include "remap_test_support.h"
 
 using namespace zo;
 
-using skintest::printedBy;
+using remaptest::printedBy;
 
 namespace {
 
@@ -304,8 +304,8 @@ TEST(Remap, PairsChainInListOrder) {
 
 TEST(Remap, PolygonIsMovedCompletelyOrNotAtAll) {
     // remapPolygon on its own, with a pair whose target lies elsewhere.
-    TextureArea source = skintest::area(0, 0.5f, 0, 0.5f, 2);
-    TextureArea target = skintest::area(0.5f, 1, 0.5f, 1, 6);
+    TextureArea source = remaptest::area(0, 0.5f, 0, 0.5f, 2);
+    TextureArea target = remaptest::area(0.5f, 1, 0.5f, 1, 6);
     MeshPolygon p = polygon(2, kQuad, {{0, 0}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0.502f, 0}});
     const MeshPolygon before = p;
     remapPolygon(p, source, target);
