@@ -315,10 +315,22 @@ EditHold holdForEditing(const std::string& path) {
     // No lock of the file itself: a program's own reads through another
     // handle would meet it, and a file held open cannot be replaced by the
     // save. A mutex named after the file's full path, in the letter case
-    // that the file system ignores, is one for every name of the file.
+    // that the file system ignores, is one for every way of writing the
+    // name. The path is made from the name alone: asking the file for its
+    // own fails for a moment while another editor's save replaces it.
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    std::string name = resolveLinks(path);
+    std::string name(MAX_PATH, '\0');
+    DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(name.size()), name.data(), nullptr);
+    if (length >= name.size()) {
+        name.resize(length);
+        length =
+            GetFullPathNameA(path.c_str(), static_cast<DWORD>(name.size()), name.data(), nullptr);
+    }
+    if (length == 0 || length >= name.size()) return {};
+    name.resize(length);
+    for (char& c : name) c = c == '/' ? '\\' : c;
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: a mutex's name holds no '\'
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -359,77 +371,75 @@ void deferStops() noexcept {
 void resumeStops() noexcept {
     SetConsoleCtrlHandler(holdStop, FALSE);
     if (InterlockedCompareExchange(&gStopRequested, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
 
-    FileHandle openRegularFile(const std::string& path, std::string& kind) {
-        kind.clear();
-        // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told
-        // apart from a file that cannot be opened.
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            errno = errnoOf(GetLastError());
-            return nullptr;
-        }
-        BY_HANDLE_FILE_INFORMATION info{};
-        const DWORD type = GetFileType(handle);
-        if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            kind = type == FILE_TYPE_PIPE   ? "a named pipe"
-                   : type != FILE_TYPE_DISK ? "a device"
-                                            : "a folder";
-            CloseHandle(handle);
-            errno = 0;
-            return nullptr;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-        if (fd < 0) {
-            const int saved = errno;
-            CloseHandle(handle);
-            errno = saved;
-            return nullptr;
-        }
-        FileHandle stream(_fdopen(fd, "rb"));
-        if (!stream) {
-            const int saved = errno;
-            _close(fd);
-            errno = saved;
-        }
-        return stream;
+FileHandle openRegularFile(const std::string& path, std::string& kind) {
+    kind.clear();
+    // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told
+    // apart from a file that cannot be opened.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
     }
-
-    bool hasDrive(std::string_view path) {
-        return path.size() >= 2 && path[1] == ':' &&
-               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        kind = type == FILE_TYPE_PIPE   ? "a named pipe"
+               : type != FILE_TYPE_DISK ? "a device"
+                                        : "a folder";
+        CloseHandle(handle);
+        errno = 0;
+        return nullptr;
     }
-
-    bool isAbsolutePath(std::string_view path) {
-        if (path.empty()) return false;
-        if (path[0] == '/' || path[0] == '\\') return true;
-        return hasDrive(path) && path.size() > 2 && (path[2] == '/' || path[2] == '\\');
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        const int saved = errno;
+        CloseHandle(handle);
+        errno = saved;
+        return nullptr;
     }
-
-    bool isTerminal(std::FILE * stream) { return ::_isatty(::_fileno(stream)) != 0; }
-
-    std::int64_t remainingBytes(std::FILE * stream) {
-        struct _stat64 info {};
-        if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
-            return -1;
-        const __int64 position = _ftelli64(stream);
-        if (position < 0) return -1;
-        return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+    FileHandle stream(_fdopen(fd, "rb"));
+    if (!stream) {
+        const int saved = errno;
+        _close(fd);
+        errno = saved;
     }
+    return stream;
+}
 
-    // Huge pages need a privilege on this system, not worth asking for: plain memory.
-    void* allocateFilledWhole(std::size_t size) noexcept {
-        return std::malloc(size > 0 ? size : 1);
-    }
+bool hasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
 
-    void releaseFilledWhole(void* block) noexcept { std::free(block); }
+bool isAbsolutePath(std::string_view path) {
+    if (path.empty()) return false;
+    if (path[0] == '/' || path[0] == '\\') return true;
+    return hasDrive(path) && path.size() > 2 && (path[2] == '/' || path[2] == '\\');
+}
 
-    // The C runtime's rand() yields only 15 bits; the portable generator gives the
-    // full range, and the same draws for a seed as the other systems' random().
-    void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
+bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
-    long drawRandom() { return processRandom().next(); }
+std::int64_t remainingBytes(std::FILE* stream) {
+    struct _stat64 info {};
+    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    const __int64 position = _ftelli64(stream);
+    if (position < 0) return -1;
+    return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+// Huge pages need a privilege on this system, not worth asking for: plain memory.
+void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
+
+void releaseFilledWhole(void* block) noexcept { std::free(block); }
+
+// The C runtime's rand() yields only 15 bits; the portable generator gives the
+// full range, and the same draws for a seed as the other systems' random().
+void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }
+
+long drawRandom() { return processRandom().next(); }
 
 }  // namespace zo::platform

@@ -107,6 +107,9 @@ int addView(tinygltf::Model& model, std::size_t offset, std::size_t length, int 
 // is one already, so that it comes back bit for bit.
 bool isUnit(const Point& n);
 
+// The bytes `group`'s attributes and indices take in the buffer.
+std::size_t attributeBytes(const Group& group);
+
 // Each game vertex's position and normal as the file holds them: turned into
 // glTF's space, the normal of unit length.
 struct WrittenVertices {

@@ -47,6 +47,12 @@ bool isUnit(const Point& n) {
     return std::fabs(length2 - 1.0) <= 1e-5;
 }
 
+std::size_t attributeBytes(const Group& group) {
+    const std::size_t n = group.vertices.size();
+    return 2 * n * sizeof(Point) + n * sizeof(TexCoord) + n * 4 +
+           padded4(group.indices.size() * indexWidth(n));
+}
+
 WrittenVertices writtenVertices(const InstanceMesh& mesh) {
     WrittenVertices written;
     written.positions.resize(mesh.vertexCount);

@@ -27,6 +27,8 @@ using BigVector = std::vector<T, FileArrayAllocator<T>>;
 // planned.
 class BufferLayout {
 public:
+    // A layout whose regions follow `start` bytes already placed.
+    explicit BufferLayout(std::size_t start = 0) : end_(start) {}
     // The offset of a new region of `size` bytes.
     std::size_t add(std::size_t size) {
         const std::size_t at = padded4(end_);
@@ -44,7 +46,9 @@ private:
 class BufferWriter {
 public:
     using Sink = std::function<void(const unsigned char* bytes, std::size_t size)>;
-    explicit BufferWriter(Sink sink) : sink_(std::move(sink)), stage_(kStage) {}
+    // `start`: the bytes of the buffer already written before this writer's.
+    explicit BufferWriter(Sink sink, std::size_t start = 0)
+        : sink_(std::move(sink)), written_(start), stage_(kStage) {}
     BufferWriter(const BufferWriter&) = delete;
     BufferWriter& operator=(const BufferWriter&) = delete;
     ~BufferWriter() { flush(); }
@@ -86,7 +90,7 @@ public:
 private:
     static constexpr std::size_t kStage = std::size_t{1} << 16;
     Sink sink_;
-    std::size_t written_ = 0;
+    std::size_t written_;
     std::size_t used_ = 0;
     std::vector<unsigned char> stage_;
 };

@@ -657,36 +657,45 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
     EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
 }
 
-// Two editors of the largest model at once, round after round: the second
-// waits until the first has saved and edits what it saved, so that the file
-// holds both edits, and each reports the success it had.
+// Editors of the largest model at once, round after round: each waits until
+// the one before has saved and edits what it saved, so that the file holds
+// every edit, and each reports the success it had. The edits touch different
+// polygons (three sheets moved, the solid ones tinted), so that every order
+// of them gives the same file, and a lost one shows. Four at once, so that
+// the Windows programs, slow to start under wine, meet too.
 TEST(TwoEditors, TakeTurnsAndKeepBothEdits) {
     const std::string model = largestMesh();
-    const std::vector<std::string> skin = {"m.prm", "a:*:*=b:*:*"};
-    const std::vector<std::string> tint = {"m.prm", "y", "200", "100", "50"};
-    // What the two give one after the other, in either order.
-    std::set<std::string> bothEdits;
-    for (const bool skinFirst : {true, false}) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> edits = {
+        {"zoskin", {"m.prm", "a:*:*=b:*:*"}},
+        {"zoskin", {"m.prm", "c:*:*=d:*:*"}},
+        {"zoskin", {"m.prm", "e:*:*=f:*:*"}},
+        {"zotint", {"m.prm", "y", "200", "100", "50"}},
+    };
+    // What they give one after the other, in their order and backwards.
+    std::set<std::string> allEdits;
+    for (const bool forwards : {true, false}) {
         const ScratchDir dir;
         writeBytes(dir.file("m.prm"), model);
-        for (const bool skinNow : {skinFirst, !skinFirst}) {
-            ASSERT_EQ(
-                runTool(skinNow ? "zoskin" : "zotint", skinNow ? skin : tint, dir.path()).status,
-                0);
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const auto& [program, args] = edits[forwards ? i : edits.size() - 1 - i];
+            ASSERT_EQ(runTool(program, args, dir.path()).status, 0);
         }
-        bothEdits.insert(readBytes(dir.file("m.prm")));
+        allEdits.insert(readBytes(dir.file("m.prm")));
     }
-    for (int round = 0; round < 10; ++round) {
+    ASSERT_EQ(allEdits.size(), 1u) << "the edits do not give the same file in every order";
+    for (int round = 0; round < 8; ++round) {
         const ScratchDir dir;
         writeBytes(dir.file("m.prm"), model);
-        RunResult skinRun, tintRun;
-        std::thread skinning([&] { skinRun = runTool("zoskin", skin, dir.path()); });
-        tintRun = runTool("zotint", tint, dir.path());
-        skinning.join();
-        EXPECT_EQ(skinRun.status, 0) << skinRun.err;
-        EXPECT_EQ(tintRun.status, 0) << tintRun.err;
-        EXPECT_EQ(tintRun.out, "File 'm.prm' modified.\n");
-        EXPECT_TRUE(bothEdits.count(readBytes(dir.file("m.prm"))))
+        std::vector<RunResult> runs(edits.size());
+        std::vector<std::thread> editors;
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            editors.emplace_back(
+                [&, i] { runs[i] = runTool(edits[i].first, edits[i].second, dir.path()); });
+        }
+        for (auto& editor : editors) editor.join();
+        for (const RunResult& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(runs.back().out, "File 'm.prm' modified.\n");
+        EXPECT_TRUE(readBytes(dir.file("m.prm")) == *allEdits.begin())
             << "round " << round << ": an edit was lost";
         EXPECT_EQ(listFolder(dir.path()), "m.prm\n");
     }

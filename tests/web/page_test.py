@@ -560,6 +560,18 @@ def check_views(driver, url, folder, inputs):
         "const done = arguments[0]; navigator.clipboard.readText().then(done, () => done(null));")
     check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
 
+    # The whole track: zoscene's map, where a click on a placement shows its
+    # zostart line, and its scene in the 3-D view.
+    if "zoscene" in programs:
+        wait(driver, lambda d: d.execute_script(
+            "return !!document.querySelector('#track-map svg #placement-1')"), "the map of track.fin")
+        driver.execute_script("document.getElementById('placement-1')"
+                              ".dispatchEvent(new MouseEvent('click', {bubbles: true}))")
+        check(text_of(driver, "track-picked") == dump.splitlines()[0],
+              f"a click on the map shows zostart's line: {text_of(driver, 'track-picked')!r}")
+        wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
+             == "track.fin", "the 3-D view of track.fin")
+
     check_narrow(driver, "the track view")
 
 
