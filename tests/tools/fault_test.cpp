@@ -639,6 +639,9 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         for (const auto& [name, bytes] : oldExport) writeBytes(dir.file(name), bytes);
         RunOptions options;
         options.cwd = dir.path();
+        // A program stopped by a signal never frees what it holds, which
+        // memcheck would count as lost; these runs are about the files left.
+        options.memcheck = false;
         options.environment = {{"LD_PRELOAD", ZO_STOP_AT_RENAME},
                                {"ZO_STOP_AT_RENAME", std::to_string(renames)},
                                {"ASAN_OPTIONS", sanitizer}};
