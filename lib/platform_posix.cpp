@@ -243,20 +243,6 @@ std::int64_t remainingBytes(std::FILE* stream) {
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
 }
 
-void adviseFilledWhole(void* data, std::size_t size) noexcept {
-#ifdef MADV_HUGEPAGE
-    // Only whole huge pages inside the array can be backed by one.
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 void* allocateFilledWhole(std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
     // Half a huge page or more is worth a whole one: a 4 kB page fault costs

@@ -431,9 +431,7 @@ std::int64_t remainingBytes(std::FILE* stream) {
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
 }
 
-// Huge pages need a privilege on this system; the hint is not worth asking for.
-void adviseFilledWhole(void*, std::size_t) noexcept {}
-
+// Huge pages need a privilege on this system, not worth asking for: plain memory.
 void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
 
 void releaseFilledWhole(void* block) noexcept { std::free(block); }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "gltf/common.h"
 #include "gltf/extensions.h"
@@ -44,7 +45,7 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 // without counting the chunk's own 8-byte header, and so would read up to 8
 // bytes beyond the file. True when the chunk's data, after that header, lies
 // in the container; a container the reader refuses anyway is left to it.
-bool binChunkFits(const std::string& glb) {
+bool binChunkFits(std::string_view glb) {
     constexpr std::size_t kChunkData = 12 + 8 + 8;  // the header, the JSON chunk's, the BIN chunk's
     if (glb.size() < kChunkData + 4) return true;
     std::uint32_t length, jsonLength, binLength;
@@ -58,20 +59,17 @@ bool binChunkFits(const std::string& glb) {
 
 }  // namespace
 
-}  // namespace gltfparts
-
-using namespace gltfparts;
-
-bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
-                InstanceMesh& mesh) {
-    if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
-    const std::string_view text = form == GltfForm::Binary ? glbJson(bytes) : bytes;
-    if (const std::string cause = jsonRefusal(text, bytes.size()); !cause.empty())
+bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
+                 GltfForm form, InstanceMesh& mesh) {
+    if (size > kLargestFile) return refuse(path, "is too large for a model");
+    const std::string_view all(reinterpret_cast<const char*>(bytes), size);
+    const std::string_view text = form == GltfForm::Binary ? glbJson(all) : all;
+    if (const std::string cause = jsonRefusal(text, size); !cause.empty())
         return refuse(path, cause);
     // Only then is it parsed, also to ready it for the reader.
     std::string readied;
-    if (!prepareDocument(bytes, form, path, readied)) return false;
-    const std::string& input = readied.empty() ? bytes : readied;
+    if (!prepareDocument(all, form, path, readied)) return false;
+    const std::string_view input = readied.empty() ? all : std::string_view(readied);
     if (form == GltfForm::Binary && !binChunkFits(input))
         return refuse(path,
                       "is no glTF model it can read: BIN Chunk data length exceeds the GLB size");
@@ -80,7 +78,7 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     std::string warning;
     tinygltf::TinyGLTF reader;
     reader.SetImageLoader(skipImage, nullptr);
-    BufferFiles files{path, folderPrefix(path), kLargestFile - bytes.size()};
+    BufferFiles files{path, folderPrefix(path), kLargestFile - size};
     readBuffersThrough(reader, files);
     bool read;
     try {
@@ -121,6 +119,14 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     if (importForeign(model, path, mesh)) return true;
     mesh.release();
     return false;
+}
+
+}  // namespace gltfparts
+
+bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
+                InstanceMesh& mesh) {
+    return gltfparts::decodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  bytes.size(), path, form, mesh);
 }
 
 }  // namespace zo

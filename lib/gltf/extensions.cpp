@@ -35,7 +35,7 @@ bool honoured(const std::string& name) {
     return false;
 }
 
-std::uint32_t getU32(const std::string& bytes, std::size_t at) {
+std::uint32_t getU32(std::string_view bytes, std::size_t at) {
     std::uint32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
     return v;
@@ -194,7 +194,7 @@ int addPlainView(tinygltf::Model& model, std::vector<unsigned char>&& data) {
     return static_cast<int>(model.bufferViews.size() - 1);
 }
 
-bool prepareDocument(const std::string& bytes, GltfForm form, const std::string& path,
+bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& path,
                      std::string& readied) {
     std::size_t jsonAt = 0;
     std::size_t jsonSize = bytes.size();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "gltf/common.h"
 #include "zo/gltf_model.h"
@@ -27,7 +28,7 @@ bool decodesMeshopt();
 // cannot honour. The readied file goes to `readied`, which stays empty when
 // the file needs no change; a file it cannot make sense of is left as it is,
 // for the reader to refuse.
-bool prepareDocument(const std::string& bytes, GltfForm form, const std::string& path,
+bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& path,
                      std::string& readied);
 
 // Replaces, in `model`, every sparse accessor a mesh or an instanced node

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -55,6 +56,24 @@ int addSolidMaterial(tinygltf::Model& model, const char* name, const std::vector
     material.pbrMetallicRoughness.roughnessFactor = 1;
     model.materials.push_back(material);
     return static_cast<int>(model.materials.size() - 1);
+}
+
+// Appends `size` bytes at a 4-byte boundary and returns their offset.
+std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
+    buffer.resize(padded4(buffer.size()));
+    const std::size_t at = buffer.size();
+    buffer.resize(at + size);
+    if (size != 0) std::memcpy(buffer.data() + at, data, size);
+    return at;
+}
+
+// A writer of the export's regions onto the end of `buffer`.
+BufferWriter writerOnto(std::vector<unsigned char>& buffer) {
+    return BufferWriter(
+        [&buffer](const unsigned char* bytes, std::size_t size) {
+            buffer.insert(buffer.end(), bytes, bytes + size);
+        },
+        buffer.size());
 }
 
 // An accessor of `count` float vectors of `type` in a view of its own.
@@ -292,7 +311,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const InstanceMesh* mesh = models.models[m].mesh.get();
         if (!mesh) continue;
-        std::vector<PolygonRecord> records(mesh->polygonCount);
+        BigVector<PolygonRecord> records(mesh->polygonCount);
         groups[m] = groupPolygons(*mesh, records);
         for (const Group& group : groups[m]) total += attributeBytes(group) + 16;
     }
@@ -303,26 +322,34 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     tinygltf::Buffer buffer;
     std::vector<unsigned char>& data = buffer.data;
     data.reserve(total);
-    platform::adviseFilledWhole(data.data(), total);
-    const std::map<int, int> textureOfSheet = addSheetImages(model, form, parts.images, data);
+    std::vector<const GltfSheetImage*> embedded;
+    BufferLayout imageLayout;
+    const std::map<int, int> textureOfSheet =
+        addSheetImages(model, form, parts.images, imageLayout, embedded);
+    for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
     // One mesh per model, and per name without a file a marker mesh of that
     // name, all markers on the same accessors.
     SceneMaterials materials;
     std::vector<int> meshOfModel(models.models.size(), -1);
     std::optional<tinygltf::Primitive> marker;
-    std::vector<std::uint16_t> gameVertexOf;
+    BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
         if (source.mesh) {
+            const WrittenVertices written = writtenVertices(*source.mesh);
             for (const Group& group : groups[m]) {
                 if (group.key.kind == Kind::Invisible) continue;
                 const int material = materials.of(model, group.key, textureOfSheet);
                 gameVertexOf.clear();
+                BufferLayout layout(data.size());
                 mesh.primitives.push_back(
-                    addPrimitive(model, *source.mesh, group, material, data, gameVertexOf));
+                    addPrimitive(model, written, group, material, layout, gameVertexOf));
+                BufferWriter out = writerOnto(data);
+                writePrimitive(written, group, out);
+                out.flush();
             }
         } else {
             if (!marker) {
@@ -368,7 +395,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     std::string head;
     {
         std::ostringstream text;
-        writeModel(model, GltfForm::Text, text);
+        writeGltfText(model, text);
         nlohmann::json document = nlohmann::json::parse(std::move(text).str());
         document.erase("buffers");
         if (!data.empty()) {

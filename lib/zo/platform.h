@@ -152,14 +152,10 @@ public:
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
 
-// A hint that a large array the caller allocated is about to be filled whole
-// (a glTF file's buffer): where the system can, it backs the array with huge pages,
-// which spares a page fault for every 4 kB. Has no effect on the contents.
-void adviseFilledWhole(void* data, std::size_t size) noexcept;
-
 // Memory for an array of `size` bytes that is about to be filled whole (a
-// file's contents; zo/file_array.h holds them), its contents not set; nullptr when there is not
-// enough. Where the system can, an array of a megabyte or more starts on a
+// file's contents read, or a file's about to be written; zo/file_array.h
+// holds them), its contents not set; nullptr when there is not enough. Where
+// the system can, an array of a megabyte or more starts on a
 // huge page and is backed by huge pages to its end, which spares a page fault
 // for every 4 kB when it is filled and as many pages to free. Never nullptr
 // for a size of 0 when memory remains. Freed with releaseFilledWhole.

@@ -220,13 +220,31 @@ struct Glb {
     }
 };
 
+// The two chunks of a .glb, the container held to the binary form's layout:
+// its length in the header, a JSON chunk padded with spaces to a 4-byte
+// boundary, and a binary chunk (when there is one) of the buffer's length.
 Glb readGlb(const std::string& bytes) {
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    EXPECT_EQ(getU32(bytes, 4), 2u);
+    EXPECT_EQ(getU32(bytes, 8), bytes.size());
     const std::uint32_t jsonLength = getU32(bytes, 12);
-    Glb glb{json::parse(bytes.substr(20, jsonLength)), ""};
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(bytes.substr(16, 4), "JSON");
+    const std::string text = bytes.substr(20, jsonLength);
+    const std::size_t end = text.find_last_not_of(' ') + 1;
+    EXPECT_LT(text.size() - end, 4u) << "padding";
+    EXPECT_EQ(text.substr(end - 1, 1), "}") << "padding";
+    Glb glb{json::parse(text.substr(0, end)), ""};
     if (bytes.size() > 20 + jsonLength) {
         const std::uint32_t binLength = getU32(bytes, 20 + jsonLength);
+        EXPECT_EQ(binLength % 4, 0u);
+        EXPECT_EQ(bytes.substr(24 + jsonLength, 4), std::string("BIN\0", 4));
+        EXPECT_EQ(28 + jsonLength + binLength, bytes.size());
         glb.bin = bytes.substr(28 + jsonLength, binLength);
+        EXPECT_EQ(glb.document["buffers"][0]["byteLength"], binLength);
+        EXPECT_FALSE(glb.document["buffers"][0].contains("uri"));
+    } else {
+        EXPECT_FALSE(glb.document.contains("buffers"));
     }
     return glb;
 }
