@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # zoexport and zoimport on the largest mesh the format holds, in both glTF
 # containers, against cp of the .prm, in one run. Each must take at most 10
-# times as long as cp and at most 16 times the .prm's size in memory.
+# times as long as cp and at most 16 times the .prm's size in memory, and at
+# most twice the floor of its own job: one cat of the files it reads and the
+# files it writes, into one file (reading the input and writing the output of
+# both sizes, with nothing done in between).
 source "$(dirname "$0")/lib.sh"
 
 python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/largest.prm"
@@ -15,6 +18,24 @@ cp_ms=$(bench_median_ms true "cp $WORK/largest.prm $WORK/copy.prm")
 cp_kb=$(bench_peak_kb true "cp $WORK/largest.prm $WORK/copy.prm")
 bench_header
 bench_row cp largest.prm "$cp_ms" "$cp_ms" "$cp_kb"
+# The files each job reads and writes, beside its command line: a .gltf's
+# buffer lies in the .bin beside it.
+files_of() {
+    case "$1" in
+        *.gltf) echo "$WORK/${1%.gltf}.gltf $WORK/${1%.gltf}.bin" ;;
+        *) echo "$WORK/$1" ;;
+    esac
+}
+# floor_ms FILE...: median time of one cat of the files into a new file (run
+# by a shell, whose own start hyperfine takes off).
+floor_ms() {
+    local json="$WORK/.hyperfine.json"
+    hyperfine --style none --warmup 3 --runs "$RUNS" --output=null \
+        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
+        --export-json "$json" > /dev/null 2>&1
+    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
+}
+notes=()
 for step in "zoexport largest.prm out.glb" "zoexport largest.prm out.gltf" \
     "zoimport largest.glb out.prm" "zoimport largest.gltf out.prm"; do
     read -r program input output <<< "$step"
@@ -22,4 +43,10 @@ for step in "zoexport largest.prm out.glb" "zoexport largest.prm out.gltf" \
     ms=$(bench_median_ms true "$cmd")
     kb=$(bench_peak_kb true "$cmd")
     bench_row "$program" "$input>${output##*.}" "$ms" "$cp_ms" "$kb"
+    # shellcheck disable=SC2046
+    floor=$(floor_ms $(files_of "$input") $(files_of "${output/out/largest}"))
+    ratio=$(python3 -c "print('%.2f' % ($ms / $floor))")
+    verdict=$(python3 -c "print('ok' if $ms <= 2 * $floor else 'FAILED')")
+    notes+=("$program $input>${output##*.} against its floor ($floor ms): ${ratio}x (limit 2x): $verdict")
 done
+printf '%s\n' "${notes[@]}"

@@ -43,6 +43,12 @@ else()
     set(CPACK_DEBIAN_DEV_PACKAGE_NAME zotools-dev)
     set(CPACK_DEBIAN_DEV_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+    # zotools::gltf links the decoders of compressed glTF the build found: a
+    # user's program links them too.
+    get_property(decoder_packages GLOBAL PROPERTY ZO_GLTF_DECODER_PACKAGES)
+    if(decoder_packages)
+        list(JOIN decoder_packages ", " CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
+    endif()
     set(CPACK_DEBIAN_DEV_DESCRIPTION
         "Game file library of zotools, for other programs\nThe game file library of zotools (static) with its C++20 headers and a\nCMake package: find_package(zotools 1.0) and link zotools::zo to read and\nwrite the game's .prm, .i-p, .fin, .pan and .fan files, or zotools::gltf\nto convert models to and from glTF 2.0 as well.")
     if(TARGET zotools_python)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh_bytes.h"
@@ -380,6 +381,19 @@ std::vector<Seed> gltfSeeds() {
     seeds.push_back({"nested-63", std::string(1, '\0') +
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
+    // A box as glTF-Transform wrote it: plain, with Draco's compression and
+    // with meshopt's, for the decoders.
+    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
+                                                      {"box-draco.glb", GltfForm::Binary},
+                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    for (const auto& [name, form] : tools) {
+        std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (bytes.empty()) continue;
+        std::string seed = std::string("tool-") + name;
+        seed[seed.rfind('.')] = '-';
+        seeds.push_back({seed, std::string(1, form == GltfForm::Binary ? '\1' : '\0') + bytes});
+    }
     return seeds;
 }
 

@@ -13,7 +13,8 @@
 # ZO_FUZZ_CXX (compiler, default clang++), ZO_FUZZ_TMP (where the targets'
 # temporary folders go; default /dev/shm when there is one, for speed, else
 # <build>/tmp). The corpus each target grows stays
-# in <build>/corpus/<target>/ and is used again by the next run.
+# in <build>/corpus/<target>/ and is used again by the next run. A target with
+# a dictionary, fuzz/<target>.dict, is given it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

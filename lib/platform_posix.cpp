@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,9 @@ bool copyPermissions(std::FILE* stream, const std::string& modelPath) {
 
 bool isReplaceable(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return true;
+    // A name that leads nowhere is a new file; a loop of links, whose last
+    // link resolveLinks gives, would be replaced by a file and lose the loop.
+    if (::stat(path.c_str(), &info) != 0) return errno != ELOOP;
     if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
         return false;
@@ -138,6 +141,61 @@ bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
 }
 
+EditHold& EditHold::operator=(EditHold&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) ::close(static_cast<int>(handle_));
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+// Closing the descriptor releases the lock.
+EditHold::~EditHold() {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+EditHold holdForEditing(const std::string& path) {
+    // A save replaces the file by another of the same name: a lock won on
+    // the file that was there when the wait began is a lock on the old one,
+    // and the name is locked again until the two are the same.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return {};
+        int locked = 0;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held {};
+        if (locked != 0 || ::fstat(fd, &held) != 0) {
+            ::close(fd);
+            return {};
+        }
+        if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            return EditHold(fd);
+        }
+        ::close(fd);
+    }
+    return {};
+}
+
+namespace {
+sigset_t gMaskBeforeDeferring;
+}  // namespace
+
+void deferStops() noexcept {
+    sigset_t stops;
+    ::sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&stops, stop);
+    ::sigprocmask(SIG_BLOCK, &stops, &gMaskBeforeDeferring);
+}
+
+// A stop that came meanwhile is delivered as the mask is restored, and ends
+// the program as it would have then.
+void resumeStops() noexcept { ::sigprocmask(SIG_SETMASK, &gMaskBeforeDeferring, nullptr); }
+
 FileHandle openRegularFile(const std::string& path, std::string& kind) {
     kind.clear();
     // Not blocking: a named pipe opens at once instead of waiting for a
@@ -183,20 +241,6 @@ std::int64_t remainingBytes(std::FILE* stream) {
     const off_t position = ::ftello(stream);
     if (position < 0) return -1;
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
-}
-
-void adviseFilledWhole(void* data, std::size_t size) noexcept {
-#ifdef MADV_HUGEPAGE
-    // Only whole huge pages inside the array can be backed by one.
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
 }
 
 void* allocateFilledWhole(std::size_t size) noexcept {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -287,6 +288,91 @@ bool hardLink(const std::string& from, const std::string& to) {
     return false;
 }
 
+namespace {
+
+void releaseMutex(std::intptr_t handle) {
+    const auto mutex = reinterpret_cast<HANDLE>(handle);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+}  // namespace
+
+EditHold& EditHold::operator=(EditHold&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) releaseMutex(handle_);
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+EditHold::~EditHold() {
+    if (handle_ != kNone) releaseMutex(handle_);
+}
+
+EditHold holdForEditing(const std::string& path) {
+    // No lock of the file itself: a program's own reads through another
+    // handle would meet it, and a file held open cannot be replaced by the
+    // save. A mutex named after the file's full path, in the letter case
+    // that the file system ignores, is one for every way of writing the
+    // name. The path is made from the name alone: asking the file for its
+    // own fails for a moment while another editor's save replaces it.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    std::string name(MAX_PATH, '\0');
+    DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(name.size()), name.data(), nullptr);
+    if (length >= name.size()) {
+        name.resize(length);
+        length =
+            GetFullPathNameA(path.c_str(), static_cast<DWORD>(name.size()), name.data(), nullptr);
+    }
+    if (length == 0 || length >= name.size()) return {};
+    name.resize(length);
+    for (char& c : name) c = c == '/' ? '\\' : c;
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: a mutex's name holds no '\'
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char mutexName[64];
+    std::snprintf(mutexName, sizeof mutexName, "Local\\zotools-edit-%016llx",
+                  static_cast<unsigned long long>(hash));
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
+    if (mutex == nullptr) return {};
+    // A mutex its holder left by ending is given on, as abandoned.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return {};
+    }
+    return EditHold(reinterpret_cast<std::intptr_t>(mutex));
+}
+
+namespace {
+
+// Set by the console's handler thread when Ctrl-C or Ctrl-Break comes while
+// stops are deferred.
+volatile LONG gStopRequested = 0;
+
+BOOL WINAPI holdStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&gStopRequested, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void deferStops() noexcept {
+    InterlockedExchange(&gStopRequested, 0);
+    SetConsoleCtrlHandler(holdStop, TRUE);
+}
+
+// The console's own handler would have ended the program with this status.
+void resumeStops() noexcept {
+    SetConsoleCtrlHandler(holdStop, FALSE);
+    if (InterlockedCompareExchange(&gStopRequested, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 FileHandle openRegularFile(const std::string& path, std::string& kind) {
     kind.clear();
     // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told
@@ -345,9 +431,7 @@ std::int64_t remainingBytes(std::FILE* stream) {
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
 }
 
-// Huge pages need a privilege on this system; the hint is not worth asking for.
-void adviseFilledWhole(void*, std::size_t) noexcept {}
-
+// Huge pages need a privilege on this system, not worth asking for: plain memory.
 void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
 
 void releaseFilledWhole(void* block) noexcept { std::free(block); }

@@ -160,6 +160,10 @@ bool SafeFileGroup::commit() {
     files_.clear();
     for (const auto& file : files)
         if (!file->finish()) return false;
+    // A stop between two moves would leave some files new and some old (a
+    // new .bin beside the .gltf that does not fit it, the old one under its
+    // name aside): until every file is in place or back, a stop waits.
+    const platform::StopsDeferred deferred;
     std::size_t placed = 0;
     bool placedAll = true;
     for (auto file = files.rbegin(); file != files.rend(); ++file, ++placed) {

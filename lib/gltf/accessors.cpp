@@ -31,8 +31,9 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
         return false;
     }
     const tinygltf::Accessor& accessor = model.accessors[static_cast<std::size_t>(index)];
+    // The import makes every accessor it reads plain first (makePlain).
     if (accessor.sparse.isSparse) {
-        why = "holds a sparse accessor, which this program does not read";
+        why = "holds a sparse accessor it cannot read";
         return false;
     }
     const int components =
@@ -103,11 +104,14 @@ bool GatherLimit::admit(std::size_t triangles, std::size_t copies) {
 }
 
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, GatherLimit& limit, PrimitiveData& d) {
-    if (primitive.mode != TINYGLTF_MODE_TRIANGLES) {
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d, int uvSet) {
+    if (primitive.mode != TINYGLTF_MODE_TRIANGLES &&
+        primitive.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+        primitive.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
         return refuse(path, "holds primitives that are not triangles (mode " +
                                 std::to_string(primitive.mode) + ")");
     }
+    d.mode = primitive.mode;
     std::string why;
     const auto attribute = [&](const char* name, Elements& e, bool& has, int minComponents,
                                int maxComponents) {
@@ -129,9 +133,15 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
     bool ignored;
     if (!attribute("POSITION", d.position, ignored, 3, 3) ||
         !attribute("NORMAL", d.normal, d.hasNormal, 3, 3) ||
-        !attribute("TEXCOORD_0", d.uv, d.hasUv, 2, 2) ||
+        !attribute(("TEXCOORD_" + std::to_string(uvSet)).c_str(), d.uv, d.hasUv, 2, 2) ||
         !attribute("COLOR_0", d.color, d.hasColor, 3, 4))
         return false;
+    // A list's every three corners make a triangle; a strip's or a fan's
+    // every corner from the third on ends one.
+    const auto trianglesOf = [&d](std::size_t corners) {
+        if (d.mode == TINYGLTF_MODE_TRIANGLES) return corners / 3;
+        return corners < 3 ? 0 : corners - 2;
+    };
     if (primitive.indices >= 0) {
         d.hasIndices = true;
         if (!viewAccessor(model, primitive.indices, d.indices, why)) return refuse(path, why);
@@ -140,19 +150,17 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
              d.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
             return refuse(path, "has indices of a wrong type");
-        if (!limit.admit(d.indices.count / 3)) return false;
+        if (!limit.admit(trianglesOf(d.indices.count))) return false;
         for (std::size_t i = 0; i < d.indices.count; ++i)
             if (d.indices.index(i) >= d.vertexCount)
                 return refuse(path, "has an index beyond its vertices");
-        if (d.indices.count % 3 != 0)
-            return refuse(path, "has a triangle list with a partial triangle");
-        d.triangleCount = d.indices.count / 3;
     } else {
-        if (!limit.admit(d.vertexCount / 3)) return false;
-        if (d.vertexCount % 3 != 0)
-            return refuse(path, "has a triangle list with a partial triangle");
-        d.triangleCount = d.vertexCount / 3;
+        if (!limit.admit(trianglesOf(d.vertexCount))) return false;
     }
+    const std::size_t corners = d.hasIndices ? d.indices.count : d.vertexCount;
+    if (d.mode == TINYGLTF_MODE_TRIANGLES && corners % 3 != 0)
+        return refuse(path, "has a triangle list with a partial triangle");
+    d.triangleCount = trianglesOf(corners);
     return true;
 }
 

@@ -91,6 +91,7 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
 struct PrimitiveData {
     Elements position, normal, uv, color, indices;
     bool hasNormal = false, hasUv = false, hasColor = false, hasIndices = false;
+    int mode = TINYGLTF_MODE_TRIANGLES;  // a list, a strip or a fan
     std::size_t vertexCount = 0;
     std::size_t triangleCount = 0;
 };
@@ -113,15 +114,26 @@ private:
     std::size_t triangles_ = 0;
 };
 
-// Reads and checks the attributes and indices of `primitive`, a placement
-// `limit` admits before its indices are read; false, with the file refused,
-// when one is missing, misshapen or beyond its buffer, or when the limit is
-// passed.
+// Reads and checks the attributes and indices of `primitive`, with the
+// texture coordinates of set `uvSet` (TEXCOORD_0 for 0), a placement `limit`
+// admits before its indices are read; false, with the file refused, when one
+// is missing, misshapen or beyond its buffer, or when the limit is passed.
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                   const std::string& path, GatherLimit& limit, PrimitiveData& d);
+                   const std::string& path, GatherLimit& limit, PrimitiveData& d, int uvSet = 0);
 
+// The vertex of corner `i % 3` of triangle `i / 3`, in glTF's order: a
+// strip's odd triangles turned back, so that all face one way; a fan's
+// around its first vertex.
 inline std::uint32_t cornerIndex(const PrimitiveData& d, std::size_t i) {
-    return d.hasIndices ? d.indices.index(i) : static_cast<std::uint32_t>(i);
+    const std::size_t t = i / 3, k = i % 3;
+    std::size_t at = i;
+    if (d.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+        static constexpr std::size_t kEven[3] = {0, 1, 2}, kOdd[3] = {1, 0, 2};
+        at = t + (t % 2 == 0 ? kEven[k] : kOdd[k]);
+    } else if (d.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+        at = k == 2 ? 0 : t + 1 + k;
+    }
+    return d.hasIndices ? d.indices.index(at) : static_cast<std::uint32_t>(at);
 }
 
 inline Point readPoint(const Elements& e, std::size_t i) {
@@ -138,6 +150,13 @@ inline TexCoord readUv(const PrimitiveData& d, std::size_t i) {
 inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_t i) {
     if (!d.hasColor) return 0xFFFFFFFFu;
     std::uint32_t byte[4] = {255, 255, 255, 255};
+    if (d.color.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && d.color.normalized) {
+        // The bytes as they are, as the export writes them: a byte b read as
+        // b / 255 and scaled back rounds to b again.
+        const unsigned char* at = d.color.data + i * d.color.stride;
+        for (int c = 0; c < d.color.components; ++c) byte[c] = at[c];
+        return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
+    }
     for (int c = 0; c < d.color.components; ++c) {
         const double value = d.color.component(i, c);
         if (!std::isfinite(value)) return std::nullopt;

@@ -1,7 +1,9 @@
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "gltf/common.h"
+#include "gltf/extensions.h"
 #include "gltf/files.h"
 #include "gltf/import.h"
 #include "gltf/json_limits.h"
@@ -39,33 +41,34 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 
 }  // namespace
 
-}  // namespace gltfparts
-
-using namespace gltfparts;
-
-bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
-                InstanceMesh& mesh) {
-    if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
-    const std::string_view text = form == GltfForm::Binary ? glbJson(bytes) : bytes;
-    if (const std::string cause = jsonRefusal(text, bytes.size()); !cause.empty())
+bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
+                 GltfForm form, InstanceMesh& mesh) {
+    if (size > kLargestFile) return refuse(path, "is too large for a model");
+    const std::string_view all(reinterpret_cast<const char*>(bytes), size);
+    const std::string_view text = form == GltfForm::Binary ? glbJson(all) : all;
+    if (const std::string cause = jsonRefusal(text, size); !cause.empty())
         return refuse(path, cause);
+    // Only then is it parsed, also to ready it for the reader.
+    std::string readied;
+    if (!prepareDocument(all, form, path, readied)) return false;
+    const std::string_view input = readied.empty() ? all : std::string_view(readied);
     tinygltf::Model model;
     std::string error;
     std::string warning;
     tinygltf::TinyGLTF reader;
     reader.SetImageLoader(skipImage, nullptr);
-    BufferFiles files{path, folderPrefix(path), kLargestFile - bytes.size()};
+    BufferFiles files{path, folderPrefix(path), kLargestFile - size};
     readBuffersThrough(reader, files);
     bool read;
     try {
         // No folder for the reader: the callbacks look beside the file.
         if (form == GltfForm::Binary) {
             read = reader.LoadBinaryFromMemory(&model, &error, &warning,
-                                               reinterpret_cast<const unsigned char*>(bytes.data()),
-                                               static_cast<unsigned int>(bytes.size()), "");
+                                               reinterpret_cast<const unsigned char*>(input.data()),
+                                               static_cast<unsigned int>(input.size()), "");
         } else {
-            read = reader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                              static_cast<unsigned int>(bytes.size()), "");
+            read = reader.LoadASCIIFromString(&model, &error, &warning, input.data(),
+                                              static_cast<unsigned int>(input.size()), "");
         }
     } catch (const std::exception& e) {
         read = false;
@@ -73,6 +76,7 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     }
     if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
+    if (!makePlain(model, path, files.budget)) return false;
 
     Block block;
     const BlockState state = findBlock(model, block);
@@ -94,6 +98,14 @@ bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form
     if (importForeign(model, path, mesh)) return true;
     mesh.release();
     return false;
+}
+
+}  // namespace gltfparts
+
+bool decodeGltf(const std::string& bytes, const std::string& path, GltfForm form,
+                InstanceMesh& mesh) {
+    return gltfparts::decodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  bytes.size(), path, form, mesh);
 }
 
 }  // namespace zo

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 #include "gltf/export.h"
 #include "gltf/files.h"
@@ -32,47 +35,38 @@ bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
     return true;
 }
 
-void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfSheetImage>& images,
-                tinygltf::Model& model) {
-    SideBlock block;
+BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
+                      const std::vector<GltfSheetImage>& images, tinygltf::Model& model) {
+    BufferPlan plan;
+    SideBlock& block = plan.block;
     block.polygons.resize(mesh.polygonCount);
-    const std::vector<Group> groups = groupPolygons(mesh, block.polygons);
+    plan.groups = groupPolygons(mesh, block.polygons);
     gatherVertexRecords(mesh, block);
+    plan.written = writtenVertices(mesh);
 
     model.asset.version = "2.0";
     model.asset.generator = "zoexport";
-    tinygltf::Buffer buffer;
-    std::vector<unsigned char>& data = buffer.data;
-    // The buffer's whole size, so that it is allocated once.
-    std::size_t total = 0;
-    std::size_t gltfVertices = 0;
-    if (form == GltfForm::Binary)
-        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
-    for (const Group& group : groups) {
-        gltfVertices += group.vertices.size();
-        total += attributeBytes(group);
-    }
-    total += sideBlockSize(groups.size(), block.polygons.size(), gltfVertices, block.unused.size(),
-                           block.normals.size());
-    data.reserve(total);
-    platform::adviseFilledWhole(data.data(), total);
+    BufferLayout layout;
 
     // Materials, one per group, each sheet's picture once.
-    const std::map<int, int> textureOfSheet = addSheetImages(model, form, images, data);
+    const std::map<int, int> textureOfSheet =
+        addSheetImages(model, form, images, layout, plan.embedded);
     tinygltf::Mesh visibleMesh;
     visibleMesh.name = "model";
     tinygltf::Mesh invisibleMesh;
     invisibleMesh.name = "invisible";
+    std::size_t gltfVertices = 0;
+    for (const Group& group : plan.groups) gltfVertices += group.vertices.size();
     block.gameVertexOf.reserve(gltfVertices);
-    for (const Group& group : groups) {
+    for (const Group& group : plan.groups) {
         const int material = addMaterial(model, group.key, textureOfSheet);
         tinygltf::Primitive primitive =
-            addPrimitive(model, mesh, group, material, data, block.gameVertexOf);
+            addPrimitive(model, plan.written, group, material, layout, block.gameVertexOf);
         block.primitiveCounts.push_back(static_cast<std::uint32_t>(group.vertices.size()));
         (group.key.kind == Kind::Invisible ? invisibleMesh : visibleMesh)
             .primitives.push_back(std::move(primitive));
     }
-    writeSideBlock(block, mesh, data, model);
+    addSideBlock(block, mesh, layout, model);
 
     tinygltf::Scene scene;
     // The model's node is there even when nothing of it is visible: readers
@@ -90,15 +84,80 @@ void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfS
     }
     model.scenes.push_back(scene);
     model.defaultScene = 0;
-    if (!data.empty()) {
-        data.resize(padded4(data.size()));
-        model.buffers.push_back(std::move(buffer));
-    }
+    plan.size = layout.size();
+    if (plan.size != 0) model.buffers.emplace_back();
+    return plan;
 }
 
-void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream) {
+void writeBuffer(const BufferPlan& plan, BufferWriter& out) {
+    for (const GltfSheetImage* image : plan.embedded) {
+        out.align();
+        out.put(image->png.data(), image->png.size());
+    }
+    for (const Group& group : plan.groups) writePrimitive(plan.written, group, out);
+    writeSideBlock(plan.block, out);
+    out.align();
+    out.flush();
+}
+
+void writeGltfText(const tinygltf::Model& model, std::ostream& stream) {
     tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, stream, form == GltfForm::Text, form == GltfForm::Binary);
+    writer.WriteGltfSceneToStream(&model, stream, true, false);
+}
+
+namespace {
+
+void putWord(std::ostream& stream, std::uint32_t word) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+        static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    stream.write(reinterpret_cast<const char*>(bytes), 4);
+}
+
+}  // namespace
+
+void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream) {
+    // The writer's own .glb would need the buffer whole, and copy it.
+    // Its JSON is taken instead, from a .glb of the model without the
+    // buffer's bytes, with the one number that depends on them put right:
+    // the buffer's length. The JSON is compact and its keys sorted, so the
+    // buffer is the one text `"buffers":[{"byteLength":0}]`; a quote inside
+    // a string is escaped and cannot start it.
+    std::ostringstream withoutData;
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, withoutData, false, true);
+    const std::string glb = std::move(withoutData).str();
+    std::uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    std::string json = glb.substr(20, jsonLength);
+    while (!json.empty() && json.back() == ' ') json.pop_back();  // the chunk's padding
+    if (bytes.size != 0) {
+        static const std::string kEmpty = "\"buffers\":[{\"byteLength\":0}]";
+        const std::size_t at = json.find(kEmpty);
+        json.replace(at, kEmpty.size(),
+                     "\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size) + "}]");
+    }
+
+    // The container as the glTF 2.0 binary form lays it out: a 12-byte header,
+    // the JSON chunk padded with spaces, the binary chunk (its bytes already
+    // end on a 4-byte boundary).
+    const std::size_t jsonChunk = padded4(json.size());
+    const std::size_t total = 12 + 8 + jsonChunk + (bytes.size == 0 ? 0 : 8 + bytes.size);
+    stream.write("glTF", 4);
+    putWord(stream, 2);
+    putWord(stream, static_cast<std::uint32_t>(total));
+    putWord(stream, static_cast<std::uint32_t>(jsonChunk));
+    putWord(stream, 0x4E4F534A);  // "JSON"
+    stream.write(json.data(), static_cast<std::streamsize>(json.size()));
+    stream.write("   ", static_cast<std::streamsize>(jsonChunk - json.size()));
+    if (bytes.size != 0) {
+        putWord(stream, static_cast<std::uint32_t>(bytes.size));
+        putWord(stream, 0x004E4942);  // "BIN\0"
+        BufferWriter out([&stream](const unsigned char* data, std::size_t size) {
+            stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        });
+        bytes.write(out);
+    }
 }
 
 }  // namespace gltfparts
@@ -118,9 +177,22 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
                 const std::vector<GltfSheetImage>& images, std::string& out) {
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
-    buildModel(mesh, form, images, model);
+    const BufferPlan plan = buildModel(mesh, form, images, model);
     std::ostringstream stream;
-    writeModel(model, form, stream);
+    if (form == GltfForm::Binary) {
+        writeGlb(model, bytesOf(plan), stream);
+    } else {
+        // A file on its own: the buffer goes in, as the writer embeds it.
+        if (plan.size != 0) {
+            std::vector<unsigned char>& data = model.buffers[0].data;
+            data.reserve(plan.size);
+            BufferWriter writer([&data](const unsigned char* bytes, std::size_t size) {
+                data.insert(data.end(), bytes, bytes + size);
+            });
+            writeBuffer(plan, writer);
+        }
+        writeGltfText(model, stream);
+    }
     out = std::move(stream).str();
     return true;
 }

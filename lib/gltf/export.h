@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export_buffer.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
 
@@ -65,8 +67,8 @@ inline std::uint64_t uvBitsOf(const TexCoord& uv) {
 struct Group {
     MaterialKey key;
     std::vector<std::uint32_t> polygons;
-    std::vector<CornerUse> vertices;
-    std::vector<std::uint32_t> indices;
+    BigVector<CornerUse> vertices;
+    BigVector<std::uint32_t> indices;
     // Runs of quads: the first triangle of a run and how many quads (two
     // triangles each) follow on from it.
     std::vector<std::uint32_t> quadRuns;
@@ -76,16 +78,17 @@ struct Group {
 // visible groups first (the primitives of the model's mesh), then the
 // invisible ones (of the "invisible" mesh); each polygon's record of the
 // side block in `records`, one per polygon.
-std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRecord>& records);
+std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonRecord>& records);
 
 // ---------------------------------------------------------------------------
 // Materials.
 
-// The pictures as images and textures, embedded in `data` for a .glb; the
-// texture of each sheet that has a picture.
+// The pictures as images and textures, for a .glb in regions of the buffer
+// (`embedded` the pictures in their order there); the texture of each sheet
+// that has a picture.
 std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
-                                  const std::vector<GltfSheetImage>& images,
-                                  std::vector<unsigned char>& data);
+                                  const std::vector<GltfSheetImage>& images, BufferLayout& layout,
+                                  std::vector<const GltfSheetImage*>& embedded);
 
 // Adds the material of a group; its index.
 int addMaterial(tinygltf::Model& model, const MaterialKey& key,
@@ -93,23 +96,6 @@ int addMaterial(tinygltf::Model& model, const MaterialKey& key,
 
 // ---------------------------------------------------------------------------
 // Attributes.
-
-// Appends `size` bytes at a 4-byte boundary and returns their offset.
-inline std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
-    buffer.resize(padded4(buffer.size()));
-    const std::size_t at = buffer.size();
-    buffer.resize(at + size);
-    if (size != 0) std::memcpy(buffer.data() + at, data, size);
-    return at;
-}
-
-// Makes room for `size` bytes at a 4-byte boundary; their offset in `at`.
-inline unsigned char* region(std::vector<unsigned char>& buffer, std::size_t size,
-                             std::size_t& at) {
-    at = padded4(buffer.size());
-    buffer.resize(at + size);
-    return buffer.data() + at;
-}
 
 // 16-bit indices while every index stays below the largest 16-bit value,
 // which glTF reserves.
@@ -124,12 +110,23 @@ bool isUnit(const Point& n);
 // The bytes `group`'s attributes and indices take in the buffer.
 std::size_t attributeBytes(const Group& group);
 
-// Writes the attributes and indices of `group` (of material `material`) into
-// `data`, which has room for them, as views and accessors of `model`; each
-// of its glTF vertices' game vertex appended to `gameVertexOf`.
-tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
-                                 const Group& group, int material, std::vector<unsigned char>& data,
-                                 std::vector<std::uint16_t>& gameVertexOf);
+// Each game vertex's position and normal as the file holds them: turned into
+// glTF's space, the normal of unit length.
+struct WrittenVertices {
+    std::vector<Point> positions;
+    std::vector<Point> normals;
+};
+WrittenVertices writtenVertices(const InstanceMesh& mesh);
+
+// The primitive of `group` (of material `material`): its attributes and
+// indices as views and accessors of `model`, in regions of `layout`; each of
+// its glTF vertices' game vertex appended to `gameVertexOf`.
+tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& written,
+                                 const Group& group, int material, BufferLayout& layout,
+                                 BigVector<std::uint16_t>& gameVertexOf);
+
+// Writes the bytes of the regions addPrimitive planned for `group`.
+void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out);
 
 // ---------------------------------------------------------------------------
 // The whole.
@@ -139,12 +136,41 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
 // not have.
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath);
 
-// The glTF model of `mesh` (checked) in `form`, its pictures `images`.
-void buildModel(const InstanceMesh& mesh, GltfForm form, const std::vector<GltfSheetImage>& images,
-                tinygltf::Model& model);
+// What buildModel plans for the model's buffer, for writeBuffer to write.
+struct BufferPlan {
+    WrittenVertices written;
+    std::vector<Group> groups;
+    SideBlock block;
+    std::vector<const GltfSheetImage*> embedded;  // the pictures in the buffer
+    std::size_t size = 0;                         // the buffer's length
+};
 
-// Serialises `model` in `form` to `stream`.
-void writeModel(const tinygltf::Model& model, GltfForm form, std::ostream& stream);
+// The glTF model of `mesh` (checked) in `form`, its pictures `images` (which
+// must outlive the plan). The model names its buffer (as buffer 0, when it
+// has bytes) but holds none of its bytes: writeBuffer writes them.
+BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
+                      const std::vector<GltfSheetImage>& images, tinygltf::Model& model);
+
+// The bytes of the buffer `plan` describes, in order, to `out`.
+void writeBuffer(const BufferPlan& plan, BufferWriter& out);
+
+// The bytes of a model's buffer, which the model itself does not hold: their
+// length, and what writes them in order.
+struct BufferBytes {
+    std::size_t size = 0;
+    std::function<void(BufferWriter& out)> write;
+};
+inline BufferBytes bytesOf(const BufferPlan& plan) {
+    return {plan.size, [&plan](BufferWriter& out) { writeBuffer(plan, out); }};
+}
+
+// Serialises `model` to `stream` as a .gltf, pretty-printed, with what its
+// buffers hold (none of the bytes of buildModel's buffer).
+void writeGltfText(const tinygltf::Model& model, std::ostream& stream);
+
+// Writes `model` with its buffer `bytes` to `stream` as a .glb: the JSON
+// chunk, then the buffer as the binary chunk, as it is made.
+void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream);
 
 }  // namespace gltfparts
 

@@ -53,33 +53,33 @@ std::size_t attributeBytes(const Group& group) {
            padded4(group.indices.size() * indexWidth(n));
 }
 
-tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mesh,
-                                 const Group& group, int material, std::vector<unsigned char>& data,
-                                 std::vector<std::uint16_t>& gameVertexOf) {
+WrittenVertices writtenVertices(const InstanceMesh& mesh) {
+    WrittenVertices written;
+    written.positions.resize(mesh.vertexCount);
+    written.normals.resize(mesh.vertexCount);
+    for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
+        written.positions[v] = turned(positionOf(mesh.vertices[v]));
+        const Point normal = normalOf(mesh.vertices[v]);
+        written.normals[v] = turned(isUnit(normal) ? normal : unitNormal(normal));
+    }
+    return written;
+}
+
+tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& written,
+                                 const Group& group, int material, BufferLayout& layout,
+                                 BigVector<std::uint16_t>& gameVertexOf) {
     const std::size_t n = group.vertices.size();
-    // Written straight into the buffer, which has room for all of it.
-    std::size_t positionAt, normalAt, uvAt, colorAt;
-    auto* positions = reinterpret_cast<Point*>(region(data, n * sizeof(Point), positionAt));
-    auto* normals = reinterpret_cast<Point*>(region(data, n * sizeof(Point), normalAt));
-    unsigned char* uvs = region(data, n * sizeof(TexCoord), uvAt);
-    unsigned char* colors = region(data, n * 4, colorAt);
+    // The regions in the order writePrimitive writes them.
+    const std::size_t positionAt = layout.add(n * sizeof(Point));
+    const std::size_t normalAt = layout.add(n * sizeof(Point));
+    const std::size_t uvAt = layout.add(n * sizeof(TexCoord));
+    const std::size_t colorAt = layout.add(n * 4);
+    const std::size_t indexBytes = group.indices.size() * indexWidth(n);
+    const std::size_t indexAt = layout.add(indexBytes);
     std::vector<double> low(3, INFINITY);
     std::vector<double> high(3, -INFINITY);
-    for (std::size_t v = 0; v < n; ++v) {
-        const CornerUse& use = group.vertices[v];
-        const MeshVertex& vertex = mesh.vertices[use.vertex];
-        const Point position = turned(positionOf(vertex));
-        const Point normal = normalOf(vertex);
-        const Point written = turned(isUnit(normal) ? normal : unitNormal(normal));
-        std::memcpy(positions + v, &position, sizeof position);
-        std::memcpy(normals + v, &written, sizeof written);
-        std::memcpy(uvs + v * 8, &use.uvBits, 8);
-        // ARGB word to the bytes R, G, B, A.
-        const std::uint32_t c = use.color;
-        const unsigned char rgba[4] = {
-            static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-            static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 24)};
-        std::memcpy(colors + v * 4, rgba, 4);
+    for (const CornerUse& use : group.vertices) {
+        const Point& position = written.positions[use.vertex];
         const float xyz[3] = {position.x, position.y, position.z};
         for (std::size_t a = 0; a < 3; ++a) {
             low[a] = std::min(low[a], double(xyz[a]));
@@ -116,24 +116,42 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const InstanceMesh& mes
         uvAt, n * sizeof(TexCoord), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, false);
     primitive.attributes["COLOR_0"] =
         attribute(colorAt, n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
-    const std::size_t width = indexWidth(n);
-    const std::size_t indexBytes = group.indices.size() * width;
-    std::size_t at;
-    unsigned char* indices = region(data, indexBytes, at);
-    for (std::size_t i = 0; i < group.indices.size(); ++i) {
-        if (width == 2) {
-            const auto narrow = static_cast<std::uint16_t>(group.indices[i]);
-            std::memcpy(indices + 2 * i, &narrow, 2);
-        } else {
-            std::memcpy(indices + 4 * i, &group.indices[i], 4);
-        }
-    }
-    const int indexType =
-        width == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const int view = addView(model, at, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+    const int indexType = indexWidth(n) == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                             : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    const int view = addView(model, indexAt, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
     primitive.indices =
         addAccessor(model, view, indexType, TINYGLTF_TYPE_SCALAR, group.indices.size());
     return primitive;
+}
+
+void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out) {
+    out.align();
+    for (const CornerUse& use : group.vertices)
+        std::memcpy(out.room(12), &written.positions[use.vertex], 12);
+    out.align();
+    for (const CornerUse& use : group.vertices)
+        std::memcpy(out.room(12), &written.normals[use.vertex], 12);
+    out.align();
+    for (const CornerUse& use : group.vertices) std::memcpy(out.room(8), &use.uvBits, 8);
+    out.align();
+    for (const CornerUse& use : group.vertices) {
+        // ARGB word to the bytes R, G, B, A.
+        const std::uint32_t c = use.color;
+        unsigned char* rgba = out.room(4);
+        rgba[0] = static_cast<unsigned char>(c >> 16);
+        rgba[1] = static_cast<unsigned char>(c >> 8);
+        rgba[2] = static_cast<unsigned char>(c);
+        rgba[3] = static_cast<unsigned char>(c >> 24);
+    }
+    out.align();
+    if (indexWidth(group.vertices.size()) == 2) {
+        for (const std::uint32_t index : group.indices) {
+            const auto narrow = static_cast<std::uint16_t>(index);
+            std::memcpy(out.room(2), &narrow, 2);
+        }
+    } else {
+        out.put(group.indices.data(), group.indices.size() * 4);
+    }
 }
 
 }  // namespace gltfparts

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <map>
-#include <tuple>
+#include <cstdint>
+#include <unordered_map>
 
 #include "gltf/export.h"
 
@@ -33,14 +33,18 @@ bool facesItsNormals(const InstanceMesh& mesh, const std::uint16_t corner[3]) {
 
 }  // namespace
 
-std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRecord>& records) {
+std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonRecord>& records) {
     std::vector<Group> groups;
-    std::map<std::tuple<int, int, bool, bool>, std::size_t> groupOf;
+    // Each key packed into one word: the kind, the sheet (0 to 32767), the
+    // two flags.
+    std::unordered_map<std::uint32_t, std::size_t> groupOf;
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MaterialKey key = materialKeyOf(mesh.polygons[i]);
-        const auto [it, added] = groupOf.try_emplace(
-            {static_cast<int>(key.kind), key.sheet, key.doubleSided, key.transparent},
-            groups.size());
+        const std::uint32_t packed = static_cast<std::uint32_t>(key.kind) << 20 |
+                                     static_cast<std::uint32_t>(key.sheet) << 2 |
+                                     static_cast<std::uint32_t>(key.doubleSided) << 1 |
+                                     static_cast<std::uint32_t>(key.transparent);
+        const auto [it, added] = groupOf.try_emplace(packed, groups.size());
         if (added) groups.push_back(Group{key, {}, {}, {}, {}});
         groups[it->second].polygons.push_back(static_cast<std::uint32_t>(i));
     }
@@ -53,10 +57,15 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, std::vector<PolygonRe
     constexpr std::uint32_t kNone = 0xFFFFFFFF;
     std::vector<std::uint32_t> head(mesh.vertexCount, kNone);
     std::vector<std::uint32_t> headGroup(mesh.vertexCount, kNone);
-    std::vector<std::uint32_t> next;
+    BigVector<std::uint32_t> next;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         Group& group = groups[g];
         next.clear();
+        // Room for every corner as a vertex of its own and two triangles per
+        // polygon, taken once: memory never touched costs nothing, and the
+        // arrays are not copied as they grow.
+        next.reserve(group.polygons.size() * 4);
+        group.vertices.reserve(group.polygons.size() * 4);
         group.indices.reserve(group.polygons.size() * 6);
         const auto vertexOf = [&](const CornerUse& use) {
             if (headGroup[use.vertex] != g) {

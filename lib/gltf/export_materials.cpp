@@ -15,15 +15,16 @@ std::string materialName(const MaterialKey& key) {
 }
 
 std::map<int, int> addSheetImages(tinygltf::Model& model, GltfForm form,
-                                  const std::vector<GltfSheetImage>& images,
-                                  std::vector<unsigned char>& data) {
+                                  const std::vector<GltfSheetImage>& images, BufferLayout& layout,
+                                  std::vector<const GltfSheetImage*>& embedded) {
     std::map<int, int> textureOfSheet;
     for (const GltfSheetImage& image : images) {
         tinygltf::Image gltfImage;
         gltfImage.name = sheetLabel(image.sheet);
         if (form == GltfForm::Binary) {
-            const std::size_t at = append(data, image.png.data(), image.png.size());
-            gltfImage.bufferView = addView(model, at, image.png.size(), 0);
+            gltfImage.bufferView =
+                addView(model, layout.add(image.png.size()), image.png.size(), 0);
+            embedded.push_back(&image);
             gltfImage.mimeType = "image/png";
         } else {
             gltfImage.uri = uriOf(image.uri);

@@ -1,6 +1,8 @@
 #include "gltf/files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -8,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "gltf/export.h"
+#include "gltf/import.h"
 #include "zo/ascii.h"
 #include "zo/file_access.h"
+#include "zo/file_array.h"
 #include "zo/safe_file.h"
 
 namespace zo {
@@ -185,19 +189,31 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh) {
     const std::int64_t size = platform::remainingBytes(stream.get());
     if (size > static_cast<std::int64_t>(kLargestFile))
         return refuse(path, "is too large for a model");
-    std::string bytes;
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
-        bytes.append(chunk, n);
-        if (bytes.size() > kLargestFile) return refuse(path, "is too large for a model");
+    // Read straight into memory of the file's size (and a byte more, to meet
+    // the end there), which is taken as a mesh's arrays are; a pipe's bytes
+    // are taken as they arrive.
+    std::size_t capacity = size >= 0 ? static_cast<std::size_t>(size) + 1 : 65536;
+    FileArray<unsigned char> bytes = makeFileArray<unsigned char>(capacity);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == capacity) {
+            if (length > kLargestFile) return refuse(path, "is too large for a model");
+            const std::size_t grown = std::min(2 * capacity, kLargestFile + 1);
+            FileArray<unsigned char> bigger = makeFileArray<unsigned char>(grown);
+            std::memcpy(bigger.get(), bytes.get(), length);
+            bytes = std::move(bigger);
+            capacity = grown;
+        }
+        const std::size_t n = std::fread(bytes.get() + length, 1, capacity - length, stream.get());
+        if (n == 0) break;
+        length += n;
     }
     if (std::ferror(stream.get())) {
         reportSystemError("Error while read", path);
         return false;
     }
-    return decodeGltf(bytes, path, gltfFormOf(path), mesh);
+    if (length > kLargestFile) return refuse(path, "is too large for a model");
+    return decodeBytes(bytes.get(), length, path, gltfFormOf(path), mesh);
 }
 
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
@@ -205,12 +221,13 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     const GltfForm form = gltfFormOf(path);
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
-    buildModel(mesh, form, images, model);
-    return saveModelFiles(model, form, path, images);
+    const BufferPlan plan = buildModel(mesh, form, images, model);
+    return saveModelFiles(model, form, path, images, bytesOf(plan));
 }
 
 bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
-                               const std::vector<GltfSheetImage>& images) {
+                               const std::vector<GltfSheetImage>& images,
+                               const BufferBytes& bytes) {
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
     SafeFile* file = group.open(path);
@@ -219,7 +236,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
         // Straight into the file: no copy of a model of megabytes in memory.
         SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
-        writeModel(model, form, stream);
+        writeGlb(model, bytes, stream);
         return group.commit();
     }
 
@@ -227,26 +244,26 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
     // would embed it as a data URI, a third larger and slow to encode and to
     // read back. So the JSON is written without the buffer's bytes and then
     // given the file's URI and length.
-    std::vector<unsigned char> data;
-    if (!model.buffers.empty()) data.swap(model.buffers[0].data);
     std::ostringstream text;
-    writeModel(model, form, text);
+    writeGltfText(model, text);
     std::string json = std::move(text).str();
     const std::string binName = stemOf(path) + ".bin";
-    if (!data.empty()) {
+    if (bytes.size != 0) {
         nlohmann::json document = nlohmann::json::parse(json);
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
-        buffer["byteLength"] = data.size();
+        buffer["byteLength"] = bytes.size;
         // As the writer lays it out: two spaces, and a newline at the end.
         json = document.dump(2) + "\n";
     }
     file->write(json.data(), json.size());
     const std::string folder = folderPrefix(path);
-    if (!data.empty()) {
+    if (bytes.size != 0) {
         SafeFile* bin = group.open(folder + binName);
         if (!bin) return false;
-        bin->write(data.data(), data.size());
+        BufferWriter out(
+            [bin](const unsigned char* data, std::size_t size) { bin->write(data, size); });
+        bytes.write(out);
     }
     for (const GltfSheetImage& image : images) {
         SafeFile* picture = group.open(folder + image.uri);

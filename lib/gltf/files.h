@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export.h"
 #include "zo/gltf_model.h"
 
 namespace zo {
@@ -30,12 +31,13 @@ struct BufferFiles {
     bool reported = false;
 };
 
-// Writes `model` (its buffer, if any, the first) to the glTF file `path` in
-// `form`, with the pictures `images` written beside a .gltf under their URIs
-// and its buffer as <stem>.bin beside it. All files are one save
-// (SafeFileGroup): a failure writes none of them.
+// Writes `model` to the glTF file `path` in `form`, with `bytes` as its
+// buffer (the model's first, which holds none of them), the pictures
+// `images` written beside a .gltf under their URIs and its buffer as
+// <stem>.bin beside it. All files are one save (SafeFileGroup): a failure
+// writes none of them.
 bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
-                    const std::vector<GltfSheetImage>& images);
+                    const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
 
 // Has `reader` read the buffers of a .gltf through `files`.
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);

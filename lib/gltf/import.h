@@ -3,13 +3,19 @@
 // triangles. Private to the glTF library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "gltf/common.h"
+#include "zo/gltf_model.h"
 
 namespace zo {
 
 namespace gltfparts {
+
+// What decodeGltf does, for the file's `size` bytes at `bytes`.
+bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
+                 GltfForm form, InstanceMesh& mesh);
 
 // Import of glTF that other tools made: every triangle a polygon, vertices
 // merged where position and normal are equal. False, with the file refused,

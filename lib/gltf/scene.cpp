@@ -1,5 +1,7 @@
 #include "gltf/scene.h"
 
+#include "gltf/accessors.h"
+
 namespace zo {
 
 namespace gltfparts {
@@ -15,22 +17,20 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     return m;
 }
 
-Matrix localTransform(const tinygltf::Node& node) {
-    if (node.matrix.size() == 16) {
-        Matrix m;
-        std::copy(node.matrix.begin(), node.matrix.end(), m.begin());
-        return m;
-    }
+namespace {
+
+// The transform of a translation, a rotation (a unit quaternion x, y, z, w)
+// and a scale, applied in the reverse order.
+Matrix composed(const double* translation, const double* rotation, const double* scale) {
     Matrix t = kIdentity;
-    if (node.translation.size() == 3) {
-        t[12] = node.translation[0];
-        t[13] = node.translation[1];
-        t[14] = node.translation[2];
+    if (translation) {
+        t[12] = translation[0];
+        t[13] = translation[1];
+        t[14] = translation[2];
     }
     Matrix r = kIdentity;
-    if (node.rotation.size() == 4) {
-        const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
-                     w = node.rotation[3];
+    if (rotation) {
+        const double x = rotation[0], y = rotation[1], z = rotation[2], w = rotation[3];
         r = {1 - 2 * (y * y + z * z),
              2 * (x * y + z * w),
              2 * (x * z - y * w),
@@ -49,12 +49,66 @@ Matrix localTransform(const tinygltf::Node& node) {
              1};
     }
     Matrix s = kIdentity;
-    if (node.scale.size() == 3) {
-        s[0] = node.scale[0];
-        s[5] = node.scale[1];
-        s[10] = node.scale[2];
+    if (scale) {
+        s[0] = scale[0];
+        s[5] = scale[1];
+        s[10] = scale[2];
     }
     return multiply(t, multiply(r, s));
+}
+
+}  // namespace
+
+Matrix localTransform(const tinygltf::Node& node) {
+    if (node.matrix.size() == 16) {
+        Matrix m;
+        std::copy(node.matrix.begin(), node.matrix.end(), m.begin());
+        return m;
+    }
+    return composed(node.translation.size() == 3 ? node.translation.data() : nullptr,
+                    node.rotation.size() == 4 ? node.rotation.data() : nullptr,
+                    node.scale.size() == 3 ? node.scale.data() : nullptr);
+}
+
+bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const std::string& path,
+                 std::vector<Matrix>& out) {
+    out.clear();
+    const auto it = node.extensions.find("EXT_mesh_gpu_instancing");
+    if (it == node.extensions.end() || !it->second.IsObject() || !it->second.Has("attributes"))
+        return true;
+    const tinygltf::Value& attributes = it->second.Get("attributes");
+    struct Part {
+        const char* name;
+        int components;
+        Elements elements;
+        bool present = false;
+    } parts[3] = {{"TRANSLATION", 3, {}}, {"ROTATION", 4, {}}, {"SCALE", 3, {}}};
+    std::size_t count = 0;
+    bool any = false;
+    for (Part& part : parts) {
+        if (!attributes.IsObject() || !attributes.Has(part.name)) continue;
+        const tinygltf::Value& index = attributes.Get(part.name);
+        std::string why;
+        if (!index.IsInt() || !viewAccessor(model, index.Get<int>(), part.elements, why))
+            return refuse(path, why.empty() ? "refers to an accessor it does not have" : why);
+        if (part.elements.components != part.components || (any && part.elements.count != count))
+            return refuse(path, "has instances of the wrong shape");
+        count = part.elements.count;
+        part.present = any = true;
+    }
+    // Every instance places the mesh's polygons once more.
+    if (count > kMaxCount) return refuse(path, tooMany("polygons"));
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        double value[3][4] = {};
+        for (std::size_t p = 0; p < 3; ++p)
+            for (int c = 0; c < parts[p].components && parts[p].present; ++c)
+                value[p][c] = parts[p].elements.component(i, c);
+        out.push_back(composed(parts[0].present ? value[0] : nullptr,
+                               parts[1].present ? value[1] : nullptr,
+                               parts[2].present ? value[2] : nullptr));
+    }
+    return true;
 }
 
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
@@ -102,7 +156,7 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
                     beyond = true;
                     return placed;
                 }
-                placed.push_back({&primitive, transform, invisible});
+                placed.push_back({&primitive, transform, invisible, &node});
             }
         }
         for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)

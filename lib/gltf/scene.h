@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "gltf/common.h"
@@ -24,7 +25,8 @@ inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node)
 struct PlacedPrimitive {
     const tinygltf::Primitive* primitive;
     Matrix transform;
-    bool invisible;  // under a node named "invisible"
+    bool invisible;              // under a node named "invisible"
+    const tinygltf::Node* node;  // the node that places it, maybe with instances
 };
 
 // The most primitives a file's nodes may place: each placement of one that
@@ -32,6 +34,13 @@ struct PlacedPrimitive {
 // ones are no model either; a few nodes could otherwise place a mesh of many
 // primitives billions of times.
 constexpr std::size_t kMaxPlacements = kMaxTriangles;
+
+// The instances of `node` (EXT_mesh_gpu_instancing): each one's transform
+// within the node, into `out`; none when the node has no instances. False,
+// with the file refused, when their accessors are misshapen or there are more
+// than a model could hold.
+bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const std::string& path,
+                 std::vector<Matrix>& out);
 
 // Every mesh node of the default scene (else of the first, else every root
 // node), in depth-first order. A node met a second time is not entered again.

@@ -1,8 +1,12 @@
 // The nodes of a glTF scene as zoplace reads them: names, meshes' names,
 // transforms and extras, from the JSON alone; the buffers are never read.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "gltf/common.h"
 #include "zo/gltf_scene.h"
@@ -13,8 +17,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// JSON deeper than this is refused before it is built: a scene's is five
-// levels deep, extras of other tools a few more.
+// JSON deeper than this is refused as it is read: a scene's is five levels
+// deep, extras of other tools a few more.
 constexpr std::size_t kMaxDepth = 64;
 // A scene's JSON is a few hundred bytes per node; this is far beyond any
 // track's.
@@ -22,29 +26,6 @@ constexpr std::size_t kLargestJson = std::size_t{1} << 28;
 
 bool refuse(const std::string& path, const char* cause) {
     reportMessage("Error: File '%s' %s.\n", path.c_str(), cause);
-    return false;
-}
-
-// True when brackets outside strings nest deeper than kMaxDepth. A text
-// that is no JSON may pass; the parser refuses it then.
-bool nestsTooDeeply(std::string_view text) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
     return false;
 }
 
@@ -66,21 +47,6 @@ bool glbJson(const std::string& bytes, const std::string& path, std::string_view
     return true;
 }
 
-bool numberList(const Json& object, const char* key, std::size_t size, double* out, bool& present,
-                bool& bad) {
-    const auto it = object.find(key);
-    present = it != object.end();
-    if (!present) return true;
-    if (!it->is_array() || it->size() != size) return !(bad = true);
-    for (std::size_t i = 0; i < size; ++i) {
-        const Json& v = (*it)[i];
-        if (!v.is_number()) return !(bad = true);
-        out[i] = v.get<double>();
-        if (!std::isfinite(out[i])) return !(bad = true);
-    }
-    return true;
-}
-
 SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
     SceneMatrix m{};
     for (int c = 0; c < 4; ++c)
@@ -91,53 +57,317 @@ SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
     return m;
 }
 
+// One node as the JSON gives it: what zoplace reads of it, and whether each
+// part was of the kind glTF says.
+struct RawNode {
+    // A transform's list: room for the numbers it may hold, and how many
+    // it had.
+    struct List {
+        bool present = false;
+        bool bad = false;  // no list, or a non-number in it
+        std::size_t count = 0;
+        std::size_t capacity = 0;
+        double* values = nullptr;
+    };
+    template <std::size_t N>
+    struct Numbers : List {
+        double room[N] = {};
+        Numbers() {
+            capacity = N;
+            values = room;
+        }
+        Numbers(const Numbers& other) : List(other) {
+            std::copy(other.room, other.room + N, room);
+            values = room;
+        }
+        Numbers& operator=(const Numbers&) = delete;
+    };
+    bool object = false;
+    std::string name;
+    bool hasMesh = false, meshBad = false;
+    std::uint64_t mesh = 0;
+    bool hasChildren = false, childrenBad = false, childBad = false;
+    std::vector<std::uint64_t> children;
+    Numbers<16> matrix;
+    Numbers<4> translation, rotation, scale;
+    std::optional<std::uint64_t> record;
+    std::optional<std::string> placement;
+};
+
+struct RawScene {
+    bool object = false;
+    bool hasNodes = false, nodesBad = false, nodeBad = false;
+    std::vector<std::uint64_t> nodes;
+};
+
+// What the scene reader keeps of the document, taken from the parser's
+// events as they come: no tree of the whole JSON is built, which for a
+// track of thousands of nodes would cost more than the parse itself.
+class SceneEvents {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool rootObject = false;
+    bool hasNodes = false, nodesBad = false;
+    std::vector<RawNode> nodes;
+    std::vector<std::string> meshNames;
+    bool hasScenes = false;
+    std::vector<RawScene> scenes;
+    std::optional<std::uint64_t> defaultScene;
+    bool tooDeep = false;
+
+    bool null() { return scalar(Value::Other); }
+    bool boolean(bool) { return scalar(Value::Other); }
+    bool number_integer(number_integer_t v) {
+        number_ = static_cast<double>(v);
+        return scalar(Value::Number);
+    }
+    bool number_unsigned(number_unsigned_t v) {
+        number_ = static_cast<double>(v);
+        unsigned_ = v;
+        return scalar(Value::Unsigned);
+    }
+    bool number_float(number_float_t v, const string_t&) {
+        number_ = v;
+        return scalar(Value::Number);
+    }
+    bool string(string_t& v) {
+        string_ = &v;
+        return scalar(Value::String);
+    }
+    bool binary(binary_t&) { return scalar(Value::Other); }
+    bool start_object(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool key(string_t& k) {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    enum class Value { Number, Unsigned, String, Other };
+    // Where an event lands: which part of the document the open container is.
+    enum class Place {
+        Skip,
+        Root,
+        NodeList,
+        Node,
+        NodeNumbers,
+        Children,
+        Extras,
+        MeshList,
+        Mesh,
+        SceneList,
+        Scene,
+        SceneNodes
+    };
+    struct Frame {
+        Place place;
+        bool object;
+        RawNode::List* list = nullptr;  // for NodeNumbers
+    };
+
+    RawNode& node() { return nodes.back(); }
+
+    RawNode::List* listNamed(const std::string& k) {
+        if (k == "matrix") return &node().matrix;
+        if (k == "translation") return &node().translation;
+        if (k == "rotation") return &node().rotation;
+        if (k == "scale") return &node().scale;
+        return nullptr;
+    }
+
+    // A scalar value, in the open container under the key just read.
+    bool scalar(Value kind) {
+        if (frames_.empty()) return true;  // a document that is no object
+        Frame& f = frames_.back();
+        switch (f.place) {
+            case Place::Root:
+                if (key_ == "nodes") hasNodes = nodesBad = true;
+                if (key_ == "scene" && kind == Value::Unsigned) defaultScene = unsigned_;
+                break;
+            case Place::NodeList:
+                nodes.emplace_back();  // no object: refused if the scene reaches it
+                break;
+            case Place::Node:
+                if (key_ == "name" && kind == Value::String) node().name = *string_;
+                if (key_ == "mesh") {
+                    node().hasMesh = true;
+                    node().meshBad = kind != Value::Unsigned;
+                    node().mesh = unsigned_;
+                }
+                if (key_ == "children") node().hasChildren = node().childrenBad = true;
+                if (RawNode::List* l = listNamed(key_)) l->present = l->bad = true;
+                break;
+            case Place::NodeNumbers:
+                if (kind != Value::Number && kind != Value::Unsigned) f.list->bad = true;
+                if (f.list->count < f.list->capacity) f.list->values[f.list->count] = number_;
+                ++f.list->count;
+                break;
+            case Place::Children:
+                if (kind == Value::Unsigned)
+                    node().children.push_back(unsigned_);
+                else
+                    node().childBad = true;
+                break;
+            case Place::Extras:
+                if (key_ == "record" && kind == Value::Unsigned) node().record = unsigned_;
+                if (key_ == "placement" && kind == Value::String) node().placement = *string_;
+                break;
+            case Place::MeshList:
+                meshNames.emplace_back();
+                break;
+            case Place::Mesh:
+                if (key_ == "name" && kind == Value::String) meshNames.back() = *string_;
+                break;
+            case Place::SceneList:
+                scenes.emplace_back();
+                break;
+            case Place::Scene:
+                if (key_ == "nodes") scenes.back().hasNodes = scenes.back().nodesBad = true;
+                break;
+            case Place::SceneNodes:
+                if (kind == Value::Unsigned)
+                    scenes.back().nodes.push_back(unsigned_);
+                else
+                    scenes.back().nodeBad = true;
+                break;
+            case Place::Skip:
+                break;
+        }
+        return true;
+    }
+
+    bool open(bool object) {
+        if (frames_.size() + 1 > kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        Place place = Place::Skip;
+        RawNode::List* list = nullptr;
+        if (frames_.empty()) {
+            rootObject = object;
+            place = object ? Place::Root : Place::Skip;
+        } else {
+            const Frame& f = frames_.back();
+            switch (f.place) {
+                case Place::Root:
+                    if (key_ == "nodes") {
+                        hasNodes = true;
+                        nodesBad = object;
+                        if (!object) place = Place::NodeList;
+                    } else if (key_ == "meshes" && !object) {
+                        place = Place::MeshList;
+                    } else if (key_ == "scenes" && !object) {
+                        hasScenes = true;
+                        place = Place::SceneList;
+                    }
+                    break;
+                case Place::NodeList:
+                    nodes.emplace_back().object = object;
+                    if (object) place = Place::Node;
+                    break;
+                case Place::Node:
+                    if (RawNode::List* l = listNamed(key_)) {
+                        l->present = true;
+                        l->bad = object;
+                        if (!object) {
+                            place = Place::NodeNumbers;
+                            list = l;
+                        }
+                    } else if (key_ == "children") {
+                        node().hasChildren = true;
+                        node().childrenBad = object;
+                        if (!object) place = Place::Children;
+                    } else if (key_ == "extras" && object) {
+                        place = Place::Extras;
+                    }
+                    break;
+                case Place::NodeNumbers:
+                    f.list->bad = true;
+                    break;
+                case Place::Children:
+                    node().childBad = true;
+                    break;
+                case Place::MeshList:
+                    meshNames.emplace_back();
+                    if (object) place = Place::Mesh;
+                    break;
+                case Place::SceneList:
+                    scenes.emplace_back().object = object;
+                    if (object) place = Place::Scene;
+                    break;
+                case Place::Scene:
+                    if (key_ == "nodes") {
+                        scenes.back().hasNodes = true;
+                        scenes.back().nodesBad = object;
+                        if (!object) place = Place::SceneNodes;
+                    }
+                    break;
+                case Place::SceneNodes:
+                    scenes.back().nodeBad = true;
+                    break;
+                case Place::Extras:
+                case Place::Mesh:
+                case Place::Skip:
+                    break;
+            }
+        }
+        frames_.push_back({place, object, list});
+        return true;
+    }
+
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    std::string key_;
+    double number_ = 0;
+    std::uint64_t unsigned_ = 0;
+    string_t* string_ = nullptr;
+};
+
 // A node's own transform: its matrix, else its translation, rotation and
-// scale. False for one that is no list of finite numbers.
-bool localTransform(const Json& node, SceneMatrix& out) {
-    bool present = false, bad = false;
-    double matrix[16];
-    if (!numberList(node, "matrix", 16, matrix, present, bad)) return false;
-    if (present) {
-        std::copy(std::begin(matrix), std::end(matrix), out.begin());
+// scale. False for one that is no list of finite numbers of its length.
+bool localTransform(const RawNode& node, SceneMatrix& out) {
+    const auto usable = [](const RawNode::List& l, std::size_t size) {
+        if (!l.present) return true;
+        if (l.bad || l.count != size) return false;
+        for (std::size_t i = 0; i < size; ++i)
+            if (!std::isfinite(l.values[i])) return false;
+        return true;
+    };
+    if (!usable(node.matrix, 16) || !usable(node.translation, 3) || !usable(node.rotation, 4) ||
+        !usable(node.scale, 3))
+        return false;
+    if (node.matrix.present) {
+        std::copy(node.matrix.values, node.matrix.values + 16, out.begin());
         return true;
     }
     SceneTransform t;
-    double values[4];
-    if (!numberList(node, "translation", 3, values, present, bad)) return false;
-    if (present) std::copy(values, values + 3, t.translation.begin());
-    if (!numberList(node, "rotation", 4, values, present, bad)) return false;
-    if (present) {
-        const double length = std::sqrt(values[0] * values[0] + values[1] * values[1] +
-                                        values[2] * values[2] + values[3] * values[3]);
+    if (node.translation.present)
+        std::copy(node.translation.values, node.translation.values + 3, t.translation.begin());
+    if (node.rotation.present) {
+        const double* q = node.rotation.values;
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         if (!(length > 0) || !std::isfinite(length)) return false;
-        for (int i = 0; i < 4; ++i) t.rotation[static_cast<std::size_t>(i)] = values[i] / length;
+        for (std::size_t i = 0; i < 4; ++i) t.rotation[i] = q[i] / length;
     }
-    if (!numberList(node, "scale", 3, values, present, bad)) return false;
-    if (present) std::copy(values, values + 3, t.scale.begin());
+    if (node.scale.present) std::copy(node.scale.values, node.scale.values + 3, t.scale.begin());
     out = matrixOf(t);
     for (const double v : out)
         if (!std::isfinite(v)) return false;
     return true;
-}
-
-std::string stringOr(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-void readExtras(const Json& node, SceneNode& out) {
-    const auto extras = node.find("extras");
-    if (extras == node.end() || !extras->is_object()) return;
-    const auto record = extras->find("record");
-    if (record != extras->end() && record->is_number_unsigned()) {
-        const auto n = record->get<std::uint64_t>();
-        if (n > 0 && n <= SIZE_MAX) out.extrasRecord = static_cast<std::size_t>(n);
-    }
-    const auto placement = extras->find("placement");
-    PlacementRecord bytes;
-    if (placement != extras->end() && placement->is_string() &&
-        placementFromHex(placement->get_ref<const std::string&>(), bytes))
-        out.extrasPlacement = bytes;
 }
 
 }  // namespace
@@ -147,58 +377,38 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     nodes.clear();
     std::string_view text = bytes;
     if (form == GltfForm::Binary && !glbJson(bytes, path, text)) return false;
-    // Depth is bounded before any of it is built.
-    if (nestsTooDeeply(text)) return refuse(path, "nests its JSON too deeply");
-    Json document = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return refuse(path, "is no glTF JSON");
+    SceneEvents document;
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &document);
+    if (document.tooDeep) return refuse(path, "nests its JSON too deeply");
+    if (!parsed || !document.rootObject) return refuse(path, "is no glTF JSON");
 
-    const auto nodeList = document.find("nodes");
-    if (nodeList == document.end()) return true;
-    if (!nodeList->is_array()) return refuse(path, "has a node list that is no list");
-    const std::size_t count = nodeList->size();
-    std::vector<std::string> meshNames;
-    const auto meshList = document.find("meshes");
-    if (meshList != document.end() && meshList->is_array())
-        for (const Json& mesh : *meshList)
-            meshNames.push_back(mesh.is_object() ? stringOr(mesh, "name") : std::string());
+    if (!document.hasNodes) return true;
+    if (document.nodesBad) return refuse(path, "has a node list that is no list");
+    const std::size_t count = document.nodes.size();
+    const auto inRange = [count](std::uint64_t index) { return index < count; };
 
     // The roots: the default scene's, else the first scene's, else every node
     // that is no other's child.
     std::vector<std::size_t> roots;
-    const auto scenes = document.find("scenes");
-    const Json* scene = nullptr;
-    if (scenes != document.end() && scenes->is_array() && !scenes->empty()) {
+    const RawScene* scene = nullptr;
+    if (document.hasScenes && !document.scenes.empty()) {
         std::size_t chosen = 0;
-        const auto defaultScene = document.find("scene");
-        if (defaultScene != document.end() && defaultScene->is_number_unsigned() &&
-            defaultScene->get<std::uint64_t>() < scenes->size())
-            chosen = static_cast<std::size_t>(defaultScene->get<std::uint64_t>());
-        scene = &(*scenes)[chosen];
+        if (document.defaultScene && *document.defaultScene < document.scenes.size())
+            chosen = static_cast<std::size_t>(*document.defaultScene);
+        scene = &document.scenes[chosen];
     }
-    const auto indexOf = [count](const Json& v, std::size_t& out) {
-        if (!v.is_number_unsigned() || v.get<std::uint64_t>() >= count) return false;
-        out = static_cast<std::size_t>(v.get<std::uint64_t>());
-        return true;
-    };
-    if (scene && scene->is_object() && scene->contains("nodes")) {
-        const Json& list = (*scene)["nodes"];
-        if (!list.is_array()) return refuse(path, "has a scene whose node list is no list");
-        for (const Json& v : list) {
-            std::size_t index;
-            if (!indexOf(v, index)) return refuse(path, "names a node it does not have");
-            roots.push_back(index);
+    if (scene && scene->object && scene->hasNodes) {
+        if (scene->nodesBad) return refuse(path, "has a scene whose node list is no list");
+        if (scene->nodeBad) return refuse(path, "names a node it does not have");
+        for (const std::uint64_t index : scene->nodes) {
+            if (!inRange(index)) return refuse(path, "names a node it does not have");
+            roots.push_back(static_cast<std::size_t>(index));
         }
     } else if (!scene) {
         std::vector<char> isChild(count, 0);
-        for (const Json& node : *nodeList) {
-            if (!node.is_object() || !node.contains("children")) continue;
-            const Json& children = node["children"];
-            if (!children.is_array()) continue;
-            for (const Json& v : children) {
-                std::size_t index;
-                if (indexOf(v, index)) isChild[index] = 1;
-            }
-        }
+        for (const RawNode& node : document.nodes)
+            for (const std::uint64_t index : node.children)
+                if (inRange(index)) isChild[static_cast<std::size_t>(index)] = 1;
         for (std::size_t i = 0; i < count; ++i)
             if (!isChild[i]) roots.push_back(i);
     }
@@ -213,33 +423,36 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     constexpr SceneMatrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<Pending> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentity});
+    nodes.reserve(count);
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
         if (visited[at.index]) continue;
         visited[at.index] = 1;
-        const Json& node = (*nodeList)[at.index];
-        if (!node.is_object()) return refuse(path, "has a node that is no object");
+        const RawNode& node = document.nodes[at.index];
+        if (!node.object) return refuse(path, "has a node that is no object");
         SceneMatrix local;
         if (!localTransform(node, local))
             return refuse(path, "has a node whose transform is no list of finite numbers");
         SceneNode& out = nodes.emplace_back();
-        out.name = stringOr(node, "name");
+        out.name = node.name;
         out.world = multiply(at.parent, local);
-        const auto mesh = node.find("mesh");
-        if (mesh != node.end()) {
-            if (!mesh->is_number_unsigned() || mesh->get<std::uint64_t>() >= meshNames.size())
+        if (node.hasMesh) {
+            if (node.meshBad || node.mesh >= document.meshNames.size())
                 return refuse(path, "names a mesh it does not have");
-            out.mesh = meshNames[static_cast<std::size_t>(mesh->get<std::uint64_t>())];
+            out.mesh = document.meshNames[static_cast<std::size_t>(node.mesh)];
         }
-        readExtras(node, out);
-        const auto children = node.find("children");
-        if (children != node.end()) {
-            if (!children->is_array()) return refuse(path, "has a node whose children are no list");
-            for (auto c = children->rbegin(); c != children->rend(); ++c) {
-                std::size_t index;
-                if (!indexOf(*c, index)) return refuse(path, "names a node it does not have");
-                stack.push_back({index, out.world});
+        if (node.record && *node.record > 0 && *node.record <= SIZE_MAX)
+            out.extrasRecord = static_cast<std::size_t>(*node.record);
+        PlacementRecord record;
+        if (node.placement && placementFromHex(*node.placement, record))
+            out.extrasPlacement = record;
+        if (node.hasChildren) {
+            if (node.childrenBad) return refuse(path, "has a node whose children are no list");
+            if (node.childBad) return refuse(path, "names a node it does not have");
+            for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
+                if (!inRange(*c)) return refuse(path, "names a node it does not have");
+                stack.push_back({static_cast<std::size_t>(*c), out.world});
             }
         }
     }

@@ -62,32 +62,29 @@ void gatherVertexRecords(const InstanceMesh& mesh, SideBlock& block) {
     }
 }
 
-void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh,
-                    std::vector<unsigned char>& data, tinygltf::Model& model) {
+void addSideBlock(const SideBlock& block, const InstanceMesh& mesh, BufferLayout& layout,
+                  tinygltf::Model& model) {
     const std::size_t size =
         sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
                       block.gameVertexOf.size(), block.unused.size(), block.normals.size());
-    int view = -1;
-    if (size != 0) {
-        std::size_t at;
-        unsigned char* to = region(data, size, at);
-        const auto put = [&to](const void* bytes, std::size_t length) {
-            if (length != 0) std::memcpy(to, bytes, length);
-            to += length;
-        };
-        put(block.primitiveCounts.data(), block.primitiveCounts.size() * 4);
-        put(block.polygons.data(), block.polygons.size() * kPolygonRecordSize);
-        put(block.gameVertexOf.data(), block.gameVertexOf.size() * 2);
-        to = data.data() + at +
-             sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
-                           block.gameVertexOf.size(), 0, 0);
-        put(block.unused.data(), block.unused.size() * sizeof(UnusedVertex));
-        put(block.normals.data(), block.normals.size() * sizeof(NormalRecord));
-        view = addView(model, at, size, 0);
-    }
+    const int view = size == 0 ? -1 : addView(model, layout.add(size), size, 0);
     model.extras =
         description(mesh.polygonCount, mesh.vertexCount, block.primitiveCounts.size(),
                     block.gameVertexOf.size(), block.unused.size(), block.normals.size(), view);
+}
+
+void writeSideBlock(const SideBlock& block, BufferWriter& out) {
+    const std::size_t size =
+        sideBlockSize(block.primitiveCounts.size(), block.polygons.size(),
+                      block.gameVertexOf.size(), block.unused.size(), block.normals.size());
+    if (size == 0) return;
+    out.align();
+    out.put(block.primitiveCounts.data(), block.primitiveCounts.size() * 4);
+    out.put(block.polygons.data(), block.polygons.size() * kPolygonRecordSize);
+    out.put(block.gameVertexOf.data(), block.gameVertexOf.size() * 2);
+    out.align();  // the vertex records start at a 4-byte boundary
+    out.put(block.unused.data(), block.unused.size() * sizeof(UnusedVertex));
+    out.put(block.normals.data(), block.normals.size() * sizeof(NormalRecord));
 }
 
 // ---------------------------------------------------------------------------
@@ -139,7 +136,8 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
     if (beyond || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
-        if (!isIdentity(node)) return false;
+        if (!isIdentity(node) || node.extensions.count("EXT_mesh_gpu_instancing") != 0)
+            return false;
     const unsigned char* counts = b.data;
     const unsigned char* records = counts + b.primitives * 4;
     const unsigned char* gameOf = records + b.polygons * kPolygonRecordSize;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/export_buffer.h"
 
 namespace zo {
 
@@ -62,8 +63,8 @@ inline std::size_t sideBlockSize(std::size_t primitives, std::size_t polygons,
 // The block as the export gathers it.
 struct SideBlock {
     std::vector<std::uint32_t> primitiveCounts;
-    std::vector<PolygonRecord> polygons;
-    std::vector<std::uint16_t> gameVertexOf;
+    BigVector<PolygonRecord> polygons;
+    BigVector<std::uint16_t> gameVertexOf;
     std::vector<UnusedVertex> unused;
     std::vector<NormalRecord> normals;
 };
@@ -72,10 +73,13 @@ struct SideBlock {
 // hold as they are, into `block`.
 void gatherVertexRecords(const InstanceMesh& mesh, SideBlock& block);
 
-// Writes `block` at the end of `data` (which has room for it), as a view of
-// the buffer, and names it in the root's extras.
-void writeSideBlock(const SideBlock& block, const InstanceMesh& mesh,
-                    std::vector<unsigned char>& data, tinygltf::Model& model);
+// Plans `block` as the last region of `layout`, a view of the buffer, and
+// names it in the root's extras.
+void addSideBlock(const SideBlock& block, const InstanceMesh& mesh, BufferLayout& layout,
+                  tinygltf::Model& model);
+
+// Writes the bytes of the region addSideBlock planned.
+void writeSideBlock(const SideBlock& block, BufferWriter& out);
 
 // The block of a file our export wrote, as found in it.
 struct Block {

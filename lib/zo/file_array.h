@@ -37,4 +37,25 @@ FileArray<T> makeFileArray(std::size_t count) {
     return FileArray<T>(static_cast<T*>(block));
 }
 
+// The same memory for a std::vector whose length is known, or bounded, before
+// it is filled: reserve that much once, and a large one starts on huge pages.
+template <typename T>
+struct FileArrayAllocator {
+    using value_type = T;
+    FileArrayAllocator() = default;
+    template <typename U>
+    FileArrayAllocator(const FileArrayAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* block = platform::allocateFilledWhole(count * sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { platform::releaseFilledWhole(block); }
+    template <typename U>
+    bool operator==(const FileArrayAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace zo

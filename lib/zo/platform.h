@@ -59,7 +59,8 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
 bool copyPermissions(std::FILE* stream, const std::string& modelPath);
 
 // Fails with errno set when `path` exists but may not be replaced by the
-// current user (read-only, or a directory). A missing file is replaceable.
+// current user (read-only, or a directory), or is a loop of symbolic links
+// (ELOOP). A missing file is replaceable.
 bool isReplaceable(const std::string& path);
 
 // True when `path` exists and is neither a regular file nor a folder: a
@@ -97,19 +98,64 @@ bool linkAside(const std::string& path, std::string& asidePath);
 // browser edition's streams are collected by its page: no terminal.
 bool isTerminal(std::FILE* stream);
 
+// A program's hold on a file it edits, from before its load to after its
+// save, released when the object goes (or the program ends, however it
+// ends). Made by holdForEditing; an empty hold holds nothing.
+class EditHold {
+public:
+    EditHold() = default;
+    EditHold(EditHold&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+    EditHold& operator=(EditHold&& other) noexcept;
+    EditHold(const EditHold&) = delete;
+    EditHold& operator=(const EditHold&) = delete;
+    ~EditHold();
+
+    bool holds() const noexcept { return handle_ != kNone; }
+
+private:
+    friend EditHold holdForEditing(const std::string& path);
+    static constexpr std::intptr_t kNone = -1;
+    explicit EditHold(std::intptr_t handle) noexcept : handle_(handle) {}
+    // The system's object of the hold: a descriptor of the file locked, a
+    // named mutex.
+    std::intptr_t handle_ = kNone;
+};
+
+// Waits until no other program holds the file at `path` for editing, then
+// holds it: two editors of one file take turns, the second loading what the
+// first saved, and neither edit is lost. On Linux an advisory lock of the
+// file itself (taken again on the file that a save has put in its place
+// meanwhile); on Windows a mutex named after the file's full path. A name
+// that is no regular file (a device, a pipe, a missing file) or a system
+// that cannot lock gives an empty hold, and the edit goes on without one.
+EditHold holdForEditing(const std::string& path);
+
+// Between deferStops() and resumeStops() the requests to stop the program
+// (Ctrl-C; on Linux also SIGTERM, SIGHUP and SIGQUIT) wait: one made
+// meanwhile takes effect in resumeStops(), as it would have at once. The
+// renames that put a group of files in place run between them, so that a
+// stop never leaves some of the group new and some old. Not nested.
+void deferStops() noexcept;
+void resumeStops() noexcept;
+
+// Holds the requests to stop the program back while it lives.
+class StopsDeferred {
+public:
+    StopsDeferred() noexcept { deferStops(); }
+    ~StopsDeferred() { resumeStops(); }
+    StopsDeferred(const StopsDeferred&) = delete;
+    StopsDeferred& operator=(const StopsDeferred&) = delete;
+};
+
 // Bytes from the current position of `stream` to the end of its file, or -1
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
 
-// A hint that a large array the caller allocated is about to be filled whole
-// (a glTF file's buffer): where the system can, it backs the array with huge pages,
-// which spares a page fault for every 4 kB. Has no effect on the contents.
-void adviseFilledWhole(void* data, std::size_t size) noexcept;
-
 // Memory for an array of `size` bytes that is about to be filled whole (a
-// file's contents; zo/file_array.h holds them), its contents not set; nullptr when there is not
-// enough. Where the system can, an array of a megabyte or more starts on a
+// file's contents read, or a file's about to be written; zo/file_array.h
+// holds them), its contents not set; nullptr when there is not enough. Where
+// the system can, an array of a megabyte or more starts on a
 // huge page and is backed by huge pages to its end, which spares a page fault
 // for every 4 kB when it is filled and as many pages to free. Never nullptr
 // for a size of 0 when memory remains. Freed with releaseFilledWhole.

@@ -13,8 +13,9 @@ validator: every export (.glb, and .gltf with its buffer and pictures beside
 blender: Blender imports the sample's export, .glb and .gltf, with the
   expected faces and materials, upright (the game's up, -y, at Blender's +Z);
   Blender's own export of it in the same container (a .gltf with its buffer
-  in a .bin beside it), imported by zoimport, gives the same triangles,
-  positions and normals within 1e-5, sheets and colours.
+  in a .bin beside it), imported by zoimport, gives the same triangles, their
+  corners turning as they did, positions and normals within 1e-5, sheets and
+  colours.
 assimp: `assimp info` reads every export.
 render: the sample's export with its sheet pictures (boxa.bmp, boxb.bmp
   beside it), rendered by Blender from in front of each textured side, shows
@@ -188,8 +189,9 @@ def same_corner(a, b):
 def same_triangle(a, b):
     if a[0] != b[0] or a[1] != b[1]:
         return False
-    # Any corner may come first, in either turning direction.
-    for order in ([0, 1, 2], [1, 2, 0], [2, 0, 1], [0, 2, 1], [2, 1, 0], [1, 0, 2]):
+    # Any corner may come first, but they turn as they did: zoimport gives a
+    # foreign triangle the model's order, the one zoexport took as the front.
+    for order in ([0, 1, 2], [1, 2, 0], [2, 0, 1]):
         if all(same_corner(a[2][k], b[2][order[k]]) for k in range(3)):
             return True
     return False

@@ -178,25 +178,32 @@ inline std::string skinned(const std::string& name) {
     return "Instance file '" + name + "' successfully modified.\n";
 }
 
-// zoimport's input: a glTF model of one triangle whose positions are an
-// accessor without data, all zero; and the model it becomes (the normal of
-// a triangle of no area is glTF's up, the game's -y).
+// zoimport's input: a glTF model of one triangle, its positions (0, 0, 0),
+// (1, 0, 0), (0, 1, 0) in a data URI; and the model it becomes: the corners
+// in the model's order (the first, the last, the middle one), and the
+// triangle's normal, glTF's +z, the game's -z.
 inline const std::string kGltf =
     R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
     R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
-    R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+    R"( "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)"
+    R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+    R"( "bufferViews": [{"buffer": 0, "byteLength": 36}],)"
+    R"( "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})";
 inline std::string importedPrm() {
     PolygonSpec p;
     p.texture = -1;
-    for (auto& index : p.vertexIndex) index = 0;
+    p.vertexIndex[0] = 0, p.vertexIndex[1] = 1, p.vertexIndex[2] = 2, p.vertexIndex[3] = 0;
     for (auto& color : p.color) color = 0xFFFFFFFF;
     p.color[3] = 0;
     for (auto& f : p.uv) f = 0;
     std::string out;
     putU16(out, 1);
-    putU16(out, 1);
+    putU16(out, 3);
     out += polygonBytes(p);
-    for (const float f : {0.0f, -0.0f, -0.0f, 0.0f, -1.0f, -0.0f}) putF32(out, f);
+    const float positions[3][3] = {{0, -0.0f, -0.0f}, {0, -1, -0.0f}, {1, -0.0f, -0.0f}};
+    for (const auto& position : positions)
+        for (const float f : {position[0], position[1], position[2], 0.0f, -0.0f, -1.0f})
+            putF32(out, f);
     return out;
 }
 inline const std::string kImportedPrm = importedPrm();
@@ -204,6 +211,12 @@ inline const std::string kOddGltf = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.gltf";
 inline const std::string kOverlongGltf = deepName(5000, "car.gltf");
 // The same triangle with its positions in a buffer of that odd name beside
 // it, named by a percent-encoded URI.
+inline std::string triangleBin() {
+    std::string out;
+    for (const float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) putF32(out, f);
+    return out;
+}
+inline const std::string kTriangleBin = triangleBin();
 inline const std::string kOddBin = "100%s %n%d 'q' $HOME;&`x` \xC3\xA9.bin";
 inline const std::string kGltfBesideOddBin =
     R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"

@@ -221,6 +221,9 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
                 ::_exit(126);
             }
             if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+            for (const auto& [name, value] : options.environment) {
+                if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(126);
+            }
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -41,6 +42,8 @@ struct RunOptions {
     // Standard output is a pseudo-terminal, as when a person runs the program,
     // rather than a file; raw, so that its bytes come through unchanged.
     bool terminal = false;
+    // Variables set in the program's environment, over those of the test.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Runs `program` (e.g. "zocount"; a name holding '/' is taken as a path)

@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "filesystem_faults.h"
+#include "largest_mesh.h"
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
@@ -96,14 +99,18 @@ const std::string kPan =
 const std::string kFan = nodeHeaderBytes(1, "0123456789") + aiNodeBytes({1, 2, 3}, {4, 5, 6}, 1);
 
 // A model of finite numbers, which zoexport takes, and a glTF model of one
-// triangle whose positions are an accessor without data (all zero).
+// triangle, its positions (0, 0, 0), (1, 0, 0), (0, 1, 0) in a data URI.
 std::string exportableBytes() {
     std::string out = kPrm.substr(0, 4 + 2 * 60);
     return out + std::string(4 * 24, '\0');
 }
-const std::string kGltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
-                          R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
-                          R"( "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}]})";
+const std::string kGltf =
+    R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],)"
+    R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)"
+    R"( "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)"
+    R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+    R"( "bufferViews": [{"buffer": 0, "byteLength": 36}],)"
+    R"( "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})";
 // A track of no placements: zoscene's scene of it needs no model file, and
 // its runs warn of none.
 const std::string kEmptyFin = finBytes({});
@@ -518,6 +525,25 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
     EXPECT_EQ(readBytes(dir_.path() / target("out") / "inside"), "kept");
 }
 
+// A target whose link leads to a link back to it: the loop stays, and the
+// save is refused with the system's reason, as one through a missing folder.
+TEST_P(WriterFaults, SymbolicLinkLoopIsRefused) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "symbolic links are Linux's; not under a prefix";
+    fs::create_directory(dir_.path() / "out");
+    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    fs::create_symlink("other", dir_.path() / target("out"));
+    fs::create_symlink(writer().targetName, dir_.path() / "out" / "other");
+
+    const RunResult r = run(dir_.path(), "out");
+    const std::string reason = "Too many levels of symbolic links";
+    const std::string err = writer().inPlace() || writer().readsTarget
+                                ? writer().readFailure(target("out"), reason)
+                                : "Cant write file '" + target("out") + "': " + reason + "\n";
+    expectFailure(r, err, "out", {writer().targetName, "other"});
+    EXPECT_EQ(fs::read_symlink(dir_.path() / target("out")), "other");
+    EXPECT_EQ(fs::read_symlink(dir_.path() / "out" / "other"), writer().targetName);
+}
+
 TEST_P(WriterFaults, MissingFolderIsReported) {
     if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
     const RunResult r = run(dir_.path(), "missing");
@@ -556,5 +582,126 @@ TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(kWriters),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A 24-bit BMP of one pixel, of colour (blue, green, red).
+std::string onePixelBmp(char blue, char green, char red) {
+    std::string bmp =
+        std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14) +              // 58 bytes, pixels at 54
+        std::string("\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 16) +  // 1 x 1, 24 bits
+        std::string(24, '\0');
+    bmp[34] = 4;  // the pixels' size
+    return bmp + blue + green + red + '\0';
+}
+
+// Every file of `folder` with its bytes, but those named in `inputs`.
+std::map<std::string, std::string> outputsIn(const fs::path& folder,
+                                             const std::set<std::string>& inputs) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!inputs.count(name)) files[name] = readBytes(entry.path());
+    }
+    return files;
+}
+
+// A .gltf export over an older one (its .bin and a sheet's picture beside
+// it), stopped with SIGINT right after each of its renames in turn, as Ctrl-C
+// between them would: the folder holds the old export or the new one, whole,
+// and no file aside.
+TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    const std::set<std::string> inputs = {"car.prm", "sheetD.bmp"};
+    const std::string oldModel = exportableBytes();
+    std::string newModel = oldModel;
+    newModel.replace(4 + 2 * 60, 4, std::string("\0\0\x80\x3f", 4));  // a corner at x = 1
+    const std::string oldPicture = onePixelBmp(0, 0, '\x7f'),
+                      newPicture = onePixelBmp(0, '\x7f', 0);
+    const std::vector<std::string> args = {"car.prm", "out.gltf", "sheet%C.bmp"};
+    const auto exportIn = [&](const ScratchDir& dir, const std::string& model,
+                              const std::string& picture) {
+        writeBytes(dir.file("car.prm"), model);
+        writeBytes(dir.file("sheetD.bmp"), picture);
+        return runTool("zoexport", args, dir.path());
+    };
+    const ScratchDir oldDir, newDir;
+    ASSERT_EQ(exportIn(oldDir, oldModel, oldPicture).status, 0);
+    ASSERT_EQ(exportIn(newDir, newModel, newPicture).status, 0);
+    const auto oldExport = outputsIn(oldDir.path(), inputs);
+    const auto newExport = outputsIn(newDir.path(), inputs);
+    ASSERT_EQ(oldExport.size(), 3u);  // out.gltf, out.bin and the picture
+    for (const auto& [name, bytes] : oldExport) ASSERT_NE(bytes, newExport.at(name)) << name;
+
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    sanitizer += ":verify_asan_link_order=0";  // the preloaded library comes first
+    int stopped = 0;
+    for (int renames = 1; renames < 20; ++renames) {
+        const ScratchDir dir;
+        for (const auto& [name, bytes] : oldExport) writeBytes(dir.file(name), bytes);
+        RunOptions options;
+        options.cwd = dir.path();
+        // A program stopped by a signal never frees what it holds, which
+        // memcheck would count as lost; these runs are about the files left.
+        options.memcheck = false;
+        options.environment = {{"LD_PRELOAD", ZO_STOP_AT_RENAME},
+                               {"ZO_STOP_AT_RENAME", std::to_string(renames)},
+                               {"ASAN_OPTIONS", sanitizer}};
+        writeBytes(dir.file("car.prm"), newModel);
+        writeBytes(dir.file("sheetD.bmp"), newPicture);
+        const RunResult r = runTool("zoexport", args, options);
+        const auto left = outputsIn(dir.path(), inputs);
+        EXPECT_TRUE(left == oldExport || left == newExport)
+            << "stopped after rename " << renames << ": a mix of the old and the new export, or "
+            << "a file aside (" << left.size() << " files)";
+        if (r.status == 0) break;  // fewer renames than that: no stop
+        EXPECT_EQ(r.status, -1) << r.err;
+        EXPECT_EQ(r.out, "");
+        ++stopped;
+    }
+    EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
+}
+
+// Editors of the largest model at once, round after round: each waits until
+// the one before has saved and edits what it saved, so that the file holds
+// every edit, and each reports the success it had. The edits touch different
+// polygons (three sheets moved, the solid ones tinted), so that every order
+// of them gives the same file, and a lost one shows. Four at once, so that
+// the Windows programs, slow to start under wine, meet too.
+TEST(TwoEditors, TakeTurnsAndKeepBothEdits) {
+    const std::string model = largestMesh();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> edits = {
+        {"zoskin", {"m.prm", "a:*:*=b:*:*"}},
+        {"zoskin", {"m.prm", "c:*:*=d:*:*"}},
+        {"zoskin", {"m.prm", "e:*:*=f:*:*"}},
+        {"zotint", {"m.prm", "y", "200", "100", "50"}},
+    };
+    // What they give one after the other, in their order and backwards.
+    std::set<std::string> allEdits;
+    for (const bool forwards : {true, false}) {
+        const ScratchDir dir;
+        writeBytes(dir.file("m.prm"), model);
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const auto& [program, args] = edits[forwards ? i : edits.size() - 1 - i];
+            ASSERT_EQ(runTool(program, args, dir.path()).status, 0);
+        }
+        allEdits.insert(readBytes(dir.file("m.prm")));
+    }
+    ASSERT_EQ(allEdits.size(), 1u) << "the edits do not give the same file in every order";
+    for (int round = 0; round < 8; ++round) {
+        const ScratchDir dir;
+        writeBytes(dir.file("m.prm"), model);
+        std::vector<RunResult> runs(edits.size());
+        std::vector<std::thread> editors;
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            editors.emplace_back(
+                [&, i] { runs[i] = runTool(edits[i].first, edits[i].second, dir.path()); });
+        }
+        for (auto& editor : editors) editor.join();
+        for (const RunResult& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(runs.back().out, "File 'm.prm' modified.\n");
+        EXPECT_TRUE(readBytes(dir.file("m.prm")) == *allEdits.begin())
+            << "round " << round << ": an edit was lost";
+        EXPECT_EQ(listFolder(dir.path()), "m.prm\n");
+    }
+}
 
 }  // namespace

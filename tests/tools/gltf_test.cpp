@@ -220,13 +220,31 @@ struct Glb {
     }
 };
 
+// The two chunks of a .glb, the container held to the binary form's layout:
+// its length in the header, a JSON chunk padded with spaces to a 4-byte
+// boundary, and a binary chunk (when there is one) of the buffer's length.
 Glb readGlb(const std::string& bytes) {
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    EXPECT_EQ(getU32(bytes, 4), 2u);
+    EXPECT_EQ(getU32(bytes, 8), bytes.size());
     const std::uint32_t jsonLength = getU32(bytes, 12);
-    Glb glb{json::parse(bytes.substr(20, jsonLength)), ""};
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(bytes.substr(16, 4), "JSON");
+    const std::string text = bytes.substr(20, jsonLength);
+    const std::size_t end = text.find_last_not_of(' ') + 1;
+    EXPECT_LT(text.size() - end, 4u) << "padding";
+    EXPECT_EQ(text.substr(end - 1, 1), "}") << "padding";
+    Glb glb{json::parse(text.substr(0, end)), ""};
     if (bytes.size() > 20 + jsonLength) {
         const std::uint32_t binLength = getU32(bytes, 20 + jsonLength);
+        EXPECT_EQ(binLength % 4, 0u);
+        EXPECT_EQ(bytes.substr(24 + jsonLength, 4), std::string("BIN\0", 4));
+        EXPECT_EQ(28 + jsonLength + binLength, bytes.size());
         glb.bin = bytes.substr(28 + jsonLength, binLength);
+        EXPECT_EQ(glb.document["buffers"][0]["byteLength"], binLength);
+        EXPECT_FALSE(glb.document["buffers"][0].contains("uri"));
+    } else {
+        EXPECT_FALSE(glb.document.contains("buffers"));
     }
     return glb;
 }
@@ -480,19 +498,22 @@ TEST(GltfImport, ForeignModelBecomesTrianglesWithTransformsAndMaterials) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
 
+    // Each triangle's corners in the model's order, the reverse of glTF's
+    // front face: (a, b, c) becomes (a, c, b), its vertices numbered in that
+    // order.
     PolygonSpec p0;  // sheet C, white, no coordinates
     p0.texture = 2;
     p0.vertexIndex[0] = 0, p0.vertexIndex[1] = 1, p0.vertexIndex[2] = 2, p0.vertexIndex[3] = 0;
     std::fill(std::begin(p0.color), std::end(p0.color), 0xFFFFFFFFu);
     p0.color[3] = 0;
     std::fill(std::begin(p0.uv), std::end(p0.uv), 0.0f);
-    PolygonSpec p1 = p0;
-    p1.vertexIndex[0] = 2, p1.vertexIndex[1] = 1, p1.vertexIndex[2] = 3;
+    PolygonSpec p1 = p0;  // glTF's (2, 1, 3)
+    p1.vertexIndex[0] = 1, p1.vertexIndex[1] = 3, p1.vertexIndex[2] = 2;
     PolygonSpec p2 = p0;  // invisible, with its colours and coordinates
     p2.texture = -2;
     p2.vertexIndex[0] = 4, p2.vertexIndex[1] = 5, p2.vertexIndex[2] = 6;
-    p2.color[0] = 0xFFFF0000, p2.color[1] = 0x8000FF00, p2.color[2] = 0x000000FF;
-    p2.uv[0] = 0.25f, p2.uv[1] = 0.5f, p2.uv[2] = 1, p2.uv[5] = 1;
+    p2.color[0] = 0xFFFF0000, p2.color[1] = 0x000000FF, p2.color[2] = 0x8000FF00;
+    p2.uv[0] = 0.25f, p2.uv[1] = 0.5f, p2.uv[3] = 1, p2.uv[4] = 1;
     PolygonSpec p3 = p0;  // no normals given: computed, so the vertices are new ones
     p3.texture = 0;
     p3.flags = 0x0002 | 0x0004;
@@ -500,10 +521,10 @@ TEST(GltfImport, ForeignModelBecomesTrianglesWithTransformsAndMaterials) {
     // Normals (0, 0, 1) in glTF's space are (0, 0, -1) in the game's, which
     // the computed ones agree with: the same vertices.
     const std::vector<std::string> vertices = {
-        vertex(10, -0.0f, -0.0f, 0, -0.0f, -1), vertex(12, -0.0f, -0.0f, 0, -0.0f, -1),
-        vertex(10, -2, -0.0f, 0, -0.0f, -1),    vertex(12, -2, -0.0f, 0, -0.0f, -1),
-        vertex(0, -0.0f, -5, 0, -0.0f, -1),     vertex(1, -0.0f, -5, 0, -0.0f, -1),
-        vertex(0, -1, -5, 0, -0.0f, -1)};
+        vertex(10, -0.0f, -0.0f, 0, -0.0f, -1), vertex(10, -2, -0.0f, 0, -0.0f, -1),
+        vertex(12, -0.0f, -0.0f, 0, -0.0f, -1), vertex(12, -2, -0.0f, 0, -0.0f, -1),
+        vertex(0, -0.0f, -5, 0, -0.0f, -1),     vertex(0, -1, -5, 0, -0.0f, -1),
+        vertex(1, -0.0f, -5, 0, -0.0f, -1)};
     EXPECT_EQ(readBytes(dir.path() / "m.prm"), meshBytes({p0, p1, p2, p3}, vertices, false));
 }
 
@@ -564,8 +585,9 @@ TEST(GltfImport, ExportWithoutItsDataKeepsTheQuads) {
     const std::string back = readBytes(dir.path() / "back.prm");
     const std::string sample = readBytes(ZO_SAMPLE_MODEL);
     // Five quads and two triangles, each with the corners it had, in the
-    // order it had them (from any first corner; a triangle either way round),
-    // at the same positions.
+    // order it had them (from any first corner), at the same positions: a
+    // triangle comes back in the model's order, the one zoexport read as its
+    // front.
     const auto corners = [](const std::string& mesh, std::size_t polygon) {
         const std::size_t at = kPrmPolygonsAt + 60 * polygon;
         const std::size_t vertices = kPrmPolygonsAt + 60 * getU16(mesh, 0);
@@ -585,17 +607,10 @@ TEST(GltfImport, ExportWithoutItsDataKeepsTheQuads) {
             if (imported.size() != original.size()) continue;
             const std::size_t n = original.size();
             for (std::size_t shift = 0; shift < n && !found; ++shift) {
-                // A triangle goes out turned toward its normals, so it may
-                // come back the other way round.
-                for (const bool reversed : {false, true}) {
-                    if (reversed && n == 4) continue;
-                    bool same = true;
-                    for (std::size_t k = 0; k < n; ++k) {
-                        const std::size_t at = reversed ? (shift + n - k) % n : (k + shift) % n;
-                        same = same && imported[at] == original[k];
-                    }
-                    found = found || same;
-                }
+                bool same = true;
+                for (std::size_t k = 0; k < n; ++k)
+                    same = same && imported[(k + shift) % n] == original[k];
+                found = same;
             }
         }
         EXPECT_TRUE(found) << "polygon " << i;
@@ -918,7 +933,8 @@ TEST(GltfImport, NestingToTheLimitIsRead) {
 // A data-less accessor of as many vertices as a model may have corners, one
 // of its triangles placed by each of 1,000 nodes: the import reads the
 // corners it uses, not every vertex once a node. (Reading all takes some
-// 20 s.)
+// 20 s.) Its corners all lie at the origin, so every triangle has no area
+// and is left out, counted.
 TEST(GltfImport, WorkFollowsTheCornersUsedNotTheVerticesPlaced) {
     ScratchDir dir;
     writeBytes(dir.path() / "b.gltf", datalessPlacements(1000, 393210));
@@ -926,10 +942,12 @@ TEST(GltfImport, WorkFollowsTheCornersUsedNotTheVerticesPlaced) {
     const RunResult r = runTool("zoimport", {"b.gltf", "m.prm"}, dir.path());
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "Instance file 'm.prm' successfully created.\n");
+    EXPECT_EQ(r.out,
+              "Warning: File 'b.gltf' holds 1000 triangles of no area; they are left out.\n"
+              "Instance file 'm.prm' successfully created.\n");
     const std::string prm = readBytes(dir.path() / "m.prm");
-    EXPECT_EQ(getU16(prm, 0), 1000);  // polygons, one a node
-    EXPECT_EQ(getU16(prm, 2), 1);     // vertices: all at the origin
+    EXPECT_EQ(getU16(prm, 0), 0);  // polygons
+    EXPECT_EQ(getU16(prm, 2), 0);  // vertices
     EXPECT_LT(seconds.count(), 5.0);
 }
 
@@ -941,7 +959,8 @@ TEST(GltfImport, RefusesMoreThanTheFormHolds) {
         std::string bin;
         std::string gltf;
         if (manyVertices) {
-            for (int i = 0; i < 65535 * 3; ++i) putFloats(bin, {float(i), 0, 0});
+            // Off a line, so that no triangle is flat.
+            for (int i = 0; i < 65535 * 3; ++i) putFloats(bin, {float(i), float(i % 2), 0});
             gltf = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],
               "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
               "buffers": [{"uri": "b.bin", "byteLength": )" +

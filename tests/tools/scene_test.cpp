@@ -290,6 +290,34 @@ TEST(Scene, ModelsAreFoundWithLetterCaseIgnored) {
         3 * 6);
 }
 
+// The sheets' pictures, shared by every model of the track: beside a .gltf
+// under their URIs, and a sheet whose picture is missing goes out without
+// one, with zoexport's warning.
+TEST(Scene, SheetPicturesGoWithTheScene) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.fin",
+               finBytes({{"box", {0, 0, 0}, kIdentity}, {"box", {5, 0, 0}, kNoseAlongX}}));
+    writeBytes(dir.path() / "box.prm", kBox);
+    writeBytes(dir.path() / "boxa.bmp", sample("boxa.bmp"));
+    const RunResult r =
+        runTool("zoscene", {"t.fin", "t.gltf", "--sheet-images", "box%c.bmp"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Warning: Sheet image 'boxb.bmp' cannot be read: No such file or directory; sheet B "
+              "goes out without it\n"
+              "Scene of track 't.fin' written to 't.gltf': 2 placements of 1 models.\n");
+    const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    ASSERT_EQ(scene["images"].size(), 1u);
+    EXPECT_EQ(scene["images"][0]["uri"], "t-sheet-A.png");
+    EXPECT_EQ(readBytes(dir.file("t-sheet-A.png")).substr(1, 3), "PNG");
+    int textured = 0;
+    for (const Json& material : scene["materials"])
+        if (material.contains("pbrMetallicRoughness") &&
+            material["pbrMetallicRoughness"].contains("baseColorTexture"))
+            ++textured;
+    EXPECT_EQ(textured, 1);
+}
+
 // zoscene's scene of the sample track, for the runs of zoplace.
 struct SampleScene {
     ScratchDir dir;

@@ -560,6 +560,18 @@ def check_views(driver, url, folder, inputs):
         "const done = arguments[0]; navigator.clipboard.readText().then(done, () => done(null));")
     check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
 
+    # The whole track: zoscene's map, where a click on a placement shows its
+    # zostart line, and its scene in the 3-D view.
+    if "zoscene" in programs:
+        wait(driver, lambda d: d.execute_script(
+            "return !!document.querySelector('#track-map svg #placement-1')"), "the map of track.fin")
+        driver.execute_script("document.getElementById('placement-1')"
+                              ".dispatchEvent(new MouseEvent('click', {bubbles: true}))")
+        check(text_of(driver, "track-picked") == dump.splitlines()[0],
+              f"a click on the map shows zostart's line: {text_of(driver, 'track-picked')!r}")
+        wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
+             == "track.fin", "the 3-D view of track.fin")
+
     check_narrow(driver, "the track view")
 
 
@@ -676,7 +688,24 @@ def check_results_and_opening(driver, url, folder, inputs):
         wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
              == "model.glb", "the 3-D view of model.glb")
         canvas = driver.find_element(By.ID, "view3d")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
         check(distinct_colours(driver, canvas.screenshot_as_base64) > 20, "a dropped .glb is drawn in the 3-D view")
+        # A .gltf is drawn with the buffer it names, when that is open too;
+        # the buffer is called what the .gltf makes it.
+        text_form = os.path.join(folder, "text-form")
+        os.makedirs(text_form, exist_ok=True)
+        shutil.copy(os.path.join(folder, "inputs", "box.prm"), text_form)
+        subprocess.run([os.path.join(NATIVE_DIR, "zoexport"), "box.prm", "boxed.gltf"], cwd=text_form,
+                       check=True, stdout=subprocess.DEVNULL)
+        drop_files(driver, [os.path.join(text_form, "boxed.gltf"), os.path.join(text_form, "boxed.bin")])
+        select_file(driver, "boxed.bin")
+        shows(driver, "other-text", "boxed.bin: the data of the glTF model boxed.gltf.", "the view of boxed.bin")
+        select_file(driver, "boxed.gltf")
+        wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
+             == "boxed.gltf", "the 3-D view of boxed.gltf")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
+        colours = distinct_colours(driver, canvas.screenshot_as_base64)
+        check(colours > 20, f"a dropped .gltf is drawn in the 3-D view: {colours} colours")
     check(not console_errors(driver), "no errors in the console")
 
 

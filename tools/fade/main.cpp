@@ -7,6 +7,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
+#include "zo/platform.h"
 
 using namespace zo;
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     if (!form) return 1;
 
     // The file is read before the level, so a missing file is reported first.
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, *form)) return 1;
     if (!readLevel(argv[2])) return 1;
 

@@ -7,6 +7,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
+#include "zo/platform.h"
 
 using namespace zo;
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, MeshForm::Intermediate)) return 1;
     surface = readLeadingInt(argv[2]).value_or(0);
 

@@ -7,6 +7,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
+#include "zo/platform.h"
 #include "zo/sheet.h"
 
 using namespace zo;
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, *form)) return 1;
 
     if (*first > mesh.polygonCount) {

@@ -8,6 +8,7 @@
 
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/platform.h"
 #include "zo/track_scene.h"
 
 using namespace zo;
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     if (!readSceneNodes(sceneName, nodes)) return 1;
     PlacementFile base;
     bool exists = false;
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(trackName);
     if (!loadPlacementsIfAny(trackName, base, exists)) return 1;
     PlacementTotals totals;
     std::vector<PlacementRecord> records;

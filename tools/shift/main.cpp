@@ -9,6 +9,7 @@
 #include "zo/file_kind.h"
 #include "zo/numbers.h"
 #include "zo/placement_file.h"
+#include "zo/platform.h"
 #include "zo/pos_node_file.h"
 
 using namespace zo;
@@ -20,6 +21,8 @@ namespace {
 template <class TrackFile>
 bool moveFile(const std::string& path, const Vec3& offset) {
     TrackFile file;
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(path);
     if (!file.load(path)) return false;
     file.translate(offset);
     return file.save(path);

@@ -6,6 +6,7 @@
 
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
+#include "zo/platform.h"
 
 using namespace zo;
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     const std::optional<MeshForm> form = editedMeshForm(name);
     if (!form) return 1;
 
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(markPolygon);

@@ -6,6 +6,7 @@
 #include "remap_run.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
+#include "zo/platform.h"
 #include "zo/remap.h"
 
 using namespace zo;
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         if (!addSpec(argv[i])) return 1;
     }
 
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, *form)) return 1;
     // What remapVisitor does to each polygon, in one pass over the mesh.
     remapList.applyToAll(mesh.polygons.get(), mesh.polygonCount);

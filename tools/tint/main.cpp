@@ -9,6 +9,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
+#include "zo/platform.h"
 
 using namespace zo;
 
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     if (!readChannel(argv[4], 4, "green", requestedGreen)) return 1;
     if (!readChannel(argv[5], 5, "blue", requestedBlue)) return 1;
 
+    // Held until the save: a second editor of the same file waits for this one.
+    const platform::EditHold hold = platform::holdForEditing(name);
     if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(tintPolygon);

@@ -21,6 +21,7 @@ for (const program of kPrograms) {
   kForms[program] ??= { title: program, fields: [{ label: 'arguments', words: true }] };
 }
 const hasLayout = kPrograms.includes('zolayout');
+const hasScene = kPrograms.includes('zoscene');
 const hasExport = kPrograms.includes('zoexport');
 
 // The extensions of each family of the library's register of file kinds.
@@ -360,11 +361,65 @@ async function showView() {
     $('copy-start').disabled = start < 0;
     setOutput('track-error', dump.stderr);
     if (dump.status !== 0) $('listing').textContent += `\nzostart ended with exit status ${dump.status}.`;
+    if (hasScene) showTrack(name, serial);
   } else {
     showOnly('other-view');
     $('other-text').textContent = describeFile(name, files.get(name).bytes);
     if (kind === 'glb' || kind === 'gltf') showGltf(name, serial);
   }
+}
+
+// The whole track: zoscene's map, in which a click on a placement shows its
+// zostart line, and its scene in the 3-D view; with the open .pan and .fan
+// of the same name, its pos and AI nodes too.
+async function showTrack(name, serial) {
+  const options = [];
+  for (const [kind, option] of [['pan', '--pos-nodes'], ['fan', '--ai-nodes']]) {
+    const nodes = `${stemOf(name)}.${kind}`;
+    if (files.has(nodes)) options.push(option, nodes);
+  }
+  const mapName = `${stemOf(name)}-map.svg`;
+  const map = await runProgram('zoscene', [name, mapName, ...options], filesWithout(mapName));
+  if (serial !== viewSerial) return;
+  const svgBytes = map.changed.get(mapName);
+  $('track-map').replaceChildren();
+  $('track-picked').textContent = '';
+  if (map.status === 0 && svgBytes) {
+    const svg = new DOMParser().parseFromString(text(svgBytes), 'image/svg+xml').documentElement;
+    if (svg.nodeName === 'svg') $('track-map').append(document.importNode(svg, true));
+  }
+  if (map.status !== 0) {
+    $('track-error').textContent += text(map.stdout) + text(map.stderr);
+    $('track-error').classList.remove('hidden');
+  }
+
+  $('view3d-part').classList.remove('hidden');
+  $('view3d-heading').textContent = '3-D view (zoscene)';
+  const glbName = `${stemOf(name)}.glb`;
+  const scene = await runProgram('zoscene', [name, glbName, ...options], filesWithout(glbName));
+  if (serial !== viewSerial) return;
+  const glb = scene.changed.get(glbName);
+  if (!glb || scene.status !== 0) {
+    $('view3d').classList.add('hidden');
+    return;
+  }
+  $('view3d').classList.remove('hidden');
+  try {
+    const { ModelView } = await import('./viewer.js');
+    modelView ??= new ModelView($('view3d'));
+    await modelView.show(glb);
+    if (serial === viewSerial) $('view3d').dataset.shown = name;
+  } catch (error) {
+    $('view3d-error').textContent = `The 3-D view cannot be shown: ${error.message}`;
+    $('view3d-error').classList.remove('hidden');
+  }
+}
+
+// A placement clicked on the map: its title, zostart's line for it.
+function pickPlacement(event) {
+  const placement = event.target.closest('[id^="placement-"]');
+  const title = placement?.querySelector('title');
+  if (title) $('track-picked').textContent = title.textContent;
 }
 
 // The 3-D view: zoexport's .glb of the model (with the sheet images, when
@@ -803,6 +858,7 @@ function setUp() {
     if (layoutShown) downloadBytes(layoutShown.name, layoutShown.bytes, 'image/svg+xml');
   });
   $('copy-start').addEventListener('click', copyStartBlock);
+  $('track-map').addEventListener('click', pickPlacement);
   showForm();
   renderFiles();
   showView();

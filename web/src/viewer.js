@@ -29,12 +29,16 @@ export class ModelView {
     this.resize();
   }
 
+  // Takes the canvas's size on the page; a hidden canvas, of no size, keeps
+  // the one it had.
   resize() {
-    const width = this.canvas.clientWidth || 1;
-    const height = this.canvas.clientHeight || 1;
-    this.renderer.setSize(width, height, false);
-    this.camera.aspect = width / height;
-    this.camera.updateProjectionMatrix();
+    const width = this.canvas.clientWidth;
+    const height = this.canvas.clientHeight;
+    if (width && height) {
+      this.renderer.setSize(width, height, false);
+      this.camera.aspect = width / height;
+      this.camera.updateProjectionMatrix();
+    }
     this.render();
   }
 
@@ -83,7 +87,8 @@ export class ModelView {
     this.camera.updateProjectionMatrix();
     this.controls.target.copy(centre);
     this.controls.update();
-    this.render();
+    // The canvas may have been hidden until now: drawn at the size it has.
+    this.resize();
   }
 
   render() {

@@ -1,0 +1,240 @@
+// Compressed geometry made plain: meshopt's buffer views through
+// meshoptimizer's decoders, Draco's primitives through Draco's. A build
+// without one of the libraries (the Windows and browser builds) decodes none
+// of that kind: a file that requires it was refused before, and one that
+// merely uses it holds plain data beside it, which is read instead.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gltf/extensions.h"
+
+#ifdef ZO_GLTF_MESHOPT
+#include <meshoptimizer.h>
+#endif
+#ifdef ZO_GLTF_DRACO
+#include <draco/compression/decode.h>
+#endif
+
+namespace zo {
+
+namespace gltfparts {
+
+bool decodesDraco() {
+#ifdef ZO_GLTF_DRACO
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool decodesMeshopt() {
+#ifdef ZO_GLTF_MESHOPT
+    return true;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+[[maybe_unused]] bool notDecodable(const std::string& path, const char* kind) {
+    return refuse(path, std::string("holds ") + kind + " data it cannot decode");
+}
+
+[[maybe_unused]] bool numberOf(const tinygltf::Value& object, const char* key, std::size_t& out,
+                               std::size_t fallback) {
+    long v;
+    if (!object.IsObject() || !object.Has(key)) {
+        out = fallback;
+        return true;
+    }
+    if (!hasNumber(object, key, v) || v < 0) return false;
+    out = static_cast<std::size_t>(v);
+    return true;
+}
+
+[[maybe_unused]] std::string textOf(const tinygltf::Value& object, const char* key,
+                                    const char* fallback) {
+    if (!object.IsObject() || !object.Has(key)) return fallback;
+    const tinygltf::Value& v = object.Get(key);
+    return v.IsString() ? v.Get<std::string>() : std::string();
+}
+
+}  // namespace
+
+bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
+                        [[maybe_unused]] const std::string& path,
+                        [[maybe_unused]] std::size_t& budget) {
+#ifdef ZO_GLTF_MESHOPT
+    constexpr const char* kMeshopt = "EXT_meshopt_compression";
+    for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
+        const auto it = model.bufferViews[v].extensions.find(kMeshopt);
+        if (it == model.bufferViews[v].extensions.end()) continue;
+        const tinygltf::Value& e = it->second;
+        std::size_t buffer, offset, length, stride, count;
+        if (!numberOf(e, "buffer", buffer, SIZE_MAX) || !numberOf(e, "byteOffset", offset, 0) ||
+            !numberOf(e, "byteLength", length, SIZE_MAX) || !numberOf(e, "byteStride", stride, 0) ||
+            !numberOf(e, "count", count, SIZE_MAX) || buffer >= model.buffers.size() ||
+            stride == 0 || count == SIZE_MAX)
+            return notDecodable(path, "meshopt");
+        const std::vector<unsigned char>& source = model.buffers[buffer].data;
+        if (offset > source.size() || length > source.size() - offset)
+            return refuse(path, "is truncated: an accessor reaches beyond its buffer");
+        if (count > budget / stride) return refuse(path, "is too large for a model");
+        const std::string mode = textOf(e, "mode", "");
+        const std::string filter = textOf(e, "filter", "NONE");
+        // What so many bytes can decode to at most, held before anything is
+        // allocated: the vertex codec spends at least two bits on a byte of
+        // sixteen vertices, the index codec a byte on a triangle, the
+        // sequence codec a byte on an index.
+        const bool fits = mode == "ATTRIBUTES"  ? count * stride / 64 <= length + 64
+                          : mode == "TRIANGLES" ? count / 3 <= length
+                                                : count <= length;
+        if (!fits) return notDecodable(path, "meshopt");
+        std::vector<unsigned char> out(count * stride);
+        const unsigned char* in = source.data() + offset;
+        // Each decoder asserts its sizes; a file's are checked here first.
+        int result = -1;
+        if (mode == "ATTRIBUTES" && stride % 4 == 0 && stride <= 256) {
+            result = meshopt_decodeVertexBuffer(out.data(), count, stride, in, length);
+        } else if (mode == "TRIANGLES" && count % 3 == 0 && (stride == 2 || stride == 4)) {
+            result = meshopt_decodeIndexBuffer(out.data(), count, stride, in, length);
+        } else if (mode == "INDICES" && (stride == 2 || stride == 4)) {
+            result = meshopt_decodeIndexSequence(out.data(), count, stride, in, length);
+        }
+        if (result == 0 && filter != "NONE") {
+            if (mode != "ATTRIBUTES") {
+                result = -1;
+            } else if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
+                meshopt_decodeFilterOct(out.data(), count, stride);
+            } else if (filter == "QUATERNION" && stride == 8) {
+                meshopt_decodeFilterQuat(out.data(), count, stride);
+            } else if (filter == "EXPONENTIAL") {
+                meshopt_decodeFilterExp(out.data(), count, stride);
+            } else {
+                result = -1;
+            }
+        }
+        if (result != 0) return notDecodable(path, "meshopt");
+        budget -= out.size();
+        const std::size_t size = out.size();
+        tinygltf::Buffer decoded;
+        decoded.data = std::move(out);
+        model.buffers.push_back(std::move(decoded));
+        tinygltf::BufferView& view = model.bufferViews[v];
+        view.buffer = static_cast<int>(model.buffers.size() - 1);
+        view.byteOffset = 0;
+        view.byteLength = size;
+        view.extensions.erase(kMeshopt);
+    }
+#endif
+    return true;
+}
+
+bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
+                           [[maybe_unused]] const std::string& path,
+                           [[maybe_unused]] std::size_t& budget) {
+#ifdef ZO_GLTF_DRACO
+    constexpr const char* kDraco = "KHR_draco_mesh_compression";
+    for (tinygltf::Mesh& mesh : model.meshes) {
+        for (tinygltf::Primitive& primitive : mesh.primitives) {
+            const auto it = primitive.extensions.find(kDraco);
+            if (it == primitive.extensions.end()) continue;
+            const tinygltf::Value& e = it->second;
+            std::size_t view;
+            if (!numberOf(e, "bufferView", view, SIZE_MAX) || view >= model.bufferViews.size() ||
+                !e.Has("attributes") || !e.Get("attributes").IsObject())
+                return notDecodable(path, "Draco");
+            const tinygltf::BufferView& compressed = model.bufferViews[view];
+            const std::vector<unsigned char>* bytes =
+                compressed.buffer >= 0 &&
+                        static_cast<std::size_t>(compressed.buffer) < model.buffers.size()
+                    ? &model.buffers[static_cast<std::size_t>(compressed.buffer)].data
+                    : nullptr;
+            if (!bytes || compressed.byteOffset > bytes->size() ||
+                compressed.byteLength > bytes->size() - compressed.byteOffset)
+                return refuse(path, "is truncated: an accessor reaches beyond its buffer");
+            draco::DecoderBuffer in;
+            in.Init(reinterpret_cast<const char*>(bytes->data() + compressed.byteOffset),
+                    compressed.byteLength);
+            draco::Decoder decoder;
+            auto result = decoder.DecodeMeshFromBuffer(&in);
+            if (!result.ok()) return notDecodable(path, "Draco");
+            const std::unique_ptr<draco::Mesh> decoded = std::move(result).value();
+            const std::size_t faces = decoded->num_faces();
+            const std::size_t points = decoded->num_points();
+            if (faces > budget / 12) return refuse(path, "is too large for a model");
+            std::vector<unsigned char> indices(faces * 12);
+            for (std::size_t f = 0; f < faces; ++f) {
+                const draco::Mesh::Face& face =
+                    decoded->face(draco::FaceIndex(static_cast<std::uint32_t>(f)));
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::uint32_t corner = face[k].value();
+                    if (corner >= points) return notDecodable(path, "Draco");
+                    std::memcpy(indices.data() + 12 * f + 4 * k, &corner, 4);
+                }
+            }
+            budget -= indices.size();
+            tinygltf::Accessor plainIndices;
+            plainIndices.bufferView = addPlainView(model, std::move(indices));
+            plainIndices.byteOffset = 0;
+            plainIndices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+            plainIndices.type = TINYGLTF_TYPE_SCALAR;
+            plainIndices.count = faces * 3;
+            model.accessors.push_back(plainIndices);
+            primitive.indices = static_cast<int>(model.accessors.size() - 1);
+
+            const tinygltf::Value& attributes = e.Get("attributes");
+            for (const std::string& name : attributes.Keys()) {
+                const tinygltf::Value& id = attributes.Get(name);
+                const auto used = primitive.attributes.find(name);
+                if (used == primitive.attributes.end()) continue;
+                if (!id.IsInt() || id.Get<int>() < 0 || used->second < 0 ||
+                    static_cast<std::size_t>(used->second) >= model.accessors.size())
+                    return notDecodable(path, "Draco");
+                const draco::PointAttribute* attribute =
+                    decoded->GetAttributeByUniqueId(static_cast<std::uint32_t>(id.Get<int>()));
+                const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(
+                    model.accessors[static_cast<std::size_t>(used->second)].type));
+                if (!attribute || components < 1 || components > 4 ||
+                    attribute->num_components() != components)
+                    return notDecodable(path, "Draco");
+                const std::size_t elementSize = 4 * static_cast<std::size_t>(components);
+                if (points > budget / elementSize) return refuse(path, "is too large for a model");
+                // As floats, normalised integers made 0 to 1 (or -1 to 1) by
+                // the decoder, whatever the accessor declared.
+                std::vector<unsigned char> values(points * elementSize);
+                for (std::size_t p = 0; p < points; ++p) {
+                    float value[4] = {};
+                    const draco::AttributeValueIndex at =
+                        attribute->mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
+                    if (!attribute->ConvertValue<float>(at, static_cast<std::int8_t>(components),
+                                                        value))
+                        return notDecodable(path, "Draco");
+                    std::memcpy(values.data() + p * elementSize, value, elementSize);
+                }
+                budget -= values.size();
+                const int plainView = addPlainView(model, std::move(values));
+                tinygltf::Accessor& accessor =
+                    model.accessors[static_cast<std::size_t>(used->second)];
+                accessor.bufferView = plainView;
+                accessor.byteOffset = 0;
+                accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+                accessor.normalized = false;
+                accessor.count = points;
+                accessor.sparse.isSparse = false;
+            }
+            primitive.extensions.erase(kDraco);
+        }
+    }
+#endif
+    return true;
+}
+
+}  // namespace gltfparts
+
+}  // namespace zo

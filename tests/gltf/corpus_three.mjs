@@ -1,0 +1,88 @@
+// Writes glTF files with three.js's GLTFExporter, as a web page would save
+// its scene, into FOLDER:
+//
+//   node corpus_three.mjs FOLDER
+//
+// three_group.glb: a rotated group of coloured boxes, one of them turned and
+//   scaled in it, and a mirrored one;
+// three_instanced.glb: an InstancedMesh of three boxes, each moved, turned
+//   and scaled (EXT_mesh_gpu_instancing, which the exporter makes required).
+import fs from 'fs';
+import path from 'path';
+import * as THREE from 'three';
+import { GLTFExporter } from 'three/examples/jsm/exporters/GLTFExporter.js';
+
+// The exporter reads its blobs with the browser's FileReader, which node
+// lacks.
+globalThis.FileReader = class {
+    readAsArrayBuffer(blob) {
+        blob.arrayBuffer().then((bytes) => {
+            this.result = bytes;
+            this.onloadend();
+        });
+    }
+    readAsDataURL(blob) {
+        blob.arrayBuffer().then((bytes) => {
+            this.result = `data:${blob.type || 'application/octet-stream'};base64,` +
+                          Buffer.from(bytes).toString('base64');
+            this.onloadend();
+        });
+    }
+};
+
+const folder = process.argv[2];
+
+function colouredBox(width, height, depth) {
+    const geometry = new THREE.BoxGeometry(width, height, depth);
+    const count = geometry.getAttribute('position').count;
+    const colours = new Float32Array(count * 3);
+    for (let i = 0; i < count; ++i) colours.set([(i % 4) / 3, (i % 3) / 2, ((i * 7) % 5) / 4], i * 3);
+    geometry.setAttribute('color', new THREE.BufferAttribute(colours, 3));
+    return geometry;
+}
+
+async function save(scene, name) {
+    const bytes = await new GLTFExporter().parseAsync(scene, { binary: true });
+    fs.writeFileSync(path.join(folder, name), Buffer.from(bytes));
+}
+
+{
+    const scene = new THREE.Scene();
+    const group = new THREE.Group();
+    group.position.set(3, 1, -2);
+    group.rotation.set(0.3, Math.PI / 6, -0.2);
+    scene.add(group);
+    const material = new THREE.MeshStandardMaterial({ vertexColors: true });
+    const plain = new THREE.Mesh(colouredBox(1, 2, 0.5), material);
+    plain.position.set(-1, 0, 0);
+    group.add(plain);
+    const turned = new THREE.Mesh(colouredBox(1, 1, 1), material);
+    turned.position.set(2, 0.5, 0);
+    turned.rotation.set(0, 0, Math.PI / 4);
+    turned.scale.set(2, 0.5, 1);
+    group.add(turned);
+    const mirrored = new THREE.Mesh(colouredBox(1, 1, 1), new THREE.MeshStandardMaterial({ side: THREE.DoubleSide }));
+    mirrored.position.set(0, 3, 0);
+    mirrored.scale.set(-1, 1, 1);
+    group.add(mirrored);
+    await save(scene, 'three_group.glb');
+}
+
+{
+    const scene = new THREE.Scene();
+    const boxes = new THREE.InstancedMesh(new THREE.BoxGeometry(1, 1, 1),
+                                          new THREE.MeshStandardMaterial({ color: 0x8080ff }), 3);
+    const matrix = new THREE.Matrix4();
+    const placements = [
+        [new THREE.Vector3(0, 0, 0), new THREE.Euler(0, 0, 0), new THREE.Vector3(1, 1, 1)],
+        [new THREE.Vector3(3, 0, 0), new THREE.Euler(0, Math.PI / 6, 0), new THREE.Vector3(2, 0.5, 1)],
+        [new THREE.Vector3(0, 4, 1), new THREE.Euler(0.5, 0, 0.25), new THREE.Vector3(1, 1, 3)],
+    ];
+    placements.forEach(([at, turn, size], i) => {
+        matrix.compose(at, new THREE.Quaternion().setFromEuler(turn), size);
+        boxes.setMatrixAt(i, matrix);
+    });
+    boxes.position.set(0, 0, -5);
+    scene.add(boxes);
+    await save(scene, 'three_instanced.glb');
+}
