@@ -124,10 +124,9 @@ constexpr int kStartAttempts = 3;
 
 bool prefixDidNotStart(const RunResult& r) {
     if (!r.out.empty()) return false;
-    // Debian's wineserver stops as soon as no program runs; a program started
-    // while it goes down can be ended by wine before it runs, with status 1
-    // and not a byte on either stream. No program ends so by itself: each of
-    // its refusals prints a line.
+    // Now and then wine ends a program within its own start-up, before the
+    // program runs, with status 1 and not a byte on either stream. No
+    // program ends so by itself: each of its refusals prints a line.
     if (r.status == 1 && r.err.empty()) return true;
     for (const char* start : {"wine: ", "wine client error", "wineserver: "}) {
         if (r.err.rfind(start, 0) == 0) return true;

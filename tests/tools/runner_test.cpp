@@ -161,9 +161,9 @@ const FlakyStart kFlakyStarts[] = {
     {"ProgramsOwnFailureIsNotStartedAgain", 1, "Cant read file: No such file or directory", "", 1,
      1},
     {"ReportAfterOutputIsNotStartedAgain", 1, kWineCannotStart, "partial", 1, 1},
-    // A program started while the wineserver is going down can be ended
-    // before it runs, with status 1 and no byte on either stream; none of
-    // the programs ever fails so, as each refusal prints its line.
+    // Wine now and then ends a program within its own start-up with status 1
+    // and no byte on either stream; none of the programs ever fails so, as
+    // each refusal prints its line.
     {"SilentStatusOneIsStartedAgain", 1, "", "", 3, 2},
     {"SilentStatusOneEveryTimeGivesUpAfterThree", 5, "", "", 1, 3},
     {"SilentOtherStatusIsNotStartedAgain", 1, "", "", 2, 1, 2},
