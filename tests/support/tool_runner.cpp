@@ -124,6 +124,10 @@ constexpr int kStartAttempts = 3;
 
 bool prefixDidNotStart(const RunResult& r) {
     if (!r.out.empty()) return false;
+    // Now and then wine ends a program within its own start-up, before the
+    // program runs, with status 1 and not a byte on either stream. No
+    // program ends so by itself: each of its refusals prints a line.
+    if (r.status == 1 && r.err.empty()) return true;
     for (const char* start : {"wine: ", "wine client error", "wineserver: "}) {
         if (r.err.rfind(start, 0) == 0) return true;
     }
@@ -251,8 +255,10 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
     for (int attempt = 1;
          attempt < kStartAttempts && toolsRunUnderPrefix() && prefixDidNotStart(result);
          ++attempt) {
+        const std::string why =
+            result.err.empty() ? "status 1 and no output" : firstLine(result.err);
         std::fprintf(stderr, "%s did not start (%s); starting it again\n",
-                     command[programAt].c_str(), firstLine(result.err).c_str());
+                     command[programAt].c_str(), why.c_str());
         result = runOnce();
     }
     if (memcheck) {

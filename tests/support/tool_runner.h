@@ -56,7 +56,8 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
 
 // True when a run under the command prefix shows that wine failed to start
 // the program at all: nothing on standard output, and standard error opening
-// with wine's own report (the programs' messages never do). The runner then
+// with wine's own report (the programs' messages never do) or, with status 1,
+// empty too (the programs never fail without a message). The runner then
 // starts the program again, a few times at most.
 bool prefixDidNotStart(const RunResult& r);
 

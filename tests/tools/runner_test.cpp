@@ -86,9 +86,10 @@ TEST(UnprivilegedRun, ReachesAProgramInAFolderOnlyRootMayEnter) {
 }
 
 // A stand-in for wine as the command prefix: for its first `failures` starts
-// it prints `report` on standard error (and `out` on standard output) and
-// ends with status 1, as wine does when it cannot start a program; then it
-// runs the program. Every start adds a line to a count file.
+// it prints `report` on standard error (and `out` on standard output), each
+// only when not empty, and ends with `wineStatus`, as wine does when it
+// cannot start a program; then it runs the program. Every start adds a line
+// to a count file.
 struct FlakyStart {
     const char* name;
     int failures;
@@ -96,6 +97,7 @@ struct FlakyStart {
     std::string out;
     int status;  // of the run the runner returns
     int starts;  // how many times the prefix was started
+    int wineStatus = 1;
 };
 
 void PrintTo(const FlakyStart& c, std::ostream* os) { *os << c.name; }
@@ -126,15 +128,11 @@ TEST_P(PrefixRetry, StartsAgainOnlyWhatWineDidNotStart) {
                    count +
                    "'\n"
                    "if [ \"$(wc -l < '" +
-                   count + "')\" -le " + std::to_string(c.failures) +
-                   " ]; then\n"
-                   "  printf '%s' '" +
-                   c.out +
-                   "'\n"
-                   "  printf '%s\\n' '" +
-                   c.report +
-                   "' >&2\n"
-                   "  exit 1\n"
+                   count + "')\" -le " + std::to_string(c.failures) + " ]; then\n" +
+                   (c.out.empty() ? "" : "  printf '%s' '" + c.out + "'\n") +
+                   (c.report.empty() ? "" : "  printf '%s\\n' '" + c.report + "' >&2\n") +
+                   "  exit " + std::to_string(c.wineStatus) +
+                   "\n"
                    "fi\n"
                    "exec \"$@\"\n");
     std::filesystem::permissions(prefix, std::filesystem::perms::owner_all);
@@ -145,7 +143,7 @@ TEST_P(PrefixRetry, StartsAgainOnlyWhatWineDidNotStart) {
     const RunResult r = runTool(ZO_MEMCHECK_PROBE, {"exit3"}, options);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.status == 3 ? "" : c.out);
-    EXPECT_EQ(r.err, c.status == 3 ? "" : c.report + "\n");
+    EXPECT_EQ(r.err, c.status == 3 || c.report.empty() ? "" : c.report + "\n");
     std::string expectedStarts;
     for (int i = 0; i < c.starts; ++i) expectedStarts += "start\n";
     EXPECT_EQ(readBytes(count), expectedStarts);
@@ -163,6 +161,13 @@ const FlakyStart kFlakyStarts[] = {
     {"ProgramsOwnFailureIsNotStartedAgain", 1, "Cant read file: No such file or directory", "", 1,
      1},
     {"ReportAfterOutputIsNotStartedAgain", 1, kWineCannotStart, "partial", 1, 1},
+    // Wine now and then ends a program within its own start-up with status 1
+    // and no byte on either stream; none of the programs ever fails so, as
+    // each refusal prints its line.
+    {"SilentStatusOneIsStartedAgain", 1, "", "", 3, 2},
+    {"SilentStatusOneEveryTimeGivesUpAfterThree", 5, "", "", 1, 3},
+    {"SilentOtherStatusIsNotStartedAgain", 1, "", "", 2, 1, 2},
+    {"StatusOneWithOutputIsNotStartedAgain", 1, "", "Error: no file\n", 1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runner, PrefixRetry, ::testing::ValuesIn(kFlakyStarts),
