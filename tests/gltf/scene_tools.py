@@ -26,22 +26,11 @@ import subprocess
 import sys
 import tempfile
 
+from check_tools import run, skip  # one runner and skip rule for both checks
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-SKIP = 77
 SAMPLE_FILES = ["box.prm", "tree.prm", "cone.prm", "ramp.prm", "track.fin", "track.pan",
                 "track.fan"]
-
-
-def skip(message):
-    print("SKIPPED: " + message)
-    sys.exit(SKIP)
-
-
-def run(command, **kwargs):
-    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s%s" % (" ".join(command), result.stdout, result.stderr))
-    return result
 
 
 def sample_copy(sample_dir, folder):

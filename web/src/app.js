@@ -369,6 +369,21 @@ async function showView() {
   }
 }
 
+// Shows a .glb in the 3-D view, for the file `name` it was made from; the
+// view's three.js code is loaded the first time.
+async function showGlb(glb, name, serial) {
+  $('view3d').classList.remove('hidden');
+  try {
+    const { ModelView } = await import('./viewer.js');
+    modelView ??= new ModelView($('view3d'));
+    await modelView.show(glb);
+    if (serial === viewSerial) $('view3d').dataset.shown = name;
+  } catch (error) {
+    $('view3d-error').textContent = `The 3-D view cannot be shown: ${error.message}`;
+    $('view3d-error').classList.remove('hidden');
+  }
+}
+
 // The whole track: zoscene's map, in which a click on a placement shows its
 // zostart line, and its scene in the 3-D view; with the open .pan and .fan
 // of the same name, its pos and AI nodes too.
@@ -403,16 +418,7 @@ async function showTrack(name, serial) {
     $('view3d').classList.add('hidden');
     return;
   }
-  $('view3d').classList.remove('hidden');
-  try {
-    const { ModelView } = await import('./viewer.js');
-    modelView ??= new ModelView($('view3d'));
-    await modelView.show(glb);
-    if (serial === viewSerial) $('view3d').dataset.shown = name;
-  } catch (error) {
-    $('view3d-error').textContent = `The 3-D view cannot be shown: ${error.message}`;
-    $('view3d-error').classList.remove('hidden');
-  }
+  await showGlb(glb, name, serial);
 }
 
 // A placement clicked on the map: its title, zostart's line for it.
@@ -461,16 +467,7 @@ async function show3d(name, serial) {
     $('view3d').classList.add('hidden');
     return;
   }
-  $('view3d').classList.remove('hidden');
-  try {
-    const { ModelView } = await import('./viewer.js');
-    modelView ??= new ModelView($('view3d'));
-    await modelView.show(glb);
-    if (serial === viewSerial) $('view3d').dataset.shown = name;
-  } catch (error) {
-    $('view3d-error').textContent = `The 3-D view cannot be shown: ${error.message}`;
-    $('view3d-error').classList.remove('hidden');
-  }
+  await showGlb(glb, name, serial);
 }
 
 // The layout on show: its file name and bytes, for "Open the SVG" and its
