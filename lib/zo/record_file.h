@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +36,15 @@ platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
 // "Error: Not enough memory to load '<path>'.", for an array the system
 // cannot give.
 void reportOutOfMemory(const std::string& path);
+
+// The refusals of the changes in size below, for a file of kind `kind`:
+// "Error: A .<ext> file holds at most <most> records; this one would hold
+// <wanted>.", "Error: Record <at> is not in the .<ext> file; it holds
+// <count>." (records counted from 0), "Error: Not enough memory for <count>
+// records.".
+void reportTooManyRecords(FileKind kind, std::uint64_t most, std::uint64_t wanted);
+void reportNoRecord(FileKind kind, std::uint64_t at, std::uint64_t count);
+void reportNoMemoryForRecords(std::uint64_t count);
 
 namespace track_detail {
 
@@ -158,10 +170,116 @@ public:
     // The number of records a header announces.
     static std::size_t countOf(const Header& header) { return header.*Kind::kCount; }
 
+    // The most records the header's count can hold (4294967295 placements,
+    // 65535 nodes).
+    static constexpr std::uint64_t kMaxRecords = std::numeric_limits<
+        std::remove_cvref_t<decltype(std::declval<Header&>().*Kind::kCount)>>::max();
+
+    // Making and changing the size. Each replaces the record array by a new
+    // one and the header's count by its length, and leaves every other
+    // header byte as it is; on a refusal (a count beyond kMaxRecords, a
+    // place that is not in the file, no memory) the message is printed and
+    // the file is left unchanged. An object without records (new, or after a
+    // failed load) counts as one of none. Many records are best added at
+    // once: every change copies the whole array.
+    //
+    // make: the file from nothing, `header` (its count is replaced) and
+    // `records`; a .pan or .fan file keeps its 10 header bytes that way.
+    bool make(std::span<const Record> given, const Header& header = Header{}) {
+        return replace(header, 0, given, 0);
+    }
+    // resize: `count` records, the first ones kept, new ones all zero bytes.
+    bool resize(std::size_t wanted) {
+        const std::size_t held = heldRecords();
+        if (wanted <= held) return replace(header(), wanted, {}, 0);
+        return replace(header(), held, {}, wanted - held);
+    }
+    // append, insert: `records` added behind the last record, or before
+    // record `at` (from 0; `at` equal to the count appends).
+    bool append(std::span<const Record> given) { return insert(heldRecords(), given); }
+    bool insert(std::size_t at, std::span<const Record> given) {
+        if (at > heldRecords()) {
+            reportNoRecord(Kind::kFileKind, at, heldRecords());
+            return false;
+        }
+        return splice(at, 0, given);
+    }
+    // remove: `count` records from record `first` on.
+    bool remove(std::size_t first, std::size_t removed) {
+        const std::size_t held = heldRecords();
+        if (first >= held || removed > held - first) {
+            reportNoRecord(Kind::kFileKind, first < held ? held : first, held);
+            return false;
+        }
+        return splice(first, removed, {});
+    }
+
     // The header and the records under the same names for every kind.
     const Header& header() const { return *this; }
     std::size_t recordCount() const { return countOf(*this); }
     const Record* recordData() const { return (this->*Kind::kRecords).get(); }
+
+private:
+    std::size_t heldRecords() const { return recordData() ? recordCount() : 0; }
+
+    // Removes `removed` records from `at` on and puts `added` there.
+    bool splice(std::size_t at, std::size_t removed, std::span<const Record> added) {
+        const std::size_t held = heldRecords();
+        if (added.size() > kMaxRecords || held - removed > kMaxRecords - added.size()) {
+            reportTooManyRecords(Kind::kFileKind, kMaxRecords,
+                                 std::uint64_t{held - removed} + added.size());
+            return false;
+        }
+        FileArray<Record> grown;
+        if (!allocate(held - removed + added.size(), grown)) return false;
+        const Record* old = recordData();
+        if (at > 0) std::memcpy(grown.get(), old, at * sizeof(Record));
+        if (!added.empty()) std::memcpy(grown.get() + at, added.data(), added.size_bytes());
+        if (held > at + removed) {
+            std::memcpy(grown.get() + at + added.size(), old + at + removed,
+                        (held - at - removed) * sizeof(Record));
+        }
+        adopt(header(), std::move(grown), held - removed + added.size());
+        return true;
+    }
+
+    // The first `kept` records of the array, then `records`, then `zeros`
+    // records of zero bytes, under `header`.
+    bool replace(const Header& header, std::size_t keptEnd, std::span<const Record> given,
+                 std::size_t zeros) {
+        const std::uint64_t total = std::uint64_t{keptEnd} + given.size() + zeros;
+        if (total > kMaxRecords || given.size() > kMaxRecords || zeros > kMaxRecords) {
+            reportTooManyRecords(Kind::kFileKind, kMaxRecords, total);
+            return false;
+        }
+        FileArray<Record> made;
+        if (!allocate(static_cast<std::size_t>(total), made)) return false;
+        if (keptEnd > 0) std::memcpy(made.get(), recordData(), keptEnd * sizeof(Record));
+        if (!given.empty()) std::memcpy(made.get() + keptEnd, given.data(), given.size_bytes());
+        if (zeros > 0) {
+            std::memset(static_cast<void*>(made.get() + keptEnd + given.size()), 0,
+                        zeros * sizeof(Record));
+        }
+        adopt(header, std::move(made), static_cast<std::size_t>(total));
+        return true;
+    }
+
+    static bool allocate(std::size_t total, FileArray<Record>& out) {
+        try {
+            out = makeFileArray<Record>(total);
+            return true;
+        } catch (const std::bad_alloc&) {
+            reportNoMemoryForRecords(total);
+            return false;
+        }
+    }
+
+    void adopt(const Header& header, FileArray<Record> made, std::size_t total) {
+        Header kept = header;
+        kept.*Kind::kCount = static_cast<std::remove_cvref_t<decltype(kept.*Kind::kCount)>>(total);
+        static_cast<Header&>(*this) = kept;
+        this->*Kind::kRecords = std::move(made);
+    }
 };
 
 template <RecordFileKind Kind>
