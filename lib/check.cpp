@@ -2,6 +2,7 @@
 // what its records hold (a model's polygons and vertices, a track file's
 // numbers).
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,14 +67,14 @@ const char* severityName(Severity severity) {
     return "info";
 }
 
-FileReport::Counter& FileReport::counterOf(const char* code) {
-    for (Counter& counter : counters_) {
-        if (counter.code == code || std::strcmp(counter.code, code) == 0) return counter;
+std::size_t FileReport::findCounter(const char* code) {
+    for (std::size_t i = 0; i < counters_.size(); ++i) {
+        if (std::strcmp(counters_[i].code, code) == 0) return i;
     }
     for (const CheckCode& known : kCheckCodes) {
         if (std::strcmp(known.code, code) == 0) {
             counters_.push_back({known.code, known.severity, 0});
-            return counters_.back();
+            return counters_.size() - 1;
         }
     }
     // A code outside the table is a fault of the checker itself.
@@ -118,16 +119,17 @@ std::string withoutLineEnd(std::string text) {
     return text;
 }
 
-bool finite(const Vec3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool measureFile(const std::string& path, void* header, std::size_t headerSize,
                  std::int64_t& remaining, FileReport& report) {
-    const platform::FileHandle stream = platform::openForReading(path);
+    return openMeasured(path, header, headerSize, remaining, report) != nullptr;
+}
+
+platform::FileHandle openMeasured(const std::string& path, void* header, std::size_t headerSize,
+                                  std::int64_t& remaining, FileReport& report) {
+    platform::FileHandle stream = platform::openForReading(path);
     if (!stream) {
         report.add("file-read", "", std::string("cannot be opened: ") + std::strerror(errno));
-        return false;
+        return nullptr;
     }
     const std::size_t got = std::fread(header, 1, headerSize, stream.get());
     if (got < headerSize) {
@@ -138,10 +140,10 @@ bool measureFile(const std::string& path, void* header, std::size_t headerSize,
                        "the file holds " + std::to_string(got) + " bytes, fewer than the " +
                            std::to_string(headerSize) + " of its header");
         }
-        return false;
+        return nullptr;
     }
     remaining = platform::remainingBytes(stream.get());
-    return true;
+    return stream;
 }
 
 bool checkSize(std::size_t headerSize, std::int64_t remaining, std::uint64_t needed,
@@ -182,6 +184,8 @@ using namespace check_detail;
 namespace {
 
 constexpr double kNormalTolerance = 0.01;
+// A polygon has no area below this times the square of its longest side.
+constexpr double kNoArea = 1e-9;
 
 const char* const kCornerNames[] = {"corner 0", "corner 1", "corner 2", "corner 3"};
 
@@ -208,6 +212,7 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         for (int k = 0; k < 3; ++k) side += (p[n][k] - p[c][k]) * (p[n][k] - p[c][k]);
         longest = std::max(longest, side);
     }
+    double squares[2] = {0, 0};
     for (int t = 1; t + 1 < corners; ++t) {
         double a[3], b[3];
         for (int k = 0; k < 3; ++k) {
@@ -217,8 +222,13 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         const double x = a[1] * b[2] - a[2] * b[1];
         const double y = a[2] * b[0] - a[0] * b[2];
         const double z = a[0] * b[1] - a[1] * b[0];
-        area += std::sqrt(x * x + y * y + z * z);
+        squares[t - 1] = x * x + y * y + z * z;
     }
+    // The roots only near the bound: the sum of the parts is at least the
+    // root of the sum of their squares.
+    const double bound = kNoArea * kNoArea * longest * longest;
+    area = squares[0] + squares[1] > bound ? std::sqrt(squares[0] + squares[1])
+                                           : std::sqrt(squares[0]) + std::sqrt(squares[1]);
 }
 
 void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport& report) {
@@ -279,10 +289,8 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
                           "invisible -2)";
             });
         }
-        bool finiteUv = true;
         for (int c = 0; c < corners; ++c) {
             if (std::isfinite(polygon.uv[c].u) && std::isfinite(polygon.uv[c].v)) continue;
-            finiteUv = false;
             report.add("not-finite", [&](std::string& place, std::string& message) {
                 place = numbered("polygon", i);
                 message = std::string("the texture coordinates of ") + kCornerNames[c] +
@@ -290,7 +298,6 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
             });
             break;
         }
-        (void)finiteUv;
         if (!indicesGood) continue;
         bool finiteCorners = true;
         for (int c = 0; c < corners; ++c)
@@ -298,7 +305,7 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
         if (!finiteCorners) continue;
         double area = 0, longest = 0;
         areaOf(polygon, mesh.vertices.get(), area, longest);
-        if (area <= 1e-9 * longest) {
+        if (area <= kNoArea * longest) {
             report.add("mesh-zero-area", [&](std::string& place, std::string& message) {
                 place = numbered("polygon", i);
                 message = "the polygon has no area: its corners lie on one line or one point";
@@ -320,7 +327,11 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
                           " not finite";
             });
         }
-        if (finiteNormal) {
+        const double square = double{v.normal.x} * v.normal.x + double{v.normal.y} * v.normal.y +
+                              double{v.normal.z} * v.normal.z;
+        constexpr double kLow = (1 - kNormalTolerance) * (1 - kNormalTolerance);
+        constexpr double kHigh = (1 + kNormalTolerance) * (1 + kNormalTolerance);
+        if (finiteNormal && !(square >= kLow && square <= kHigh)) {
             const double length = lengthOf(v.normal);
             if (length == 0) {
                 report.add("mesh-normal-zero", numbered("vertex", i),
@@ -335,35 +346,30 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
         }
         if (!used[i]) report.add("mesh-unused-vertex", numbered("vertex", i), "no polygon uses it");
     }
-    // The same vertex twice: equal bytes of position and normal (a -0 as 0).
-    std::vector<std::uint32_t> order(mesh.vertexCount);
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto key = [&](std::uint32_t i) {
-        const MeshVertex& v = mesh.vertices[i];
-        std::array<float, 6> k = {v.position.x, v.position.y, v.position.z,
-                                  v.normal.x,   v.normal.y,   v.normal.z};
-        for (float& f : k)
-            if (f == 0) f = 0;
+    // The same vertex twice: equal numbers of position and normal (a -0 as
+    // 0), found by a pass of their own.
+    auto numbersOf = [&](std::size_t i) {
         std::array<std::uint32_t, 6> bits;
-        std::memcpy(bits.data(), k.data(), sizeof bits);
+        std::memcpy(bits.data(), &mesh.vertices[i], sizeof bits);
+        for (std::uint32_t& b : bits)
+            if (b == 0x80000000u) b = 0;
         return bits;
     };
-    std::vector<std::array<std::uint32_t, 6>> keys(mesh.vertexCount);
-    for (std::uint32_t i = 0; i < order.size(); ++i) keys[i] = key(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    std::vector<std::uint32_t> firstOf(mesh.vertexCount, UINT32_MAX);
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        if (keys[order[k]] != keys[order[k - 1]]) continue;
-        const std::uint32_t first =
-            firstOf[order[k - 1]] == UINT32_MAX ? order[k - 1] : firstOf[order[k - 1]];
-        firstOf[order[k]] = first;
-    }
+    RecordKeys keys(mesh.vertexCount);
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
-        if (firstOf[i] == UINT32_MAX) continue;
+        const auto bits = numbersOf(i);
+        std::uint64_t words[3];
+        std::memcpy(words, bits.data(), sizeof words);
+        keys[i] = recordKey(hashWords(words), i);
+    }
+    const auto found = equalRecords(std::move(keys), [&](std::uint32_t a, std::uint32_t b) {
+        return numbersOf(a) == numbersOf(b);
+    });
+    for (const auto& pair : found) {
+        const std::uint32_t vertex = pair.first, first = pair.second;
         report.add("mesh-duplicate-vertex", [&](std::string& place, std::string& message) {
-            place = numbered("vertex", i);
-            message = "the same position and normal as vertex " + std::to_string(firstOf[i]);
+            place = numbered("vertex", vertex);
+            message = "the same position and normal as vertex " + std::to_string(first);
         });
     }
 }
@@ -470,10 +476,6 @@ bool loadCheckedRecords(const std::string& path, std::size_t recordSize, const c
 
 namespace check_detail {
 
-bool loadCheckedPlacements(const std::string& path, PlacementFile& file, FileReport& report) {
-    return loadCheckedRecords(path, kPlacementRecordSize, "the last placement", file, report);
-}
-
 void checkNodes(const std::string& path, FileKind kind, const Extent* extent, FileReport& report) {
     auto far = [&](const Vec3& p) {
         if (!extent || !extent->any) return 0.0;
@@ -541,9 +543,8 @@ FileReport checkFile(const std::string& path, const CheckOptions& options) {
             break;
         }
         case FileKind::Placements: {
-            PlacementFile file;
-            if (!loadCheckedPlacements(path, file, report)) break;
-            checkPlacementRecords(file, report, nullptr);
+            Extent extent;
+            checkPlacements(path, report, nullptr, extent);
             break;
         }
         case FileKind::PosNodes:

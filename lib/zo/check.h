@@ -90,9 +90,24 @@ private:
         const char* code;
         Severity severity;
         std::size_t count;
+        const char* asked = nullptr;  // the text it was last asked for by
     };
-    Counter& counterOf(const char* code);
+    Counter& counterOf(const char* code) {
+        // Findings of one code mostly come in a row, under the same text.
+        if (code != lastAsked_) {
+            last_ = counters_.size();
+            for (std::size_t i = 0; i < counters_.size() && last_ == counters_.size(); ++i)
+                if (counters_[i].asked == code) last_ = i;
+            if (last_ == counters_.size()) last_ = findCounter(code);
+            counters_[last_].asked = code;
+            lastAsked_ = code;
+        }
+        return counters_[last_];
+    }
+    std::size_t findCounter(const char* code);
 
+    const char* lastAsked_ = nullptr;
+    std::size_t last_ = 0;
     std::string file_;
     std::vector<Finding> findings_;
     std::vector<Counter> counters_;
