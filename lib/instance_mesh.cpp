@@ -139,10 +139,4 @@ void InstanceMesh::writeTo(SafeFile& file, MeshForm form) const {
     file.write(vertices.get(), kVertexSize * vertexCount);
 }
 
-void InstanceMesh::forEachPolygon(PolygonVisitor visitor) {
-    for (std::size_t i = 0; i < polygonCount; ++i) {
-        visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
-    }
-}
-
 }  // namespace zo
