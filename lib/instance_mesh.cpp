@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "zo/file_access.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/safe_file.h"

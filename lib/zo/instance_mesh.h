@@ -6,12 +6,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "zo/file_access.h"
 #include "zo/file_array.h"
 #include "zo/file_kind.h"
 #include "zo/vec3.h"
@@ -46,7 +46,7 @@ constexpr MeshForm meshFormOfKind(FileKind kind) {
 
 // The form a file named `name` is in, by its kind (zo/file_kind.h): Prm for
 // ".prm", Intermediate for ".i-p", else Unspecified.
-constexpr MeshForm meshFormOf(std::string_view name) { return meshFormOfKind(fileKindOf(name)); }
+inline MeshForm meshFormOf(std::string_view name) { return meshFormOfKind(fileKindOf(name)); }
 
 struct TexCoord {
     float u;  // across the sheet from its left edge, 0 to 1

@@ -7,6 +7,7 @@
 
 #include "mesh_bytes.h"
 #include "scratch.h"
+#include "zo/file_access.h"
 
 using namespace zo;
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
 
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
+    const FileEdit edit(name);
     if (!mesh.load(name, MeshForm::Intermediate)) return 1;
     surface = readLeadingInt(argv[2]).value_or(0);
 

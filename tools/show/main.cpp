@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "zo/file_edit.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     if (!form) return 1;
 
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
+    const FileEdit edit(name);
     if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(markPolygon);

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "zo/ascii.h"
+#include "zo/file_edit.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     if (!readChannel(argv[5], 5, "blue", requestedBlue)) return 1;
 
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
+    const FileEdit edit(name);
     if (!mesh.load(name, *form)) return 1;
 
     mesh.forEachPolygon(tintPolygon);
