@@ -92,10 +92,6 @@ constexpr bool isSoundRegister() {
 }
 static_assert(isSoundRegister());
 
-// The kind whose extension is `extension` (letter case ignored); Unknown for
-// none.
-FileKind fileKindOfExtension(std::string_view extension);
-
 // The kind of a file named `name`: by the text after its last '.', letter
 // case ignored, as hasExtension reads it. A '.' in a folder's name counts;
 // a name without '.' is Unknown.

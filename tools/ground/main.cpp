@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
@@ -39,12 +38,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Held until the save: a second editor of the same file waits for this one.
-    const FileEdit edit(name);
-    if (!mesh.load(name, MeshForm::Intermediate)) return 1;
-    surface = readLeadingInt(argv[2]).value_or(0);
-
-    mesh.forEachPolygon(groundPolygon);
-
-    return saveModified(mesh, name, MeshForm::Intermediate) ? 0 : 1;
+    const auto surfaceRead = [&] {
+        surface = readLeadingInt(argv[2]).value_or(0);
+        return true;
+    };
+    return editPolygons(mesh, name, MeshForm::Intermediate, surfaceRead, groundPolygon) ? 0 : 1;
 }
