@@ -304,10 +304,9 @@ TEST_F(MeshTest, VisitorMayBeAnyCallable) {
     mesh.forEachPolygon(tally);
     EXPECT_EQ(tally.corners, 7);
 
-    const PolygonVisitor counting = countVisit;
     visits = 0;
-    mesh.forEachPolygon(counting);
-    EXPECT_EQ(visits, 2);
+    for (const PolygonVisitor visitor : {countVisit, countVisit}) mesh.forEachPolygon(visitor);
+    EXPECT_EQ(visits, 4);
 }
 
 TEST_F(MeshTest, ReloadReplacesArrays) {
