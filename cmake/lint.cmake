@@ -33,8 +33,7 @@ elseif(LANGUAGE STREQUAL "js")
         missing("node is not installed (Debian package nodejs)")
         return()
     elseif(NOT EXISTS ${eslint})
-        missing("ESLint is not installed in ${ESLINT_DIR}: the tests' tools step installs it "
-                "(`cmake --build --preset tools`, the build's target test_tools; it needs npm and its registry)")
+        missing("ESLint is not installed in ${ESLINT_DIR}: the tests' tools step installs it with npm (`cmake --workflow --preset tools`; for another build folder its target test_tools)")
         return()
     endif()
     # The configuration's imports are found from where it lies: beside the
