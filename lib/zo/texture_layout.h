@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zo/instance_mesh.h"
+#include "zo/picture.h"
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
 #include "zo/text.h"
@@ -31,11 +32,7 @@ inline constexpr int kLayoutColumns = 5;
 
 // Where the top-left corner of the sheet of panel `panel` (0 for the first
 // panel, counted along the rows) lies in the picture, in screen pixels.
-struct LayoutPoint {
-    double x;
-    double y;
-};
-LayoutPoint layoutSheetCorner(std::size_t panel);
+PicturePoint layoutSheetCorner(std::size_t panel);
 
 class TextureLayout {
 public:

@@ -1,0 +1,118 @@
+// The pictures' SVG writer, private to the library: its numbers and its
+// clipping. What it writes as a whole is held by the programs' tests.
+#include "svg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zo;
+
+namespace {
+
+// The number as printf's "%.2f" (the C library's own correctly rounded
+// conversion) writes it, cut short as the pictures write numbers.
+std::string printfNumber(double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+std::string written(double value) {
+    std::string out;
+    svg::appendNumber(out, value);
+    return out;
+}
+
+TEST(SvgNumber, WritesTwoDecimalsAtMostWithoutTrailingZerosOrMinusZero) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {-0.004, "0"},
+        {-0.005, "-0.01"},  // the double is a hair beyond -0.005
+        {0.125, "0.12"},    // an exact tie goes to the even digit
+        {0.375, "0.38"},
+        {2.675, "2.67"},  // the double is a hair below 2.675
+        {0.5, "0.5"},
+        {-1.5, "-1.5"},
+        {24, "24"},
+        {99.995, "100"},
+        {-1234.56, "-1234.56"},
+        {1e15, "1000000000000000"},
+        {3e38, printfNumber(3e38).c_str()},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(written(c.value), c.expected) << c.value;
+}
+
+// The quick way must give the exact conversion's digits for every number,
+// ties and near-ties above all.
+TEST(SvgNumber, MatchesTheExactConversionOnRandomNumbersAndNearTies) {
+    std::mt19937_64 random(27);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> power(-12, 18);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) values.push_back(unit(random) * std::pow(10.0, power(random)));
+    // Halves of a hundredth and the doubles next to them, as the layout's
+    // coordinates (whole pixels plus a float times 512) often are.
+    for (int k = -40000; k <= 40000; ++k) {
+        const double tie = (2.0 * k + 1) / 200;
+        for (double v = std::nextafter(std::nextafter(tie, -1e300), -1e300), n = 0; n < 5;
+             v = std::nextafter(v, 1e300), ++n)
+            values.push_back(v);
+        values.push_back(k + std::ldexp(static_cast<double>(k & 0xFFFF), -16) * 512);
+    }
+    int wrong = 0;
+    for (const double v : values) {
+        if (written(v) != printfNumber(v) && ++wrong <= 10)
+            ADD_FAILURE() << v << ": " << written(v) << " against " << printfNumber(v);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(SvgClipped, CutsOutlinesToTheBoxAndKeepsThemWithinIt) {
+    const svg::Box box{0, 0, 10, 10};
+    struct Case {
+        const char* what;
+        std::vector<PicturePoint> corners;
+        std::vector<PicturePoint> expected;
+    };
+    const Case cases[] = {
+        {"inside, as it was", {{1, 1}, {9, 1}, {5, 9}}, {{1, 1}, {9, 1}, {5, 9}}},
+        {"all beyond one side", {{11, 1}, {19, 1}, {15, 9}}, {}},
+        {"around the box, the box",
+         {{-5, -5}, {15, -5}, {15, 15}, {-5, 15}},
+         {{0, 10}, {0, 0}, {10, 0}, {10, 10}}},
+        {"one corner beyond the right side",
+         {{5, 2}, {20, 5}, {5, 8}},
+         {{5, 2}, {10, 3}, {10, 7}, {5, 8}}},
+        {"a far corner costs no precision",
+         {{5, 5}, {1e38, 5}, {5, 6}},
+         {{5, 5}, {10, 5}, {10, 6}, {5, 6}}},
+        {"a segment", {{-10, 5}, {20, 5}}, {{10, 5}, {0, 5}, {0, 5}, {10, 5}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<PicturePoint> cut = svg::clipped(c.corners, box);
+        ASSERT_EQ(cut.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            EXPECT_DOUBLE_EQ(cut[i].x, c.expected[i].x) << c.what << ", corner " << i;
+            EXPECT_DOUBLE_EQ(cut[i].y, c.expected[i].y) << c.what << ", corner " << i;
+            EXPECT_TRUE(box.holds(cut[i])) << c.what;
+        }
+    }
+}
+
+}  // namespace
