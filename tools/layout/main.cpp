@@ -9,7 +9,6 @@
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
 #include "zo/safe_file.h"
-#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
@@ -78,17 +77,9 @@ int main(int argc, char** argv) {
     TextureLayout layout(mesh, list);
 
     if (pattern != nullptr) {
-        for (const int sheet : layout.panelSheets()) {
-            const std::string imageName = sheetImageName(pattern, sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                layout.setSheetImage(sheet, std::move(image));
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c is drawn without it\n",
-                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
-            }
-        }
+        for (FoundSheetImage& found :
+             readSheetImages(pattern, layout.panelSheets(), "is drawn without it"))
+            layout.setSheetImage(found.sheet, std::move(found.image));
     }
 
     const std::string svg = layout.svg(name, specs);
