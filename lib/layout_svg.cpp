@@ -6,6 +6,7 @@
 
 #include "svg_writer.h"
 #include "texture_layout_polygon.h"
+#include "zo/safe_file.h"
 #include "zo/sheet.h"
 #include "zo/text.h"
 #include "zo/texture_layout.h"
@@ -135,7 +136,7 @@ PicturePoint layoutSheetCorner(std::size_t panel) {
 // pairs it reads.
 class LayoutDrawing {
 public:
-    LayoutDrawing(const TextureLayout& layout, std::string& out) : layout_(layout), svg_(out) {}
+    LayoutDrawing(const TextureLayout& layout, svg::Writer& svg) : layout_(layout), svg_(svg) {}
 
     void write(std::string_view modelName, const std::vector<std::string>& specs);
 
@@ -158,7 +159,7 @@ private:
     void sortOutlines();
 
     const TextureLayout& layout_;
-    svg::Writer svg_;
+    svg::Writer& svg_;
     std::vector<std::uint32_t> drawn_[3][kSheetLetters];
     std::vector<PicturePoint> outline_;  // reused from polygon to polygon
 };
@@ -372,8 +373,20 @@ void LayoutDrawing::legend(double top, const std::vector<std::string>& specs,
 std::string TextureLayout::svg(std::string_view modelName,
                                const std::vector<std::string>& specs) const {
     std::string out;
-    LayoutDrawing(*this, out).write(modelName, specs);
+    svg::Writer svg(out);
+    LayoutDrawing(*this, svg).write(modelName, specs);
     return out;
+}
+
+bool TextureLayout::save(std::string_view modelName, const std::vector<std::string>& specs,
+                         const std::string& path) const {
+    SafeFile file;
+    if (!file.open(path)) return false;
+    std::string piece;
+    svg::Writer svg(piece,
+                    [&file](std::string_view text) { file.write(text.data(), text.size()); });
+    LayoutDrawing(*this, svg).write(modelName, specs);
+    return file.commit();
 }
 
 }  // namespace zo

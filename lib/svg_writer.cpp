@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "zo/text.h"
 
@@ -105,16 +106,33 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, end);
 }
 
+Writer::Writer(std::string& out, std::function<void(std::string_view)> sink)
+    : out_(out), sink_(std::move(sink)) {
+    // A piece, and the longest text that may be added to it at once (an
+    // embedded picture is written whole).
+    out_.reserve(2 * kPiece);
+}
+
+void Writer::pass() {
+    sink_(out_);
+    out_.clear();
+}
+
+void Writer::end() {
+    out_ += "</svg>\n";
+    if (sink_) pass();
+}
+
 Writer& Writer::operator<<(int value) {
     char buffer[16];
     out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-    return *this;
+    return grew();
 }
 
 Writer& Writer::operator<<(std::size_t value) {
     char buffer[24];
     out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-    return *this;
+    return grew();
 }
 
 Writer& Writer::operator<<(const NumberAttribute& a) {
@@ -123,7 +141,7 @@ Writer& Writer::operator<<(const NumberAttribute& a) {
     out_ += "=\"";
     appendNumber(out_, a.value);
     out_ += '"';
-    return *this;
+    return grew();
 }
 
 Writer& Writer::operator<<(const WordAttribute& a) {
@@ -132,12 +150,12 @@ Writer& Writer::operator<<(const WordAttribute& a) {
     out_ += "=\"";
     out_ += a.value;
     out_ += '"';
-    return *this;
+    return grew();
 }
 
 Writer& Writer::operator<<(const Escaped& text) {
     out_ += xmlEscaped(text.text);
-    return *this;
+    return grew();
 }
 
 Writer& Writer::operator<<(const Points& points) {
@@ -149,7 +167,7 @@ Writer& Writer::operator<<(const Points& points) {
         appendNumber(out_, points.points[i].y);
     }
     out_ += '"';
-    return *this;
+    return grew();
 }
 
 void Writer::begin(double width, double height, bool embedsImages) {

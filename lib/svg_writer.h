@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,25 +58,35 @@ struct Points {
     std::span<const PicturePoint> points;
 };
 
-// Writes SVG text at the end of a string.
+// Writes SVG text at the end of a string: the whole picture, or, for a
+// picture that goes straight on into a file, a piece of it at a time.
 class Writer {
 public:
+    // The text stays in `out`, whole.
     explicit Writer(std::string& out) : out_(out) {}
+    // The text goes on to `sink` a piece of some kPiece bytes at a time, held
+    // in `out` meanwhile, and what is left at end(): the picture's text is
+    // never held whole.
+    Writer(std::string& out, std::function<void(std::string_view)> sink);
+    static constexpr std::size_t kPiece = 1 << 16;
 
-    // Makes room for `more` bytes, so that the text is not copied as it grows.
-    void reserve(std::size_t more) { out_.reserve(out_.size() + more); }
+    // Makes room for `more` bytes, so that the text is not copied as it
+    // grows (only a piece of it, when it goes on to a sink).
+    void reserve(std::size_t more) {
+        if (!sink_) out_.reserve(out_.size() + more);
+    }
 
     Writer& operator<<(std::string_view text) {
         out_ += text;
-        return *this;
+        return grew();
     }
     Writer& operator<<(char c) {
         out_ += c;
-        return *this;
+        return grew();
     }
     Writer& operator<<(double value) {
         appendNumber(out_, value);
-        return *this;
+        return grew();
     }
     Writer& operator<<(int value);
     Writer& operator<<(std::size_t value);
@@ -89,8 +100,8 @@ public:
     // images declares the xlink namespace they are linked through, and that
     // it is no standalone document.
     void begin(double width, double height, bool embedsImages);
-    // The <svg> element's end.
-    void end() { out_ += "</svg>\n"; }
+    // The <svg> element's end; a writer with a sink hands it the rest.
+    void end();
 
     // `<title>text</title>`, the text escaped.
     Writer& title(std::string_view text);
@@ -101,7 +112,15 @@ public:
     Writer& line(const PicturePoint& from, const PicturePoint& to);
 
 private:
+    Writer& grew() {
+        if (sink_ && out_.size() >= kPiece) pass();
+        return *this;
+    }
+    // Hands the text held to the sink.
+    void pass();
+
     std::string& out_;
+    std::function<void(std::string_view)> sink_;
 };
 
 }  // namespace zo::svg

@@ -149,15 +149,16 @@ void writeTitle(svg::Writer& picture, const TrackMapParts& parts, const Placemen
 
 TrackMapView trackMapView(const TrackMapParts& parts) { return viewOf(parts, footprintsOf(parts)); }
 
-std::string trackMapSvg(const TrackMapParts& parts) {
+namespace {
+
+void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
     const std::vector<Footprint> footprints = footprintsOf(parts);
     const TrackMapView view = viewOf(parts, footprints);
     const svg::Box bound{-kSlack, -kSlack, view.width + kSlack, view.height + kSlack};
     const auto screen = [&](double x, double z) { return PicturePoint{view.toX(x), view.toY(z)}; };
 
-    std::string out;
-    out.reserve(4096 + parts.recordCount * 200 + parts.posNodeCount * 60 + parts.aiNodeCount * 80);
-    svg::Writer picture(out);
+    picture.reserve(4096 + parts.recordCount * 200 + parts.posNodeCount * 60 +
+                    parts.aiNodeCount * 80);
     picture.begin(view.width, view.height, false);
     const svg::Escaped name{parts.trackName};
     picture << "<title>Map of track '" << name << "'</title>\n";
@@ -291,13 +292,24 @@ std::string trackMapSvg(const TrackMapParts& parts) {
         << " fill=\"#000000\"/><text" << attr("x", kMargin + bar + 6) << attr("y", view.height - 16)
         << '>' << label(step) << " units</text></g>\n";
     picture.end();
+}
+
+}  // namespace
+
+std::string trackMapSvg(const TrackMapParts& parts) {
+    std::string out;
+    svg::Writer picture(out);
+    drawTrackMap(parts, picture);
     return out;
 }
+
 bool saveTrackMap(const TrackMapParts& parts, const std::string& path) {
-    const std::string svg = trackMapSvg(parts);
     SafeFile file;
     if (!file.open(path)) return false;
-    file.write(svg.data(), svg.size());
+    std::string piece;
+    svg::Writer picture(piece,
+                        [&file](std::string_view text) { file.write(text.data(), text.size()); });
+    drawTrackMap(parts, picture);
     return file.commit();
 }
 

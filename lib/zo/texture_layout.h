@@ -69,6 +69,11 @@ public:
     // its heading, `specs` (the pairs' texts, in list order) into the legend.
     std::string svg(std::string_view modelName, const std::vector<std::string>& specs) const;
 
+    // Writes the picture to `path` through the safe save, as it is made: its
+    // text is never held whole. False, reported, on failure.
+    bool save(std::string_view modelName, const std::vector<std::string>& specs,
+              const std::string& path) const;
+
 private:
     friend class LayoutDrawing;  // the picture's writer, lib/layout_svg.cpp
 

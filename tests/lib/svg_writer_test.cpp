@@ -1,17 +1,26 @@
-// The pictures' SVG writer, private to the library: its numbers and its
-// clipping. What it writes as a whole is held by the programs' tests.
+// The pictures' SVG writer, private to the library: its numbers, its
+// clipping, and the pictures saved as they are made. What it writes is held
+// byte for byte by the programs' tests.
 #include "svg_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+#include "zo/texture_layout.h"
+#include "zo/track_map.h"
+
 using namespace zo;
+using testsupport::readBytes;
+using testsupport::ScratchDir;
 
 namespace {
 
@@ -113,6 +122,68 @@ TEST(SvgClipped, CutsOutlinesToTheBoxAndKeepsThemWithinIt) {
             EXPECT_TRUE(box.holds(cut[i])) << c.what;
         }
     }
+}
+
+// A picture saved goes into its file a piece at a time, an embedded image
+// (longer than a piece) among them; the file holds the bytes of the picture
+// made whole.
+TEST(SavedPicture, HoldsTheBytesOfThePictureMadeWhole) {
+    const ScratchDir dir;
+    InstanceMesh mesh;
+    mesh.polygonCount = 3000;
+    mesh.vertexCount = 3;
+    mesh.allocate();
+    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
+        MeshPolygon p{};
+        p.texture = static_cast<std::int16_t>(i % 3);
+        const float u = static_cast<float>(i % 97) / 97;
+        p.uv[0] = {u, 0.25f};
+        p.uv[1] = {u + 0.01f, 0.5f};
+        p.uv[2] = {u, 1.5f};
+        mesh.polygons[i] = p;
+    }
+    RemapList list;
+    ASSERT_TRUE(addSpec(list, "a:*:*=b:*:*"));
+    TextureLayout layout(mesh, list);
+    SheetImage image;
+    image.width = image.height = 1;
+    image.png.assign(3 * svg::Writer::kPiece, 0x5A);
+    layout.setSheetImage(1, image);
+    const std::vector<std::string> specs = {"a:*:*=b:*:*"};
+    const std::string whole = layout.svg("m.prm", specs);
+    EXPECT_GT(whole.size(), 8 * svg::Writer::kPiece);
+    ASSERT_TRUE(layout.save("m.prm", specs, dir.file("layout.svg")));
+    EXPECT_EQ(readBytes(dir.path() / "layout.svg"), whole);
+
+    TrackModels models;
+    auto block = std::make_unique<InstanceMesh>();
+    block->polygonCount = 0;
+    block->vertexCount = 2;
+    block->allocate();
+    block->vertices[0] = {{-2, 0, -1}, {0, 1, 0}};
+    block->vertices[1] = {{2, 0, 1}, {0, 1, 0}};
+    models.models.push_back({"block", "block.prm", std::move(block), 0});
+    models.models.push_back({"startpos", "", nullptr, 0});
+    std::vector<PlacementRecord> records(3000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        PlacementRecord& r = records[i];
+        std::strcpy(r.name, i % 10 == 0 ? "startpos" : "block");
+        r.position = {static_cast<float>(i % 60) * 10, 0, static_cast<float>(i / 60) * 10};
+        const float a = static_cast<float>(i) * 0.1f;
+        const float turn[9] = {std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a)};
+        std::memcpy(r.rotation, turn, sizeof turn);
+        models.modelOfRecord.push_back(i % 10 == 0 ? 1 : 0);
+    }
+    TrackMapParts parts;
+    parts.records = records.data();
+    parts.recordCount = records.size();
+    parts.models = &models;
+    parts.trackName = "t.fin";
+    parts.title = [](const PlacementRecord& r) { return std::string(r.name) + "\n"; };
+    const std::string map = trackMapSvg(parts);
+    EXPECT_GT(map.size(), 4 * svg::Writer::kPiece);
+    ASSERT_TRUE(saveTrackMap(parts, dir.file("map.svg")));
+    EXPECT_EQ(readBytes(dir.path() / "map.svg"), map);
 }
 
 }  // namespace

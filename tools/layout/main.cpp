@@ -8,7 +8,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
-#include "zo/safe_file.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
@@ -82,11 +81,7 @@ int main(int argc, char** argv) {
             layout.setSheetImage(found.sheet, std::move(found.image));
     }
 
-    const std::string svg = layout.svg(name, specs);
-    SafeFile file;
-    if (!file.open(picture)) return 1;
-    file.write(svg.data(), svg.size());
-    if (!file.commit()) return 1;
+    if (!layout.save(name, specs, picture)) return 1;
 
     for (int pair = 0; pair < layout.pairCount(); ++pair) {
         const int caught = layout.caught(pair);
