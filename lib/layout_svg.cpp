@@ -153,9 +153,10 @@ private:
     void legend(double top, const std::vector<std::string>& specs,
                 const std::vector<std::string>& notes);
 
-    // Gathers the polygons (their indices, in order) of each kind of outline
-    // on each sheet's panel, so that a panel goes through its own polygons,
-    // not all of the model's.
+    // Gathers the polygons of each kind of outline on each sheet's panel, in
+    // order, so that a panel goes through its own polygons, not all of the
+    // model's: for those that stay their indices, for the old and the new
+    // places their entries among the caught polygons.
     void sortOutlines();
 
     const TextureLayout& layout_;
@@ -165,18 +166,22 @@ private:
 };
 
 void LayoutDrawing::sortOutlines() {
-    const auto add = [&](Outlines kind, int sheet, std::size_t polygon) {
+    const auto add = [&](Outlines kind, int sheet, std::size_t number) {
         if (isLettered(sheet))
-            drawn_[static_cast<int>(kind)][sheet].push_back(static_cast<std::uint32_t>(polygon));
+            drawn_[static_cast<int>(kind)][sheet].push_back(static_cast<std::uint32_t>(number));
     };
+    const std::vector<TextureLayout::Caught>& caught = layout_.caughtPolygons_;
+    std::size_t next = 0;  // the first caught polygon not yet reached
     for (std::size_t i = 0; i < layout_.polygons_.size(); ++i) {
-        const TextureLayout::Polygon& p = layout_.polygons_[i];
-        if (!layout_.moved(i)) {
-            add(Outlines::Staying, p.after.texture, i);
-            continue;
+        const int sheet = layout_.polygons_[i].texture;
+        const bool isCaught = next < caught.size() && caught[next].index == i;
+        if (isCaught && caught[next].moved) {
+            add(Outlines::OldPlaces, caught[next].before.texture, next);
+            add(Outlines::NewPlaces, sheet, next);
+        } else {
+            add(Outlines::Staying, sheet, i);
         }
-        add(Outlines::OldPlaces, p.before.texture, i);
-        add(Outlines::NewPlaces, p.after.texture, i);
+        if (isCaught) ++next;
     }
 }
 
@@ -278,14 +283,17 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
             break;
     }
     const char letter = sheetLetter(sheet);
-    for (const std::uint32_t i : drawn_[static_cast<int>(kind)][sheet]) {
-        const TextureLayout::Polygon& p = layout_.polygons_[i];
-        const MeshPolygon& shape = kind == Outlines::OldPlaces ? p.before : p.after;
+    for (const std::uint32_t number : drawn_[static_cast<int>(kind)][sheet]) {
+        const TextureLayout::Caught* caught =
+            kind == Outlines::Staying ? nullptr : &layout_.caughtPolygons_[number];
+        const std::size_t i = caught ? caught->index : number;
+        const MeshPolygon& shape =
+            kind == Outlines::OldPlaces ? caught->before : layout_.polygons_[i];
         if (!hasFiniteCorners(shape)) continue;
         if (!outlineOf(place, shape, outline_)) continue;
         svg_ << "<polygon";
         if (kind == Outlines::NewPlaces) {
-            const char* colour = coloursOf(p.caughtBy.back()).target;
+            const char* colour = coloursOf(caught->pairs.back()).target;
             svg_ << attr("fill", colour) << attr("stroke", colour);
         }
         svg_ << svg::Points{outline_};
@@ -293,11 +301,11 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
              << (shape.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter;
         if (kind == Outlines::OldPlaces) {
             svg_ << ", before ";
-            writePairList(svg_, p.caughtBy);
+            writePairList(svg_, caught->pairs);
         }
         if (kind == Outlines::NewPlaces) {
-            svg_ << ", moved from " << sheetLabel(p.before.texture) << " by ";
-            writePairList(svg_, p.caughtBy);
+            svg_ << ", moved from " << sheetLabel(caught->before.texture) << " by ";
+            writePairList(svg_, caught->pairs);
         }
         svg_ << "</title></polygon>\n";
     }

@@ -77,14 +77,18 @@ public:
 private:
     friend class LayoutDrawing;  // the picture's writer, lib/layout_svg.cpp
 
-    struct Polygon {
+    // A polygon that pairs caught: where it was before them, the pairs in
+    // the order they caught it, and whether they changed it.
+    struct Caught {
+        std::size_t index;
         MeshPolygon before;
-        MeshPolygon after;
-        std::vector<std::uint8_t> caughtBy;  // pairs, in the order they caught it
+        std::vector<std::uint8_t> pairs;
+        bool moved;
     };
     void addPanelSheet(std::int16_t sheet);
 
-    std::vector<Polygon> polygons_;
+    std::vector<MeshPolygon> polygons_;   // every polygon, as the pairs leave it
+    std::vector<Caught> caughtPolygons_;  // by index, ascending
     std::vector<int> caught_;
     std::vector<TextureArea> sources_;
     std::vector<TextureArea> targets_;
