@@ -44,7 +44,7 @@ std::string written(double value) {
 TEST(SvgNumber, WritesTwoDecimalsAtMostWithoutTrailingZerosOrMinusZero) {
     struct Case {
         double value;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {0, "0"},
@@ -60,7 +60,7 @@ TEST(SvgNumber, WritesTwoDecimalsAtMostWithoutTrailingZerosOrMinusZero) {
         {99.995, "100"},
         {-1234.56, "-1234.56"},
         {1e15, "1000000000000000"},
-        {3e38, printfNumber(3e38).c_str()},
+        {3e38, printfNumber(3e38)},
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
     };
