@@ -9,7 +9,6 @@
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/sheet_image.h"
 #include "zo/track_map.h"
 #include "zo/track_scene.h"
 
@@ -144,21 +143,8 @@ int main(int argc, char** argv) {
         parts.aiNodeCount = aiNodes.recordCount();
         parts.aiNodesPath = *options.aiNodes;
     }
-    if (options.sheetImages) {
-        for (const int sheet : sceneSheetsUsed(models)) {
-            if (sheet >= kSheetLetters) break;
-            const std::string imageName = sheetImageName(*options.sheetImages, sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                parts.images.push_back(
-                    {sheet, std::move(image.png), gltfImageName(outputName, sheet)});
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
-            }
-        }
-    }
+    if (options.sheetImages)
+        parts.images = gltfSheetImages(*options.sheetImages, sceneSheetsUsed(models), outputName);
     if (!saveTrackScene(parts, outputName)) return 1;
     std::printf("Scene of track '%s' written to '%s': %zu placements of %zu models.\n",
                 trackName.c_str(), outputName.c_str(), track.recordCount(), models.models.size());
