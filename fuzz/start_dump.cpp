@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "placement_dump.h"
+#include "zo/placement_dump.h"
 #include "zo/placement_file.h"
 #include "zo/platform.h"
 

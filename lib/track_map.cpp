@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zo/ascii.h"
+#include "zo/placement_dump.h"
 #include "zo/safe_file.h"
 #include "zo/text.h"
 
@@ -136,21 +137,17 @@ std::pair<double, double> groundPoint(const PlacementRecord& r, double x, double
             double(r.position.z) + x * double(r.rotation[2]) + z * double(r.rotation[8])};
 }
 
-std::vector<Footprint> footprintsOf(const TrackMapParts& parts) {
+std::vector<Footprint> footprintsOf(const Track& parts) {
     std::vector<Footprint> footprints;
     for (const TrackModels::Model& model : parts.models->models)
         footprints.push_back(footprintOf(model));
     return footprints;
 }
 
-bool isStart(const PlacementRecord& record) {
-    return equalIgnoringCase(placementModelName(record), "startpos");
-}
-
 const char* const kPalette[] = {"#1f77b4", "#2ca02c", "#8c564b", "#ff7f0e",
                                 "#9467bd", "#17becf", "#7f7f7f", "#bcbd22"};
 
-TrackMapView viewOf(const TrackMapParts& parts, const std::vector<Footprint>& footprints) {
+TrackMapView viewOf(const Track& parts, const std::vector<Footprint>& footprints) {
     double minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
     const auto take = [&](double x, double z) {
         if (!std::isfinite(x) || !std::isfinite(z)) return;
@@ -212,18 +209,17 @@ void putPoints(std::string& svg, const std::vector<Pt>& points) {
     svg += '"';
 }
 
-void putTitle(std::string& svg, const TrackMapParts& parts, const PlacementRecord& record) {
-    if (!parts.title) return;
-    std::string text = parts.title(record);
+void putTitle(std::string& svg, const PlacementRecord& record) {
+    std::string text = placementListing(record);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     svg += "<title>" + xmlEscaped(text) + "</title>";
 }
 
 }  // namespace
 
-TrackMapView trackMapView(const TrackMapParts& parts) { return viewOf(parts, footprintsOf(parts)); }
+TrackMapView trackMapView(const Track& parts) { return viewOf(parts, footprintsOf(parts)); }
 
-std::string trackMapSvg(const TrackMapParts& parts) {
+std::string trackMapSvg(const Track& parts) {
     const std::vector<Footprint> footprints = footprintsOf(parts);
     const TrackMapView view = viewOf(parts, footprints);
     const double left = -kSlack, top = -kSlack;
@@ -242,7 +238,7 @@ std::string trackMapSvg(const TrackMapParts& parts) {
     svg += ' ';
     put(svg, view.height);
     svg += "\" font-family=\"sans-serif\">\n";
-    const std::string name = xmlEscaped(parts.trackName);
+    const std::string name = xmlEscaped(parts.path);
     svg += "<title>Map of track '" + name + "'</title>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"";
     put(svg, view.width);
@@ -373,7 +369,7 @@ std::string trackMapSvg(const TrackMapParts& parts) {
             svg += id;
             putPoints(svg, corners);
             svg += " fill=\"" + std::string(colour) + "\" stroke=\"" + colour + "\">";
-            putTitle(svg, parts, r);
+            putTitle(svg, r);
             svg += "</polygon>\n";
             continue;
         }
@@ -383,7 +379,7 @@ std::string trackMapSvg(const TrackMapParts& parts) {
         if (at.x < left || at.x > right || at.y < top || at.y > bottom) continue;
         const double dx = r.rotation[6], dz = r.rotation[8];
         const double length = std::sqrt(dx * dx + dz * dz);
-        const bool start = isStart(r);
+        const bool start = isStartInstance(r);
         const char* colour = start ? "#00a000" : "#d000d0";
         std::string& out = start ? svg : markers;
         if (!(length > 1e-6) || !std::isfinite(length)) {
@@ -405,7 +401,7 @@ std::string trackMapSvg(const TrackMapParts& parts) {
             out += " fill=\"" + std::string(colour) + "\" fill-opacity=\"1\" stroke=\"" + colour +
                    "\">";
         }
-        putTitle(out, parts, r);
+        putTitle(out, r);
         out += (!(length > 1e-6) || !std::isfinite(length)) ? "</circle>\n" : "</polygon>\n";
     }
     svg += markers;
@@ -428,7 +424,7 @@ std::string trackMapSvg(const TrackMapParts& parts) {
     return svg;
 }
 
-bool saveTrackMap(const TrackMapParts& parts, const std::string& path) {
+bool saveTrackMap(const Track& parts, const std::string& path) {
     const std::string svg = trackMapSvg(parts);
     SafeFile file;
     if (!file.open(path)) return false;

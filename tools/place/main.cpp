@@ -8,8 +8,9 @@
 
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/placement_merge.h"
 #include "zo/platform.h"
-#include "zo/track_scene.h"
+#include "zo/track.h"
 
 using namespace zo;
 

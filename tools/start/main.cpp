@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "placement_dump.h"
 #include "zo/file_kind.h"
+#include "zo/placement_dump.h"
 #include "zo/platform.h"
 
 using namespace zo;

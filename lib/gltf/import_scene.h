@@ -12,14 +12,12 @@ namespace zo {
 
 namespace gltfparts {
 
-// A column-major 4 x 4 transform.
-using Matrix = std::array<double, 16>;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// A column-major 4 x 4 transform (zo/transform.h's).
+using Matrix = Mat4;
 
-Matrix multiply(const Matrix& a, const Matrix& b);
 // A node's own transform: its matrix, or its translation, rotation and scale.
 Matrix localTransform(const tinygltf::Node& node);
-inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node) == kIdentity; }
+inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node) == kIdentityMat4; }
 
 // A primitive reached from the scene, with the transform of its node.
 struct PlacedPrimitive {

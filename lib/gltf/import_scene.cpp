@@ -1,60 +1,23 @@
 #include "gltf/scene.h"
 
+#include <algorithm>
+
 #include "gltf/accessors.h"
 
 namespace zo {
 
 namespace gltfparts {
 
-Matrix multiply(const Matrix& a, const Matrix& b) {
-    Matrix m{};
-    for (std::size_t c = 0; c < 4; ++c)
-        for (std::size_t r = 0; r < 4; ++r) {
-            double s = 0;
-            for (std::size_t k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
-            m[c * 4 + r] = s;
-        }
-    return m;
-}
-
 namespace {
 
-// The transform of a translation, a rotation (a unit quaternion x, y, z, w)
-// and a scale, applied in the reverse order.
+// The transform of a translation, a rotation and a scale, each of them
+// absent (null) or given.
 Matrix composed(const double* translation, const double* rotation, const double* scale) {
-    Matrix t = kIdentity;
-    if (translation) {
-        t[12] = translation[0];
-        t[13] = translation[1];
-        t[14] = translation[2];
-    }
-    Matrix r = kIdentity;
-    if (rotation) {
-        const double x = rotation[0], y = rotation[1], z = rotation[2], w = rotation[3];
-        r = {1 - 2 * (y * y + z * z),
-             2 * (x * y + z * w),
-             2 * (x * z - y * w),
-             0,
-             2 * (x * y - z * w),
-             1 - 2 * (x * x + z * z),
-             2 * (y * z + x * w),
-             0,
-             2 * (x * z + y * w),
-             2 * (y * z - x * w),
-             1 - 2 * (x * x + y * y),
-             0,
-             0,
-             0,
-             0,
-             1};
-    }
-    Matrix s = kIdentity;
-    if (scale) {
-        s[0] = scale[0];
-        s[5] = scale[1];
-        s[10] = scale[2];
-    }
-    return multiply(t, multiply(r, s));
+    SceneTransform t;
+    if (translation) std::copy(translation, translation + 3, t.translation.begin());
+    if (rotation) std::copy(rotation, rotation + 4, t.rotation.begin());
+    if (scale) std::copy(scale, scale + 3, t.scale.begin());
+    return zo::composed(t);
 }
 
 }  // namespace
@@ -136,7 +99,7 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
     };
     std::vector<Pending> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        stack.push_back({*it, kIdentity, false});
+        stack.push_back({*it, kIdentityMat4, false});
     anyMesh = false;
     while (!stack.empty()) {
         const Pending pending = stack.back();

@@ -47,16 +47,6 @@ bool glbJson(const std::string& bytes, const std::string& path, std::string_view
     return true;
 }
 
-SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
-    SceneMatrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[static_cast<std::size_t>(c * 4 + r)] +=
-                    a[static_cast<std::size_t>(k * 4 + r)] * b[static_cast<std::size_t>(c * 4 + k)];
-    return m;
-}
-
 // One node as the JSON gives it: what zoplace reads of it, and whether each
 // part was of the kind glTF says.
 struct RawNode {
@@ -339,7 +329,7 @@ private:
 
 // A node's own transform: its matrix, else its translation, rotation and
 // scale. False for one that is no list of finite numbers of its length.
-bool localTransform(const RawNode& node, SceneMatrix& out) {
+bool localTransform(const RawNode& node, Mat4& out) {
     const auto usable = [](const RawNode::List& l, std::size_t size) {
         if (!l.present) return true;
         if (l.bad || l.count != size) return false;
@@ -364,10 +354,8 @@ bool localTransform(const RawNode& node, SceneMatrix& out) {
         for (std::size_t i = 0; i < 4; ++i) t.rotation[i] = q[i] / length;
     }
     if (node.scale.present) std::copy(node.scale.values, node.scale.values + 3, t.scale.begin());
-    out = matrixOf(t);
-    for (const double v : out)
-        if (!std::isfinite(v)) return false;
-    return true;
+    out = composed(t);
+    return isFinite(out);
 }
 
 }  // namespace
@@ -418,11 +406,10 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     std::vector<char> visited(count, 0);
     struct Pending {
         std::size_t index;
-        SceneMatrix parent;
+        Mat4 parent;
     };
-    constexpr SceneMatrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<Pending> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentity});
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentityMat4});
     nodes.reserve(count);
     while (!stack.empty()) {
         const Pending at = stack.back();
@@ -431,7 +418,7 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         visited[at.index] = 1;
         const RawNode& node = document.nodes[at.index];
         if (!node.object) return refuse(path, "has a node that is no object");
-        SceneMatrix local;
+        Mat4 local;
         if (!localTransform(node, local))
             return refuse(path, "has a node whose transform is no list of finite numbers");
         SceneNode& out = nodes.emplace_back();

@@ -109,7 +109,7 @@ tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned
         Point p[3];
         for (int k = 0; k < 3; ++k) {
             const auto& q = kMarkerPoints[triangle[k]];
-            p[k] = turned({q[0], q[1], q[2]});
+            p[k] = turned(Point{q[0], q[1], q[2]});
         }
         const double e1[3] = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
         const double e2[3] = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
@@ -152,7 +152,7 @@ int addPointsMesh(tinygltf::Model& model, std::vector<unsigned char>& data, cons
 }
 
 void putTurned(std::vector<float>& out, const Vec3& p) {
-    const Point t = turned({p.x, p.y, p.z});
+    const Vec3 t = turned(p);
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
@@ -214,7 +214,7 @@ void putPlacementNode(std::string& out, const PlacementRecord& record, std::size
 // of them is ever built. Each piece goes to `sink`.
 class NodesText {
 public:
-    NodesText(const TrackSceneParts& parts, const std::vector<int>& meshOfModel,
+    NodesText(const Track& parts, const std::vector<int>& meshOfModel,
               const std::vector<std::pair<std::string, int>>& viewNodes)
         : parts_(parts), meshOfModel_(meshOfModel), viewNodes_(viewNodes) {}
 
@@ -260,7 +260,7 @@ private:
         piece.clear();
     }
 
-    const TrackSceneParts& parts_;
+    const Track& parts_;
     const std::vector<int>& meshOfModel_;
     const std::vector<std::pair<std::string, int>>& viewNodes_;
 };
@@ -291,7 +291,8 @@ std::vector<int> sceneSheetsUsed(const TrackModels& models) {
     return sheets;
 }
 
-bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
+bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& images,
+                    const std::string& path) {
     const GltfForm form = gltfFormOf(path);
     const TrackModels& models = *parts.models;
     for (const TrackModels::Model& model : models.models)
@@ -307,7 +308,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     std::vector<std::vector<Group>> groups(models.models.size());
     std::size_t total = 4096 + parts.posNodeCount * 12 + parts.aiNodeCount * 24;
     if (form == GltfForm::Binary)
-        for (const GltfSheetImage& image : parts.images) total += padded4(image.png.size());
+        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const InstanceMesh* mesh = models.models[m].mesh.get();
         if (!mesh) continue;
@@ -325,7 +326,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     std::vector<const GltfSheetImage*> embedded;
     BufferLayout imageLayout;
     const std::map<int, int> textureOfSheet =
-        addSheetImages(model, form, parts.images, imageLayout, embedded);
+        addSheetImages(model, form, images, imageLayout, embedded);
     for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
     // One mesh per model, and per name without a file a marker mesh of that
@@ -449,7 +450,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
         if (!bin) return false;
         bin->write(data.data(), data.size());
     }
-    for (const GltfSheetImage& image : parts.images) {
+    for (const GltfSheetImage& image : images) {
         SafeFile* picture = group.open(folder + image.uri);
         if (!picture) return false;
         picture->write(image.png.data(), image.png.size());
