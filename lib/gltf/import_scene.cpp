@@ -1,8 +1,10 @@
-#include "gltf/scene.h"
+#include "gltf/import_scene.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "gltf/accessors.h"
+#include "gltf/scene_walk.h"
 
 namespace zo {
 
@@ -75,56 +77,56 @@ bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const
 }
 
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
-                                              bool& beyond) {
-    beyond = false;
-    std::vector<int> roots;
-    const int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
-    if (static_cast<std::size_t>(sceneIndex) < model.scenes.size()) {
-        roots = model.scenes[static_cast<std::size_t>(sceneIndex)].nodes;
-    } else if (model.scenes.empty()) {
-        std::vector<char> isChild(model.nodes.size(), 0);
-        for (const tinygltf::Node& node : model.nodes)
-            for (const int child : node.children)
-                if (child >= 0 && static_cast<std::size_t>(child) < model.nodes.size())
-                    isChild[static_cast<std::size_t>(child)] = 1;
-        for (std::size_t i = 0; i < model.nodes.size(); ++i)
-            if (!isChild[i]) roots.push_back(static_cast<int>(i));
+                                              PlacedEnd& end) {
+    const std::size_t count = model.nodes.size();
+    const auto childrenOf = [&model](std::size_t i) -> const std::vector<int>& {
+        return model.nodes[i].children;
+    };
+    std::vector<std::size_t> roots;
+    const std::optional<std::size_t> scene = chosenScene(
+        model.scenes.size(), model.defaultScene >= 0
+                                 ? std::optional<std::uint64_t>(std::uint64_t(model.defaultScene))
+                                 : std::nullopt);
+    if (scene) {
+        for (const int root : model.scenes[*scene].nodes) {
+            if (!isNodeIndex(root, count)) {
+                end = PlacedEnd::NoSuchNode;
+                return {};
+            }
+            roots.push_back(static_cast<std::size_t>(root));
+        }
+    } else {
+        roots = unnamedRoots(count, childrenOf);
     }
     std::vector<PlacedPrimitive> placed;
-    std::vector<char> seen(model.nodes.size(), 0);
-    struct Pending {
-        int node;
-        Matrix parent;
-        bool invisible;
-    };
-    std::vector<Pending> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        stack.push_back({*it, kIdentityMat4, false});
+    std::vector<char> invisible(count, 0);
     anyMesh = false;
-    while (!stack.empty()) {
-        const Pending pending = stack.back();
-        stack.pop_back();
-        if (pending.node < 0 || static_cast<std::size_t>(pending.node) >= model.nodes.size() ||
-            seen[static_cast<std::size_t>(pending.node)])
-            continue;
-        seen[static_cast<std::size_t>(pending.node)] = 1;
-        const tinygltf::Node& node = model.nodes[static_cast<std::size_t>(pending.node)];
-        const Matrix transform = multiply(pending.parent, localTransform(node));
-        const bool invisible = pending.invisible || node.name == "invisible";
-        if (node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < model.meshes.size()) {
+    bool beyond = false;
+    const WalkEnd walked = walkNodes(
+        count, roots, childrenOf,
+        [&model](std::size_t i, Matrix& local) {
+            local = localTransform(model.nodes[i]);
+            return true;
+        },
+        [&](std::size_t i, std::size_t parent, const Matrix& world) {
+            const tinygltf::Node& node = model.nodes[i];
+            invisible[i] = (parent != kNoParent && invisible[parent]) || node.name == "invisible";
+            if (node.mesh < 0 || static_cast<std::size_t>(node.mesh) >= model.meshes.size())
+                return true;
             anyMesh = true;
             for (const tinygltf::Primitive& primitive :
                  model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
                 if (placed.size() == kMaxPlacements) {
                     beyond = true;
-                    return placed;
+                    return false;
                 }
-                placed.push_back({&primitive, transform, invisible, &node});
+                placed.push_back({&primitive, world, invisible[i] != 0, &node});
             }
-        }
-        for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
-            stack.push_back({*child, transform, invisible});
-    }
+            return true;
+        });
+    end = beyond                          ? PlacedEnd::Beyond
+          : walked == WalkEnd::NoSuchNode ? PlacedEnd::NoSuchNode
+                                          : PlacedEnd::Whole;
     return placed;
 }
 

@@ -1,5 +1,5 @@
-// The scene of a glTF file as the import walks it: every primitive a node
-// places, with the node's transform. Private to the glTF library.
+// The scene of a glTF file as the import walks it (gltf/scene_walk.h): every
+// primitive a node places, with the node's transform. Private to the glTF library.
 #pragma once
 
 #include <array>
@@ -40,11 +40,15 @@ constexpr std::size_t kMaxPlacements = kMaxTriangles;
 bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const std::string& path,
                  std::vector<Matrix>& out);
 
+// How the walk of placedPrimitives ended: through the whole scene, at
+// kMaxPlacements placements, or at an index that names no node.
+enum class PlacedEnd { Whole, Beyond, NoSuchNode };
+
 // Every mesh node of the default scene (else of the first, else every root
-// node), in depth-first order. A node met a second time is not entered again.
-// Stops with `beyond` set at kMaxPlacements placements.
+// node), in depth-first order (gltf/scene_walk.h), each primitive with the
+// node's transform in the scene.
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
-                                              bool& beyond);
+                                              PlacedEnd& end);
 
 }  // namespace gltfparts
 

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/glb.h"
+#include "gltf/scene_walk.h"
 #include "zo/gltf_scene.h"
 
 namespace zo {
+
+using namespace gltfparts;
 
 namespace {
 
@@ -27,24 +31,6 @@ constexpr std::size_t kLargestJson = std::size_t{1} << 28;
 bool refuse(const std::string& path, const char* cause) {
     reportMessage("Error: File '%s' %s.\n", path.c_str(), cause);
     return false;
-}
-
-std::uint32_t u32At(const std::string& bytes, std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-
-// The JSON text of a .glb: its first chunk, which must be JSON.
-bool glbJson(const std::string& bytes, const std::string& path, std::string_view& json) {
-    if (bytes.size() < 20 || u32At(bytes, 0) != 0x46546C67)
-        return refuse(path, "is no binary glTF file");
-    if (u32At(bytes, 4) != 2) return refuse(path, "is no glTF 2.0 file");
-    const std::uint32_t length = u32At(bytes, 12);
-    if (u32At(bytes, 16) != 0x4E4F534A) return refuse(path, "has no JSON chunk first");
-    if (length > bytes.size() - 20) return refuse(path, "is truncated or corrupt");
-    json = std::string_view(bytes).substr(20, length);
-    return true;
 }
 
 // One node as the JSON gives it: what zoplace reads of it, and whether each
@@ -364,7 +350,11 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
                       std::vector<SceneNode>& nodes) {
     nodes.clear();
     std::string_view text = bytes;
-    if (form == GltfForm::Binary && !glbJson(bytes, path, text)) return false;
+    if (form == GltfForm::Binary) {
+        const GlbParts glb = splitGlb(bytes);
+        if (const char* cause = glbRefusal(glb)) return refuse(path, cause);
+        text = glb.json;
+    }
     SceneEvents document;
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &document);
     if (document.tooDeep) return refuse(path, "nests its JSON too deeply");
@@ -373,57 +363,48 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     if (!document.hasNodes) return true;
     if (document.nodesBad) return refuse(path, "has a node list that is no list");
     const std::size_t count = document.nodes.size();
-    const auto inRange = [count](std::uint64_t index) { return index < count; };
-
-    // The roots: the default scene's, else the first scene's, else every node
-    // that is no other's child.
-    std::vector<std::size_t> roots;
-    const RawScene* scene = nullptr;
-    if (document.hasScenes && !document.scenes.empty()) {
-        std::size_t chosen = 0;
-        if (document.defaultScene && *document.defaultScene < document.scenes.size())
-            chosen = static_cast<std::size_t>(*document.defaultScene);
-        scene = &document.scenes[chosen];
-    }
-    if (scene && scene->object && scene->hasNodes) {
-        if (scene->nodesBad) return refuse(path, "has a scene whose node list is no list");
-        if (scene->nodeBad) return refuse(path, "names a node it does not have");
-        for (const std::uint64_t index : scene->nodes) {
-            if (!inRange(index)) return refuse(path, "names a node it does not have");
-            roots.push_back(static_cast<std::size_t>(index));
-        }
-    } else if (!scene) {
-        std::vector<char> isChild(count, 0);
-        for (const RawNode& node : document.nodes)
-            for (const std::uint64_t index : node.children)
-                if (inRange(index)) isChild[static_cast<std::size_t>(index)] = 1;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!isChild[i]) roots.push_back(i);
-    }
-
-    // Depth first, each node at most once (a file may name a node twice or
-    // in a cycle), with its transform in the scene.
-    std::vector<char> visited(count, 0);
-    struct Pending {
-        std::size_t index;
-        Mat4 parent;
+    const auto childrenOf = [&document](std::size_t i) -> const std::vector<std::uint64_t>& {
+        return document.nodes[i].children;
     };
-    std::vector<Pending> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentityMat4});
+
+    // The roots: the chosen scene's, else every node that is no other's
+    // child.
+    std::vector<std::uint64_t> noRoots;
+    std::vector<std::size_t> unnamed;
+    const std::vector<std::uint64_t>* sceneRoots = &noRoots;
+    const std::optional<std::size_t> chosen =
+        chosenScene(document.hasScenes ? document.scenes.size() : 0, document.defaultScene);
+    if (chosen) {
+        const RawScene& scene = document.scenes[*chosen];
+        if (scene.object && scene.hasNodes) {
+            if (scene.nodesBad) return refuse(path, "has a scene whose node list is no list");
+            if (scene.nodeBad) return refuse(path, "names a node it does not have");
+            sceneRoots = &scene.nodes;
+        }
+    } else {
+        unnamed = unnamedRoots(count, childrenOf);
+    }
+
     nodes.reserve(count);
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
-        if (visited[at.index]) continue;
-        visited[at.index] = 1;
-        const RawNode& node = document.nodes[at.index];
+    const auto localOf = [&](std::size_t i, Mat4& local) {
+        const RawNode& node = document.nodes[i];
         if (!node.object) return refuse(path, "has a node that is no object");
-        Mat4 local;
         if (!localTransform(node, local))
             return refuse(path, "has a node whose transform is no list of finite numbers");
+        return true;
+    };
+    const auto visit = [&](std::size_t i, std::size_t, const Mat4& world) {
+        const RawNode& node = document.nodes[i];
         SceneNode& out = nodes.emplace_back();
         out.name = node.name;
-        out.world = multiply(at.parent, local);
+        // Finite transforms whose product is not: a scale of 1e200 under
+        // another, say.
+        if (!isFinite(world)) {
+            reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                          node.name.c_str());
+            return false;
+        }
+        out.world = world;
         if (node.hasMesh) {
             if (node.meshBad || node.mesh >= document.meshNames.size())
                 return refuse(path, "names a mesh it does not have");
@@ -437,13 +418,13 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         if (node.hasChildren) {
             if (node.childrenBad) return refuse(path, "has a node whose children are no list");
             if (node.childBad) return refuse(path, "names a node it does not have");
-            for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
-                if (!inRange(*c)) return refuse(path, "names a node it does not have");
-                stack.push_back({static_cast<std::size_t>(*c), out.world});
-            }
         }
-    }
-    return true;
+        return true;
+    };
+    const WalkEnd end = chosen ? walkNodes(count, *sceneRoots, childrenOf, localOf, visit)
+                               : walkNodes(count, unnamed, childrenOf, localOf, visit);
+    if (end == WalkEnd::NoSuchNode) return refuse(path, "names a node it does not have");
+    return end == WalkEnd::Whole;
 }
 
 bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
@@ -453,14 +434,18 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
         reportSystemError("Cant read file", path);
         return false;
     }
-    // A .glb's JSON is its first chunk: only the header and that chunk are
-    // read, never the binary data behind it.
+    // Up to `count` more bytes, as many as the file holds: memory grows with
+    // what is read, never with what a header claims.
     std::string bytes;
-    const auto readSome = [&](std::size_t count) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + count);
-        const std::size_t got = std::fread(bytes.data() + at, 1, count, stream.get());
-        bytes.resize(at + got);
+    const auto readUpTo = [&](std::size_t count) {
+        char block[65536];
+        while (count > 0) {
+            const std::size_t want = std::min(count, sizeof block);
+            const std::size_t got = std::fread(block, 1, want, stream.get());
+            bytes.append(block, got);
+            count -= got;
+            if (got < want) break;
+        }
         if (std::ferror(stream.get())) {
             reportSystemError("Error while read", path);
             return false;
@@ -468,29 +453,20 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
         return true;
     };
     if (form == GltfForm::Binary) {
-        if (!readSome(20)) return false;
-        if (bytes.size() == 20) {
-            std::uint32_t length;
-            std::memcpy(&length, bytes.data() + 12, 4);
+        // A .glb's JSON is its first chunk: only the header and that chunk
+        // are read, never the binary data behind it.
+        if (!readUpTo(kGlbJsonAt)) return false;
+        if (bytes.size() == kGlbJsonAt) {
+            const std::uint32_t length = glbJsonLength(bytes);
             if (length > kLargestJson) return refuse(path, "has a JSON chunk too large to read");
-            if (!readSome(length)) return false;
+            if (!readUpTo(length)) return false;
         }
     } else {
         const std::int64_t size = platform::remainingBytes(stream.get());
         if (size > static_cast<std::int64_t>(kLargestJson))
             return refuse(path, "is too large a glTF file to read");
-        char block[65536];
-        for (;;) {
-            const std::size_t got = std::fread(block, 1, sizeof block, stream.get());
-            bytes.append(block, got);
-            if (bytes.size() > kLargestJson)
-                return refuse(path, "is too large a glTF file to read");
-            if (got < sizeof block) break;
-        }
-        if (std::ferror(stream.get())) {
-            reportSystemError("Error while read", path);
-            return false;
-        }
+        if (!readUpTo(kLargestJson + 1)) return false;
+        if (bytes.size() > kLargestJson) return refuse(path, "is too large a glTF file to read");
     }
     return decodeSceneNodes(bytes, path, form, nodes);
 }

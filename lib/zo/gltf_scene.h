@@ -36,12 +36,15 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
                     const std::string& path);
 
 // Reads the nodes of the glTF file `path` (its form by its extension) as
-// the placement merge takes them: those of the default scene (else of the first scene,
-// else every node that is no other's child), depth first, each with its
-// transform in the scene. The buffers are not read. False, with one message
-// naming the file, when it cannot be read or is no glTF file that these can
-// be taken from (malformed JSON, a transform that is no list of finite
-// numbers, a reference to a node or mesh it does not have).
+// the placement merge takes them: those of the default scene (else of the
+// first scene, else every node that is no other's child), depth first, each
+// with its transform in the scene. Of a .glb only the header and the JSON
+// chunk are read, never more than the file holds; the buffers are not read.
+// False, with one message naming the file, when it cannot be read or is no
+// glTF file that these can be taken from (malformed JSON, a transform that
+// is no list of finite numbers, a reference to a node or mesh it does not
+// have), and with "Error: node '<name>' lies beyond what a placement
+// holds." for a node whose transform in the scene is not finite.
 bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes);
 
 // The same from the file's bytes in memory (`path` names it in messages).
