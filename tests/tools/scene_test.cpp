@@ -10,6 +10,7 @@
 
 #include "program_case.h"
 #include "scratch.h"
+#include "strict_glb.h"
 #include "tool_runner.h"
 #include "track_bytes.h"
 
@@ -147,9 +148,10 @@ class SceneRefusals : public ProgramTable {};
 TEST_P(SceneRefusals, Runs) { expectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Scene, SceneRefusals, ::testing::ValuesIn(refusals()), caseName);
 
-// The JSON of a .gltf, or of a .glb's first chunk.
+// The JSON of a .gltf, or of a .glb read strictly (its container held to
+// the binary form's layout).
 Json sceneJson(const std::string& bytes) {
-    if (bytes.rfind("glTF", 0) == 0) return Json::parse(bytes.substr(20, getU32(bytes, 12)));
+    if (bytes.rfind("glTF", 0) == 0) return readGlb(bytes).document;
     return Json::parse(bytes);
 }
 
@@ -343,6 +345,7 @@ struct SampleScene {
                 .status,
             0);
         glb = readBytes(dir.file("track.glb"));
+        readGlb(glb);  // the container as the binary form lays it out
     }
 };
 
