@@ -153,6 +153,14 @@ private:
 
     RawNode& node() { return nodes.back(); }
 
+    // A node or a scene begins in its list: what its events are, when it is
+    // an object as it should be.
+    template <class Entries>
+    static Place entered(Entries& list, bool object, Place inside) {
+        list.emplace_back().object = object;
+        return object ? inside : Place::Skip;
+    }
+
     RawNode::List* listNamed(const std::string& k) {
         if (k == "matrix") return &node().matrix;
         if (k == "translation") return &node().translation;
@@ -248,8 +256,7 @@ private:
                     }
                     break;
                 case Place::NodeList:
-                    nodes.emplace_back().object = object;
-                    if (object) place = Place::Node;
+                    place = entered(nodes, object, Place::Node);
                     break;
                 case Place::Node:
                     if (RawNode::List* l = listNamed(key_)) {
@@ -278,8 +285,7 @@ private:
                     if (object) place = Place::Mesh;
                     break;
                 case Place::SceneList:
-                    scenes.emplace_back().object = object;
-                    if (object) place = Place::Scene;
+                    place = entered(scenes, object, Place::Scene);
                     break;
                 case Place::Scene:
                     if (key_ == "nodes") {
