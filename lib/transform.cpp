@@ -233,6 +233,20 @@ Mat4 composed(const SceneTransform& transform) {
     return multiply(t, multiply(r, s));
 }
 
+Mat4 nodeTransform(const double* matrix, const double* translation, const double* rotation,
+                   const double* scale) {
+    Mat4 m;
+    if (matrix) {
+        std::copy(matrix, matrix + 16, m.begin());
+        return m;
+    }
+    SceneTransform t;
+    if (translation) std::copy(translation, translation + 3, t.translation.begin());
+    if (rotation) std::copy(rotation, rotation + 4, t.rotation.begin());
+    if (scale) std::copy(scale, scale + 3, t.scale.begin());
+    return composed(t);
+}
+
 SceneTransform decomposed(const Mat3& part) {
     const Mat3 q = nearestRotation(part);
     SceneTransform t;

@@ -10,29 +10,11 @@ namespace zo {
 
 namespace gltfparts {
 
-namespace {
-
-// The transform of a translation, a rotation and a scale, each of them
-// absent (null) or given.
-Matrix composed(const double* translation, const double* rotation, const double* scale) {
-    SceneTransform t;
-    if (translation) std::copy(translation, translation + 3, t.translation.begin());
-    if (rotation) std::copy(rotation, rotation + 4, t.rotation.begin());
-    if (scale) std::copy(scale, scale + 3, t.scale.begin());
-    return zo::composed(t);
-}
-
-}  // namespace
-
 Matrix localTransform(const tinygltf::Node& node) {
-    if (node.matrix.size() == 16) {
-        Matrix m;
-        std::copy(node.matrix.begin(), node.matrix.end(), m.begin());
-        return m;
-    }
-    return composed(node.translation.size() == 3 ? node.translation.data() : nullptr,
-                    node.rotation.size() == 4 ? node.rotation.data() : nullptr,
-                    node.scale.size() == 3 ? node.scale.data() : nullptr);
+    return nodeTransform(node.matrix.size() == 16 ? node.matrix.data() : nullptr,
+                         node.translation.size() == 3 ? node.translation.data() : nullptr,
+                         node.rotation.size() == 4 ? node.rotation.data() : nullptr,
+                         node.scale.size() == 3 ? node.scale.data() : nullptr);
 }
 
 bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const std::string& path,
@@ -69,9 +51,9 @@ bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const
         for (std::size_t p = 0; p < 3; ++p)
             for (int c = 0; c < parts[p].components && parts[p].present; ++c)
                 value[p][c] = parts[p].elements.component(i, c);
-        out.push_back(composed(parts[0].present ? value[0] : nullptr,
-                               parts[1].present ? value[1] : nullptr,
-                               parts[2].present ? value[2] : nullptr));
+        out.push_back(nodeTransform(nullptr, parts[0].present ? value[0] : nullptr,
+                                    parts[1].present ? value[1] : nullptr,
+                                    parts[2].present ? value[2] : nullptr));
     }
     return true;
 }

@@ -332,21 +332,17 @@ bool localTransform(const RawNode& node, Mat4& out) {
     if (!usable(node.matrix, 16) || !usable(node.translation, 3) || !usable(node.rotation, 4) ||
         !usable(node.scale, 3))
         return false;
-    if (node.matrix.present) {
-        std::copy(node.matrix.values, node.matrix.values + 16, out.begin());
-        return true;
-    }
-    SceneTransform t;
-    if (node.translation.present)
-        std::copy(node.translation.values, node.translation.values + 3, t.translation.begin());
+    // A rotation is taken as the unit quaternion in its direction.
+    double unit[4];
     if (node.rotation.present) {
         const double* q = node.rotation.values;
         const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         if (!(length > 0) || !std::isfinite(length)) return false;
-        for (std::size_t i = 0; i < 4; ++i) t.rotation[i] = q[i] / length;
+        for (std::size_t i = 0; i < 4; ++i) unit[i] = q[i] / length;
     }
-    if (node.scale.present) std::copy(node.scale.values, node.scale.values + 3, t.scale.begin());
-    out = composed(t);
+    const auto given = [](const RawNode::List& l) { return l.present ? l.values : nullptr; };
+    out = nodeTransform(given(node.matrix), given(node.translation),
+                        node.rotation.present ? unit : nullptr, given(node.scale));
     return isFinite(out);
 }
 

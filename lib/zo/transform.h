@@ -67,6 +67,12 @@ Mat3 nearestRotation(const Mat3& m);
 // The transform's matrix: translation times rotation times scale.
 Mat4 composed(const SceneTransform& transform);
 
+// A node's own transform as glTF gives it: its matrix (16 numbers, column
+// after column) when it has one, else composed of its translation (3), its
+// rotation (a quaternion, 4) and its scale (3); each part null when absent.
+Mat4 nodeTransform(const double* matrix, const double* translation, const double* rotation,
+                   const double* scale);
+
 // The nearest transform glTF can hold as translation, rotation and scale to
 // one whose 3 x 3 part is `part`: the nearest rotation with the scale along
 // its axes that comes closest then (a mirror as a negative scale of z); a
