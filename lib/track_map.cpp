@@ -6,6 +6,7 @@
 
 #include "svg_writer.h"
 #include "zo/ascii.h"
+#include "zo/placement_dump.h"
 #include "zo/safe_file.h"
 
 namespace zo {
@@ -72,21 +73,17 @@ std::pair<double, double> groundPoint(const PlacementRecord& r, double x, double
             double(r.position.z) + x * double(r.rotation[2]) + z * double(r.rotation[8])};
 }
 
-std::vector<Footprint> footprintsOf(const TrackMapParts& parts) {
+std::vector<Footprint> footprintsOf(const Track& parts) {
     std::vector<Footprint> footprints;
     for (const TrackModels::Model& model : parts.models->models)
         footprints.push_back(footprintOf(model));
     return footprints;
 }
 
-bool isStart(const PlacementRecord& record) {
-    return equalIgnoringCase(placementModelName(record), "startpos");
-}
-
 const char* const kPalette[] = {"#1f77b4", "#2ca02c", "#8c564b", "#ff7f0e",
                                 "#9467bd", "#17becf", "#7f7f7f", "#bcbd22"};
 
-TrackMapView viewOf(const TrackMapParts& parts, const std::vector<Footprint>& footprints) {
+TrackMapView viewOf(const Track& parts, const std::vector<Footprint>& footprints) {
     double minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
     const auto take = [&](double x, double z) {
         if (!std::isfinite(x) || !std::isfinite(z)) return;
@@ -138,20 +135,19 @@ double gridStep(double span) {
 }
 
 // The <title> of a placement's shape: its listing, without its line end.
-void writeTitle(svg::Writer& picture, const TrackMapParts& parts, const PlacementRecord& record) {
-    if (!parts.title) return;
-    std::string text = parts.title(record);
+void writeTitle(svg::Writer& picture, const PlacementRecord& record) {
+    std::string text = placementListing(record);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     picture.title(text);
 }
 
 }  // namespace
 
-TrackMapView trackMapView(const TrackMapParts& parts) { return viewOf(parts, footprintsOf(parts)); }
+TrackMapView trackMapView(const Track& parts) { return viewOf(parts, footprintsOf(parts)); }
 
 namespace {
 
-void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
+void drawTrackMap(const Track& parts, svg::Writer& picture) {
     const std::vector<Footprint> footprints = footprintsOf(parts);
     const TrackMapView view = viewOf(parts, footprints);
     const svg::Box bound{-kSlack, -kSlack, view.width + kSlack, view.height + kSlack};
@@ -160,7 +156,7 @@ void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
     picture.reserve(4096 + parts.recordCount * 200 + parts.posNodeCount * 60 +
                     parts.aiNodeCount * 80);
     picture.begin(view.width, view.height, false);
-    const svg::Escaped name{parts.trackName};
+    const svg::Escaped name{parts.path};
     picture << "<title>Map of track '" << name << "'</title>\n";
     picture.rect(0, 0, view.width, view.height) << " fill=\"#ffffff\"/>\n";
     picture << "<text" << attr("x", kMargin) << " y=\"28\" font-size=\"18\">Track '" << name
@@ -250,7 +246,7 @@ void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
             const char* colour = kPalette[model % std::size(kPalette)];
             picture << "<polygon" << attr("id", id) << svg::Points{corners} << attr("fill", colour)
                     << attr("stroke", colour) << '>';
-            writeTitle(picture, parts, r);
+            writeTitle(picture, r);
             picture << "</polygon>\n";
             continue;
         }
@@ -260,7 +256,7 @@ void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
         if (!bound.holds(at)) continue;
         const double dx = r.rotation[6], dz = r.rotation[8];
         const double length = std::sqrt(dx * dx + dz * dz);
-        const bool start = isStart(r);
+        const bool start = isStartInstance(r);
         const char* colour = start ? "#00a000" : "#d000d0";
         svg::Writer& marker = start ? picture : markers;
         const bool dot = !(length > 1e-6) || !std::isfinite(length);
@@ -280,7 +276,7 @@ void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
             marker << "<polygon" << attr("id", id) << svg::Points{arrow} << attr("fill", colour)
                    << " fill-opacity=\"1\"" << attr("stroke", colour) << '>';
         }
-        writeTitle(marker, parts, r);
+        writeTitle(marker, r);
         marker << (dot ? "</circle>\n" : "</polygon>\n");
     }
     picture << markerText << "</g>\n";
@@ -296,14 +292,14 @@ void drawTrackMap(const TrackMapParts& parts, svg::Writer& picture) {
 
 }  // namespace
 
-std::string trackMapSvg(const TrackMapParts& parts) {
+std::string trackMapSvg(const Track& parts) {
     std::string out;
     svg::Writer picture(out);
     drawTrackMap(parts, picture);
     return out;
 }
 
-bool saveTrackMap(const TrackMapParts& parts, const std::string& path) {
+bool saveTrackMap(const Track& parts, const std::string& path) {
     SafeFile file;
     if (!file.open(path)) return false;
     std::string piece;

@@ -174,12 +174,11 @@ TEST(SavedPicture, HoldsTheBytesOfThePictureMadeWhole) {
         std::memcpy(r.rotation, turn, sizeof turn);
         models.modelOfRecord.push_back(i % 10 == 0 ? 1 : 0);
     }
-    TrackMapParts parts;
+    Track parts;
     parts.records = records.data();
     parts.recordCount = records.size();
     parts.models = &models;
-    parts.trackName = "t.fin";
-    parts.title = [](const PlacementRecord& r) { return std::string(r.name) + "\n"; };
+    parts.path = "t.fin";
     const std::string map = trackMapSvg(parts);
     EXPECT_GT(map.size(), 4 * svg::Writer::kPiece);
     ASSERT_TRUE(saveTrackMap(parts, dir.file("map.svg")));
