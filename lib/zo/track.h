@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "zo/node_file.h"
 #include "zo/instance_mesh.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
 
 namespace zo {
