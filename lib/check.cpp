@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "check_private.h"
-#include "zo/ai_node_file.h"
 #include "zo/check.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
 #include "zo/platform.h"
-#include "zo/pos_node_file.h"
 #include "zo/report.h"
 #include "zo/sheet_image.h"
 

@@ -18,7 +18,7 @@
 #include "zo/file_array.h"
 #include "zo/platform.h"
 #include "zo/report.h"
-#include "zo/track_scene.h"
+#include "zo/track.h"
 
 namespace zo {
 

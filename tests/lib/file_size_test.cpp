@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "scratch.h"
-#include "zo/ai_node_file.h"
 #include "zo/instance_mesh.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 #include "zo/report.h"
 
 using namespace zo;
