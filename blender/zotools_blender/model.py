@@ -171,6 +171,9 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
                         (self.filepath, error))
             return {"CANCELLED"}
         report_lines(self, lines)
+        from . import check
+
+        check.check_after_export(self, context, [self.filepath])
         return {"FINISHED"}
 
 

@@ -92,7 +92,7 @@ def check_no_temporary_files():
 # programs folder.
 programs = os.path.join(work, "programs")
 os.mkdir(programs)
-for name in ("zoexport", "zoimport", "zoscene", "zoplace"):
+for name in ("zoexport", "zoimport", "zoscene", "zoplace", "zocheck"):
     shutil.copy2(program(name), programs)
 installed_zip = os.path.join(programs, os.path.basename(addon_zip))
 shutil.copy2(addon_zip, installed_zip)
@@ -407,6 +407,44 @@ def a_damaged_track_is_refused_with_its_message():
     expect_error(lambda: import_track(damaged, models_folder=track_folder), message.strip())
     assert not bpy.data.objects and not bpy.data.meshes
     check_no_temporary_files()
+
+
+def check_track(path, **options):
+    return bpy.ops.wm.zotools_check_track(filepath=path, **options)
+
+
+@case
+def checks_the_sample_track():
+    assert check_track(sample_track) == {"FINISHED"}
+    expect_in_console("Info: zocheck: 0 errors, 0 warnings, 0 infos.")
+
+
+@case
+def a_track_check_shows_zochecks_findings():
+    # The copy's folder holds none of its models.
+    copy = track_copy()
+    status, out = run("zocheck", "--track", copy)
+    assert status == 1, out
+    first = out.splitlines()[0]
+    assert first.endswith("[track-model-missing]"), out
+    expect_error(lambda: check_track(copy), first)
+    assert check_track(copy, models_folder=track_folder) == {"FINISHED"}
+
+
+@case
+def exports_are_checked():
+    assert import_model(sample) == {"FINISHED"}
+    exported = os.path.join(work_models, "checked.prm")
+    assert export_model(exported) == {"FINISHED"}
+    expect_in_console("Info: zocheck: 0 errors, 0 warnings, 0 infos.")
+    # A track exported where its models are not: the export succeeds, and
+    # zocheck's errors come as warnings.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    copy = track_copy()
+    assert import_track(copy, models_folder=track_folder) == {"FINISHED"}
+    assert export_track(copy) == {"FINISHED"}
+    _, out = run("zocheck", "--track", copy)
+    expect_in_console("Warning: " + out.splitlines()[0])
 
 
 if failures:
