@@ -102,8 +102,9 @@ std::size_t FileReport::countOf(std::string_view code) const {
 namespace check_detail {
 
 std::string numbered(const char* what, std::size_t n) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %zu", what, n);
+    std::string text = what;
+    text += ' ';
+    text += std::to_string(n);
     return text;
 }
 

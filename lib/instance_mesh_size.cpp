@@ -13,8 +13,9 @@ namespace {
 
 bool withinLimit(std::size_t held, std::size_t added, std::size_t most, const char* what) {
     if (added > most || held > most - added) {
-        reportMessage("Error: A model holds at most %zu %s; this one would hold %zu.\n", most, what,
-                      held + std::min(added, SIZE_MAX - held));
+        reportMessage("Error: A model holds at most %llu %s; this one would hold %llu.\n",
+                      static_cast<unsigned long long>(most), what,
+                      static_cast<unsigned long long>(held + std::min(added, SIZE_MAX - held)));
         return false;
     }
     return true;
@@ -22,8 +23,9 @@ bool withinLimit(std::size_t held, std::size_t added, std::size_t most, const ch
 
 bool inModel(std::size_t first, std::size_t count, std::size_t held, const char* what) {
     if (first >= held || count > held - first) {
-        reportMessage("Error: %s %zu is not in the model; it holds %zu.\n", what,
-                      first < held ? held : first, held);
+        reportMessage("Error: %s %llu is not in the model; it holds %llu.\n", what,
+                      static_cast<unsigned long long>(first < held ? held : first),
+                      static_cast<unsigned long long>(held));
         return false;
     }
     return true;
@@ -39,8 +41,9 @@ bool InstanceMesh::resized(std::size_t polygonTotal, std::size_t vertexTotal,
     try {
         into.allocate();
     } catch (const std::bad_alloc&) {
-        reportMessage("Error: Not enough memory for a model of %zu polygons and %zu vertices.\n",
-                      polygonTotal, vertexTotal);
+        reportMessage("Error: Not enough memory for a model of %llu polygons and %llu vertices.\n",
+                      static_cast<unsigned long long>(polygonTotal),
+                      static_cast<unsigned long long>(vertexTotal));
         return false;
     }
     if (keptPolygons > 0) {
@@ -121,9 +124,9 @@ bool InstanceMesh::removeVertices(std::size_t first, std::size_t count) {
             const std::size_t v = polygon.vertexIndex[c];
             if (v >= first && v < end) {
                 reportMessage(
-                    "Error: Vertex %zu is used by polygon %zu; a vertex that polygons use is not "
-                    "removed.\n",
-                    v, p);
+                    "Error: Vertex %llu is used by polygon %llu; a vertex that polygons use is "
+                    "not removed.\n",
+                    static_cast<unsigned long long>(v), static_cast<unsigned long long>(p));
                 return false;
             }
         }

@@ -169,7 +169,8 @@ bool RecordFile<Kind>::rebuild(const Header& header, std::size_t kept,
     try {
         made = makeFileArray<Record>(total);
     } catch (const std::bad_alloc&) {
-        reportMessage("Error: Not enough memory for %zu records.\n", total);
+        reportMessage("Error: Not enough memory for %llu records.\n",
+                      static_cast<unsigned long long>(total));
         return false;
     }
     const Record* old = recordData();
