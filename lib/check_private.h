@@ -46,12 +46,15 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> equalRecords(RecordKeys key
     // Three passes of 11, 11 and 10 bits, few enough buckets for each pass
     // to write its buckets from the cache; each keeps the order of the one
     // before, so equal hashes stay in record order.
-    for (const auto& [shift, bits] : {std::pair{32, 11}, std::pair{43, 11}, std::pair{54, 10}}) {
+    constexpr int kDigits[3][2] = {{32, 11}, {43, 11}, {54, 10}};  // first bit, bits
+    for (const auto& pass : kDigits) {
+        const int shift = pass[0], bits = pass[1];
         const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
         std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
-        for (const std::uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
+        auto digit = [&](std::uint64_t k) { return static_cast<std::size_t>((k >> shift) & mask); };
+        for (const std::uint64_t k : keys) ++start[digit(k) + 1];
         for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-        for (const std::uint64_t k : keys) sorted[start[(k >> shift) & mask]++] = k;
+        for (const std::uint64_t k : keys) sorted[start[digit(k)]++] = k;
         keys.swap(sorted);
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
