@@ -32,13 +32,22 @@ const std::string kSingular =
     "[track-rotation]\n";
 const std::string kCheckedOneError = "Checked 1 file: 1 error, 0 warnings, 0 infos.\n";
 const std::string kEmptyPrm(4, '\0');
-const std::string kOddTrackOut = kOddFin + ": placement 0: " + kSingular + kOddFin + ": placement 1: " + kSingular + kOddFin + ": placement 0: error: the model 'tree' (1 placement) has no file 'tree.prm' in '.' [track-model-missing]\nChecked 1 file: 1 error, 2 warnings, 0 infos.\n";
-const std::string kPercentTrackOut = "t.fin: placement 0: " + kSingular + "t.fin: warning: no placement of the start position's marker startpos: zostart finds no start [track-start-none]\nChecked 2 files: 0 errors, 2 warnings, 0 infos.\n";
-const std::string kDeepTrackOut = kDeepFin + ": placement 0: " + kSingular + kDeepFin + ": placement 1: " + kSingular + "Checked 1 file: 0 errors, 2 warnings, 0 infos.\n";
+const std::string kOddTrackOut =
+    kOddFin + ": placement 0: " + kSingular + kOddFin + ": placement 1: " + kSingular + kOddFin +
+    ": placement 0: error: the model 'tree' (1 placement) has no file 'tree.prm' in '.' "
+    "[track-model-missing]\nChecked 1 file: 1 error, 2 warnings, 0 infos.\n";
+const std::string kPercentTrackOut =
+    "t.fin: placement 0: " + kSingular +
+    "t.fin: warning: no placement of the start position's marker startpos: zostart finds no start "
+    "[track-start-none]\nChecked 2 files: 0 errors, 2 warnings, 0 infos.\n";
+const std::string kDeepTrackOut = kDeepFin + ": placement 0: " + kSingular + kDeepFin +
+                                  ": placement 1: " + kSingular +
+                                  "Checked 1 file: 0 errors, 2 warnings, 0 infos.\n";
 // A name that is no UTF-8 comes out of the JSON report as U+FFFD, so that
 // the document stays JSON.
 const std::string kUnportableJson =
-    "{\n  \"files\": [\n    {\n      \"file\": \"100%s \\\"dq\\\" \xC3\xA9\xEF\xBF\xBD\\u0001.prm\",\n"
+    "{\n  \"files\": [\n    {\n      \"file\": \"100%s \\\"dq\\\" "
+    "\xC3\xA9\xEF\xBF\xBD\\u0001.prm\",\n"
     "      \"numErrors\": 1,\n      \"numWarnings\": 0,\n      \"numInfos\": 0,\n"
     "      \"findings\": [\n        {\n          \"code\": \"file-read\",\n"
     "          \"severity\": \"error\",\n"
