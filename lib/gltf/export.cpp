@@ -8,6 +8,7 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 #include "gltf/glb.h"
+#include "zo/sheet_image.h"
 
 namespace zo {
 
@@ -134,6 +135,16 @@ std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh) {
     std::sort(sheets.begin(), sheets.end());
     sheets.erase(std::unique(sheets.begin(), sheets.end()), sheets.end());
     return sheets;
+}
+
+std::vector<GltfSheetImage> gltfSheetImages(std::string_view pattern,
+                                            const std::vector<int>& sheets,
+                                            const std::string& path) {
+    std::vector<GltfSheetImage> images;
+    for (FoundSheetImage& found : readSheetImages(pattern, sheets, "goes out without it"))
+        images.push_back(
+            {found.sheet, std::move(found.image.png), gltfImageName(path, found.sheet)});
+    return images;
 }
 
 bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm form,

@@ -13,6 +13,7 @@
 #include "gltf/files.h"
 #include "gltf/glb.h"
 #include "zo/gltf_scene.h"
+#include "zo/safe_file.h"
 
 namespace zo {
 

@@ -66,5 +66,6 @@ struct PlacementKind {
 };
 
 using PlacementFile = RecordFile<PlacementKind>;
+extern template class RecordFile<PlacementKind>;
 
 }  // namespace zo

@@ -9,17 +9,8 @@
 #include <vector>
 
 #include "gltf_files.h"
-#include "mesh_bytes.h"
-#include "program_case.h"
-#include "scratch.h"
 #include "strict_glb.h"
-#include "tool_runner.h"
 
-#ifndef ZO_SAMPLE_MODEL
-#error "ZO_SAMPLE_MODEL must name the bundled sample model"
-#endif
-
-using namespace testsupport;
 using namespace gltffiles;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -123,13 +114,18 @@ TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
     const std::string warning =
         "Warning: Sheet image 'tB.bmp' cannot be read: No such file or directory; sheet B goes "
         "out without it\n";
-    {
-        ScratchDir dir;
+    // The sample and sheet A's picture exported to `out`: the run succeeds,
+    // warning of sheet B's.
+    const auto exportTo = [&](const ScratchDir& dir, const std::string& out) {
         writeBytes(dir.path() / "m.prm", sample);
         writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
-        const RunResult r = runTool("zoexport", {"m.prm", "m.glb", "t%C.bmp"}, dir.path());
+        const RunResult r = runTool("zoexport", {"m.prm", out, "t%C.bmp"}, dir.path());
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, warning + "glTF file 'm.glb' successfully created.\n");
+        EXPECT_EQ(r.out, warning + "glTF file '" + out + "' successfully created.\n");
+    };
+    {
+        ScratchDir dir;
+        exportTo(dir, "m.glb");
         EXPECT_EQ(listFolder(dir.path()), "m.glb\nm.prm\ntA.bmp\n");
         const Glb glb = readGlb(readBytes(dir.path() / "m.glb"));
         const json& doc = glb.document;
@@ -143,11 +139,7 @@ TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
     }
     {
         ScratchDir dir;
-        writeBytes(dir.path() / "m.prm", sample);
-        writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
-        const RunResult r = runTool("zoexport", {"m.prm", "my m.gltf", "t%C.bmp"}, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, warning + "glTF file 'my m.gltf' successfully created.\n");
+        exportTo(dir, "my m.gltf");
         EXPECT_EQ(listFolder(dir.path()), "m.prm\nmy m-sheet-A.png\nmy m.bin\nmy m.gltf\ntA.bmp\n");
         EXPECT_EQ(readBytes(dir.path() / "my m-sheet-A.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
         const json doc = json::parse(readBytes(dir.path() / "my m.gltf"));

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/platform.h"
-#include "zo/sheet_image.h"
 #include "zo/track.h"
 #include "zo/track_map.h"
 
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string folder = options.models ? *options.models : platform::folderOf(trackName);
+    const std::string folder = options.models ? *options.models : folderOf(trackName);
     TrackFiles files;
     if (!files.load(trackName, folder, options.posNodes, options.aiNodes)) return 1;
     const Track& track = files.track();
@@ -110,20 +109,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<GltfSheetImage> images;
-    if (options.sheetImages) {
-        for (const int sheet : sceneSheetsUsed(files.models())) {
-            if (sheet >= kSheetLetters) break;
-            const std::string imageName = sheetImageName(*options.sheetImages, sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                images.push_back({sheet, std::move(image.png), gltfImageName(outputName, sheet)});
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
-            }
-        }
-    }
+    if (options.sheetImages)
+        images = gltfSheetImages(*options.sheetImages, sceneSheetsUsed(files.models()), outputName);
     if (!saveTrackScene(track, images, outputName)) return 1;
     std::printf("Scene of track '%s' written to '%s': %zu placements of %zu models.\n",
                 trackName.c_str(), outputName.c_str(), track.recordCount,
