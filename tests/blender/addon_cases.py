@@ -127,12 +127,15 @@ def imports_the_sample():
     meshes = scene_meshes()
     assert [obj.name for obj in meshes] == [os.path.splitext(os.path.basename(sample))[0]], meshes
     mesh = meshes[0].data
-    triangles = sum(corners - 2 for _, _, corners in model_faces)
-    assert len(mesh.polygons) == triangles, (len(mesh.polygons), triangles)
+    # One face per polygon, a quad a quad, and one Blender vertex per game
+    # vertex; what glTF cannot say in attributes by name.
+    assert [len(p.vertices) for p in mesh.polygons] == [c for _, _, c in model_faces]
+    assert len(mesh.vertices) == len(model_positions), len(mesh.vertices)
+    names = {a.name for a in mesh.attributes}
+    assert {"zo_flags", "zo_texture", "zo_surface", "zo_extra", "zo_uv"} <= names, names
     wanted = sorted({material_name(flags, texture) for flags, texture, _ in model_faces})
     assert sorted(m.name for m in mesh.materials) == wanted, [m.name for m in mesh.materials]
-    # Every face carries the material of its polygon: as many faces per
-    # material as the model has triangles of it.
+    # Every face carries the material of its polygon.
     per_material = {}
     for polygon in mesh.polygons:
         name = mesh.materials[polygon.material_index].name
@@ -140,7 +143,7 @@ def imports_the_sample():
     expected = {}
     for flags, texture, corners in model_faces:
         name = material_name(flags, texture)
-        expected[name] = expected.get(name, 0) + corners - 2
+        expected[name] = expected.get(name, 0) + 1
     assert per_material == expected, (per_material, expected)
     check_no_temporary_files()
 
@@ -180,10 +183,8 @@ def an_edit_comes_back_as_zoimport_makes_it():
     assert read_bytes(edited) != read_bytes(sample)
     status, report = run("zocount", edited)
     assert status == 0, report
-    # Blender's triangles, each a polygon of its own, as zoimport reads a
-    # modeller's file.
-    triangles = sum(corners - 2 for _, _, corners in model_faces)
-    assert "Number of polygons:         %d\n" % triangles in report, report
+    # The model's polygons, quads still quads.
+    assert "Number of polygons:         %d\n" % len(model_faces) in report, report
     # Blender's (x, y, z) is the game's (x, -z, y).
     _, positions = read_prm(edited)
     moved = (before[0] + 0.5, -before[2], before[1])
@@ -206,7 +207,7 @@ def two_models_in_one_file_keep_their_invisible_polygons():
     hidden = os.path.join(work_models, "hidden.prm")
     with open(hidden, "wb") as f:
         f.write(data)
-    first_invisible = model_faces[0][2] - 2
+    first_invisible = 1
     for _ in range(2):
         assert import_model(hidden) == {"FINISHED"}
     names = sorted(obj.name for obj in scene_meshes())
