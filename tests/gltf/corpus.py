@@ -333,7 +333,7 @@ def hand_refused(folder):
         out.append((path, "holds primitives that are not triangles (mode %d)." % mode))
     path = os.path.join(folder, "refused_extension.gltf")
     one_triangle("x", extensionsUsed=["EXT_unheard_of"], extensionsRequired=["EXT_unheard_of"]).save(path)
-    out.append((path, "requires the extension EXT_unheard_of, which zoimport does not read."))
+    out.append((path, "requires the extension EXT_unheard_of, which this build does not read."))
     g = one_triangle("many")
     count = 65536
     translation = g.floats([v for i in range(count) for v in (i, 0, 0)], "VEC3")

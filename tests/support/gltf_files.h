@@ -17,6 +17,10 @@
 #include "scratch.h"
 #include "tool_runner.h"
 
+#ifndef ZO_SAMPLE_MODEL
+#error "ZO_SAMPLE_MODEL must name the bundled sample model"
+#endif
+
 namespace gltffiles {
 
 using namespace testsupport;

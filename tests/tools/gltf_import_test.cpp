@@ -11,16 +11,8 @@
 #include <vector>
 
 #include "gltf_files.h"
-#include "mesh_bytes.h"
 #include "program_case.h"
-#include "scratch.h"
-#include "tool_runner.h"
 
-#ifndef ZO_SAMPLE_MODEL
-#error "ZO_SAMPLE_MODEL must name the bundled sample model"
-#endif
-
-using namespace testsupport;
 using namespace gltffiles;
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "gltf_files.h"
-#include "mesh_bytes.h"
 #include "program_case.h"
-#include "scratch.h"
-#include "tool_runner.h"
 
-using namespace testsupport;
 using namespace gltffiles;
 
 namespace {

@@ -10,16 +10,8 @@
 
 #include "gltf_files.h"
 #include "largest_mesh.h"
-#include "mesh_bytes.h"
 #include "random_mesh.h"
-#include "scratch.h"
-#include "tool_runner.h"
 
-#ifndef ZO_SAMPLE_MODEL
-#error "ZO_SAMPLE_MODEL must name the bundled sample model"
-#endif
-
-using namespace testsupport;
 using namespace gltffiles;
 
 namespace {
