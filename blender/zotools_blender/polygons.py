@@ -357,13 +357,12 @@ class _Counts:
                          "%d triangles." % (self.split, "" if self.split == 1 else "s",
                                             "was" if self.split == 1 else "were",
                                             self.split_into))
-        if self.lost_quads:
-            lines.append("Warning: %d polygon%s that %s a quad %s a triangle now; %s quad "
-                         "flag is cleared." % (
-                             self.lost_quads, "" if self.lost_quads == 1 else "s",
-                             "was" if self.lost_quads == 1 else "were",
-                             "is" if self.lost_quads == 1 else "are",
-                             "its" if self.lost_quads == 1 else "their"))
+        if self.lost_quads == 1:
+            lines.append("Warning: 1 polygon that was a quad is a triangle now; its quad flag "
+                         "is cleared.")
+        elif self.lost_quads:
+            lines.append("Warning: %d polygons that were quads are triangles now; their quad "
+                         "flag is cleared." % self.lost_quads)
         return lines
 
 

@@ -3,6 +3,7 @@
 # enables the add-on, then opens and saves the game's models with it. The
 # programs come from a folder beside the add-on's zip, as in the Windows
 # package; the PATH holds none of them.
+import math
 import os
 import shutil
 import struct
@@ -145,6 +146,11 @@ def imports_the_sample():
         name = material_name(flags, texture)
         expected[name] = expected.get(name, 0) + 1
     assert per_material == expected, (per_material, expected)
+    # Solid shading shows a solid material in its polygons' colour, not
+    # Blender's grey.
+    for material in mesh.materials:
+        if material.name.startswith("solid"):
+            assert tuple(material.diffuse_color)[:3] != (0.8, 0.8, 0.8), material.name
     check_no_temporary_files()
 
 
@@ -709,6 +715,28 @@ def untouched_polygons_survive_each_edit():
                                                 type(error).__name__, str(error)[:60]))
     assert not rows, "\n".join(rows)
     check_no_temporary_files()
+
+
+@case
+def what_an_export_cannot_keep_is_said():
+    import bmesh
+    assert import_model(sample) == {"FINISHED"}
+    obj = model_object()
+    bm = bmesh.new()
+    bm.from_mesh(obj.data)
+    bm.faces.ensure_lookup_table()
+    bmesh.ops.triangulate(bm, faces=[bm.faces[0]])
+    points = [bm.verts.new((3 + math.cos(a * 1.2566), math.sin(a * 1.2566), 0)) for a in range(5)]
+    bm.faces.new(points)
+    bm.to_mesh(obj.data)
+    bm.free()
+    path = os.path.join(work_models, "kept-not.prm")
+    assert export_model(path) == {"FINISHED"}
+    assert len(read_model(path)) == len(model_faces) + 1 + 3
+    expect_in_console("zotools: Warning: 1 polygon of more than four corners was split into "
+                      "3 triangles.")
+    expect_in_console("zotools: Warning: 2 polygons that were quads are triangles now; their "
+                      "quad flag is cleared.")
 
 
 def every_colour_model(path):
