@@ -472,29 +472,38 @@ def _gather_mesh(mesh, vertices, unused, polygons, counts, sheet_of_material):
 
     # A game vertex per Blender vertex and normal: where the normals of a
     # vertex's corners differ (a sharp edge), the game needs one of each.
-    # They keep the order of Blender's vertices, loose ones among them.
+    # Normals within a hundredth of a degree are one: Blender keeps custom
+    # normals to about 1e-4, and a vertex's may differ by that between its
+    # faces. The game's vertices keep the order of Blender's, loose ones
+    # among them.
     loop_vertex = [0] * len(mesh.loops)
     mesh.loops.foreach_get("vertex_index", loop_vertex)
-    keys_of = {}
+    normals_of = {}  # per Blender vertex: its distinct normals
+    normal_of_loop = [0] * len(mesh.loops)
     for loop, v in enumerate(loop_vertex):
-        key = (v, tuple(_f32(c) for c in normals[loop]))
-        keys = keys_of.setdefault(v, [])
-        if key not in keys:
-            keys.append(key)
-    game_of = {}
+        n = _unit(normals[loop])
+        known = normals_of.setdefault(v, [])
+        for k, m in enumerate(known):
+            if n[0] * m[0] + n[1] * m[1] + n[2] * m[2] > 0.99999998:
+                normal_of_loop[loop] = k
+                break
+        else:
+            normal_of_loop[loop] = len(known)
+            known.append(n)
+    first_of = {}
     for v in mesh.vertices:
-        if v.index not in keys_of:
-            co, n = v.co, v.normal
+        co = v.co
+        if v.index not in normals_of:
+            n = v.normal
             unused.append(len(vertices))
             vertices.append(((co.x, -co.z, co.y), (n.x, -n.z, n.y)))
             continue
-        for key in keys_of[v.index]:
-            game_of[key] = len(vertices)
-            co, normal = v.co, key[1]
-            vertices.append(((co.x, -co.z, co.y), (normal[0], -normal[2], normal[1])))
+        first_of[v.index] = len(vertices)
+        for n in normals_of[v.index]:
+            vertices.append(((co.x, -co.z, co.y), (n[0], -n[2], n[1])))
 
     def game_vertex(loop):
-        return game_of[(loop_vertex[loop], tuple(_f32(c) for c in normals[loop]))]
+        return first_of[loop_vertex[loop]] + normal_of_loop[loop]
 
     for face in mesh.polygons:
         i = face.index
