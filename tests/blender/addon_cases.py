@@ -684,6 +684,16 @@ def a_model_made_in_blender_keeps_its_colours_and_sides():
     assert polygon["flags"] == 1 | 2, polygon
     words = sorted(c[1] for c in polygon["corners"])
     assert words == [0x80FFFFFF] * 3 + [0xFF2E8B3A], [hex(w) for w in words]
+    # Blender's own glTF export of it, whose COLOR_0 is linear, comes back to
+    # the same bytes through zoimport.
+    glb = os.path.join(work_models, "plane.glb")
+    bpy.ops.export_scene.gltf(filepath=glb, export_format="GLB", export_colors=True)
+    back = os.path.join(work_models, "plane-gltf.prm")
+    status, output = run("zoimport", glb, back)
+    assert status == 0, output
+    # (Blender's triangles, each a polygon of its own.)
+    words = [c[1] for p in read_model(back) for c in p["corners"]]
+    assert len(words) == 6 and set(words) == {0x80FFFFFF, 0xFF2E8B3A}, [hex(w) for w in words]
 
 
 @case
