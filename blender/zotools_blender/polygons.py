@@ -430,9 +430,10 @@ def gather(objects, depsgraph):
     lines of what could not be kept."""
     # In one order however Blender lists them: the invisible polygons' own
     # object after the others.
-    objects = sorted(objects, key=lambda o: (_base_name(o.name) == "invisible", o.name))
-    first = objects[0]
+    objects = sorted((o for o in objects if o.type == "MESH"),
+                     key=lambda o: (_base_name(o.name) == "invisible", o.name))
     for obj in objects[1:]:
+        first = objects[0]
         if obj.matrix_world != first.matrix_world:
             raise ModelError(
                 "The object '%s' is placed apart from '%s': a model is written in its own "
