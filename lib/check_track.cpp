@@ -160,9 +160,7 @@ bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
 
 // A 64-bit hash of a placement's model name, position and rotation: equal
 // for placements twice, and almost never for others.
-std::uint64_t placementHash(const PlacementRecord& record) {
-    bool terminated = false;
-    const std::string_view name = nameOf(record, terminated);
+std::uint64_t placementHash(const PlacementRecord& record, std::string_view name) {
     const PlacementNumbers numbers = numbersOf(record);
     std::uint64_t words[9] = {};
     std::memcpy(words, numbers.bits, sizeof numbers.bits);
@@ -268,7 +266,7 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
     const bool finitePosition = finite(record.position);
     bool finiteRotation = true;
     for (const float f : record.rotation) finiteRotation = finiteRotation && std::isfinite(f);
-    const std::uint64_t hash = placementHash(record);
+    const std::uint64_t hash = placementHash(record, name);
     lowHash_.push_back(static_cast<std::uint32_t>(hash));
     if (finitePosition && finiteRotation)
         keys_.push_back(recordKey(static_cast<std::uint32_t>(hash >> 32), i));
