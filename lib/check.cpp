@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "check_private.h"
 #include "zo/check.h"
+#include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/node_file.h"
@@ -80,6 +82,27 @@ std::size_t FileReport::findCounter(const char* code) {
     // A code outside the table is a fault of the checker itself.
     std::fprintf(stderr, "zocheck: unknown finding code '%s'\n", code);
     std::abort();
+}
+
+void FileReport::append(FileReport&& other) {
+    // How many of each code are listed here so far.
+    std::vector<std::size_t> listed;
+    for (const Counter& counter : counters_)
+        listed.push_back(std::min(counter.count, kListedPerCode));
+    auto indexOf = [&](const char* code) {
+        return static_cast<std::size_t>(&counterOf(code) - counters_.data());
+    };
+    for (const Counter& counter : other.counters_) {
+        counters_[indexOf(counter.code)].count += counter.count;
+        counts_[static_cast<std::size_t>(counter.severity)] += counter.count;
+    }
+    listed.resize(counters_.size(), 0);
+    for (Finding& finding : other.findings_) {
+        std::size_t& n = listed[indexOf(finding.code)];
+        if (n == kListedPerCode) continue;
+        ++n;
+        findings_.push_back(std::move(finding));
+    }
 }
 
 std::vector<FoldedFindings> FileReport::folded() const {
@@ -312,7 +335,7 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         p[c][2] = v.z;
     }
     for (int c = 0; c < corners; ++c) {
-        const int n = (c + 1) % corners;
+        const int n = c + 1 == corners ? 0 : c + 1;
         double side = 0;
         for (int k = 0; k < 3; ++k) side += (p[n][k] - p[c][k]) * (p[n][k] - p[c][k]);
         longest = std::max(longest, side);
@@ -336,16 +359,37 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
                                            : std::sqrt(squares[0]) + std::sqrt(squares[1]);
 }
 
-void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport& report) {
+// The vertices of a model and what its polygons found of them, as its
+// polygons are checked a block at a time.
+struct MeshVertices {
+    const MeshVertex* vertices;
+    std::size_t vertexCount;
+    std::vector<unsigned char> finitePosition;  // per vertex
+    std::vector<unsigned char> used;            // per vertex, by the polygons so far
+    bool sheet[10] = {};                        // the sheets the polygons use
+
+    MeshVertices(const MeshVertex* all, std::size_t count)
+        : vertices(all), vertexCount(count), finitePosition(count), used(count, 0) {
+        for (std::size_t i = 0; i < count; ++i) finitePosition[i] = finite(vertices[i].position);
+    }
+};
+
+// Checks `count` polygons, numbered from `first`.
+void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
+                   MeshVertices& mesh, FileReport& report) {
     const std::size_t vertexCount = mesh.vertexCount;
-    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
-        const MeshPolygon& polygon = mesh.polygons[i];
+    const std::vector<unsigned char>& finitePosition = mesh.finitePosition;
+    std::vector<unsigned char>& used = mesh.used;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = first + k;
+        const MeshPolygon& polygon = polygons[k];
+        if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
         const int corners = polygon.cornerCount();
         bool indicesGood = true;
         for (int c = 0; c < corners; ++c) {
             const std::size_t v = polygon.vertexIndex[c];
             if (v < vertexCount) {
-                used[v] = true;
+                used[v] = 1;
                 continue;
             }
             if (!indicesGood) continue;
@@ -406,10 +450,10 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
         if (!indicesGood) continue;
         bool finiteCorners = true;
         for (int c = 0; c < corners; ++c)
-            finiteCorners = finiteCorners && finite(mesh.vertices[polygon.vertexIndex[c]].position);
+            finiteCorners = finiteCorners && finitePosition[polygon.vertexIndex[c]];
         if (!finiteCorners) continue;
         double area = 0, longest = 0;
-        areaOf(polygon, mesh.vertices.get(), area, longest);
+        areaOf(polygon, mesh.vertices, area, longest);
         if (area <= kNoArea * longest) {
             report.add("mesh-zero-area", [&](std::string& place, std::string& message) {
                 place = numbered("polygon", i);
@@ -419,10 +463,12 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
     }
 }
 
-void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, FileReport& report) {
+void checkVertices(const MeshVertices& mesh, FileReport& report) {
+    const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
+    const std::vector<unsigned char>& used = mesh.used;
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        const bool finitePosition = finite(v.position);
+        const bool finitePosition = finitePositions[i] != 0;
         const bool finiteNormal = finite(v.normal);
         if (!finitePosition || !finiteNormal) {
             report.add("not-finite", [&](std::string& place, std::string& message) {
@@ -494,27 +540,18 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
 
 namespace check_detail {
 
-void checkMeshContent(const InstanceMesh& mesh, FileReport& report) {
-    std::vector<bool> used(mesh.vertexCount, false);
-    checkPolygons(mesh, used, report);
-    checkVertices(mesh, used, report);
-}
-
-std::vector<int> sheetsUsed(const InstanceMesh& mesh) {
-    bool seen[10] = {};
-    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
-        const int t = mesh.polygons[i].texture;
-        if (t >= 0 && t < 10) seen[t] = true;
-    }
-    std::vector<int> out;
+void checkMeshContent(const InstanceMesh& mesh, FileReport& report, std::vector<int>& sheets) {
+    MeshVertices vertices(mesh.vertices.get(), mesh.vertexCount);
+    checkPolygons(mesh.polygons.get(), mesh.polygonCount, 0, vertices, report);
+    checkVertices(vertices, report);
+    sheets.clear();
     for (int s = 0; s < 10; ++s)
-        if (seen[s]) out.push_back(s);
-    return out;
+        if (vertices.sheet[s]) sheets.push_back(s);
 }
 
-void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
+void checkSheetPictures(const std::vector<int>& sheets, const std::string& pattern,
                         SheetVerdicts& verdicts, FileReport& report) {
-    for (const int sheet : sheetsUsed(mesh)) {
+    for (const int sheet : sheets) {
         const std::string picture = sheetImageName(pattern, sheet);
         auto known = verdicts.find(picture);
         if (known == verdicts.end()) {
@@ -544,33 +581,115 @@ void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
     }
 }
 
-bool loadCheckedMesh(const std::string& path, InstanceMesh& mesh, FileReport& report) {
+namespace {
+
+// The reading of a model whose size is checked: its vertices whole, then
+// its polygons a block at a time through a staging area, each block
+// checked as it comes (so that the polygons take no memory of their own).
+// False when a read fails, after its report (read by the caller).
+bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
+                     std::size_t headerSize, std::size_t polygonCount, std::size_t vertexCount,
+                     FileReport& content, std::vector<int>& sheets) {
+    const std::size_t polygonSize =
+        form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
+    FileArray<MeshVertex> vertices;
+    try {
+        vertices = makeFileArray<MeshVertex>(vertexCount);
+    } catch (const std::bad_alloc&) {
+        reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
+        return false;
+    }
+    // At most 16 + 4 + 68 * 65535 bytes in: a long holds it everywhere.
+    const std::size_t vertexStart = headerSize + polygonSize * polygonCount;
+    if (std::fseek(stream, static_cast<long>(vertexStart), SEEK_SET) != 0) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    if (!readBlock(vertices.get(), kVertexSize, vertexCount, stream, path)) return false;
+    if (std::fseek(stream, static_cast<long>(headerSize), SEEK_SET) != 0) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    MeshVertices mesh(vertices.get(), vertexCount);
+    constexpr std::size_t kStaged = 1024;
+    std::vector<MeshPolygon> polygons(kStaged);
+    std::vector<IntermediatePolygon> staged(form == MeshForm::Intermediate ? kStaged : 0);
+    for (std::size_t first = 0; first < polygonCount; first += kStaged) {
+        const std::size_t n = std::min(kStaged, polygonCount - first);
+        if (form == MeshForm::Intermediate) {
+            if (!readBlock(staged.data(), sizeof(IntermediatePolygon), n, stream, path))
+                return false;
+            for (std::size_t k = 0; k < n; ++k) polygons[k] = staged[k].polygon;
+        } else if (!readBlock(polygons.data(), kPolygonSize, n, stream, path)) {
+            return false;
+        }
+        checkPolygons(polygons.data(), n, first, mesh, content);
+    }
+    checkVertices(mesh, content);
+    sheets.clear();
+    for (int s = 0; s < 10; ++s)
+        if (mesh.sheet[s]) sheets.push_back(s);
+    return true;
+}
+
+}  // namespace
+
+bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sheets) {
     const MeshForm form = meshFormOf(path);
     unsigned char header[kIntermediateHeaderSize + kCountHeaderSize];
     const std::size_t headerSize =
         form == MeshForm::Intermediate ? sizeof header : std::size_t{kCountHeaderSize};
     std::int64_t remaining = 0;
-    if (!measureFile(path, header, headerSize, remaining, report)) return false;
+    platform::FileHandle stream = openMeasured(path, header, headerSize, remaining, report);
+    if (!stream) return false;
     std::uint16_t counts[2];
     std::memcpy(counts, header + headerSize - kCountHeaderSize, sizeof counts);
     const std::uint64_t polygonSize =
         form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
     const std::uint64_t needed = polygonSize * counts[0] + std::uint64_t{kVertexSize} * counts[1];
     if (!checkSize(headerSize, remaining, needed, "the last vertex", report)) return false;
-    ReportCapture capture;
-    const bool loaded = mesh.load(path, form);
-    const std::vector<ReportLine> lines = capture.take();
-    for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) {
-        // The one warning of a load: an .i-p header that is not all zero.
+    if (remaining < 0) {
+        // A stream whose length cannot be told is loaded whole, as the
+        // programs load a model.
+        stream.reset();
+        InstanceMesh mesh;
+        ReportCapture capture;
+        const bool loaded = mesh.load(path, form);
+        const std::vector<ReportLine> lines = capture.take();
+        for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) {
+            // The one warning of a load: an .i-p header that is not all zero.
+            report.add("mesh-header", "",
+                       "the 16-byte header of an .i-p file is not all zero; the suite writes "
+                       "zeros");
+        }
+        if (!loaded) {
+            report.add("file-read", "",
+                       lines.empty() ? std::string("cannot be loaded")
+                                     : withoutLineEnd(lines.back().text));
+            return false;
+        }
+        checkMeshContent(mesh, report, sheets);
+        return true;
+    }
+    if (form == MeshForm::Intermediate &&
+        std::any_of(header, header + kIntermediateHeaderSize, [](unsigned char b) { return b; })) {
         report.add("mesh-header", "",
                    "the 16-byte header of an .i-p file is not all zero; the suite writes zeros");
     }
-    if (!loaded) {
+    // The content's findings join the file's only once it is read whole.
+    FileReport content(path);
+    ReportCapture capture;
+    const bool read = readCheckedMesh(stream.get(), path, form, headerSize, counts[0], counts[1],
+                                      content, sheets);
+    const std::vector<ReportLine> lines = capture.take();
+    if (!read) {
         report.add(
             "file-read", "",
             lines.empty() ? std::string("cannot be loaded") : withoutLineEnd(lines.back().text));
+        return false;
     }
-    return loaded;
+    report.append(std::move(content));
+    return true;
 }
 
 }  // namespace check_detail
@@ -649,12 +768,11 @@ FileReport checkFile(const std::string& path, const CheckOptions& options) {
     switch (kind) {
         case FileKind::Prm:
         case FileKind::Intermediate: {
-            InstanceMesh mesh;
-            if (!loadCheckedMesh(path, mesh, report)) break;
-            checkMeshContent(mesh, report);
+            std::vector<int> sheets;
+            if (!checkMesh(path, report, sheets)) break;
             if (options.sheetImages) {
                 SheetVerdicts verdicts;
-                checkSheetPictures(mesh, *options.sheetImages, verdicts, report);
+                checkSheetPictures(sheets, *options.sheetImages, verdicts, report);
             }
             break;
         }

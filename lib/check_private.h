@@ -106,9 +106,13 @@ platform::FileHandle openMeasured(const std::string& path, void* header, std::si
 bool checkSize(std::size_t headerSize, std::int64_t remaining, std::uint64_t needed,
                const char* whatEnds, FileReport& report);
 
-// Loads a model after its size is checked; false after the finding.
-bool loadCheckedMesh(const std::string& path, InstanceMesh& mesh, FileReport& report);
-void checkMeshContent(const InstanceMesh& mesh, FileReport& report);
+// Checks the model `path`: its size, then (unless that is wrong) its
+// content, with `sheets` the texture sheets its polygons use. False when
+// the content could not be read whole (its finding made, and none of the
+// content's).
+bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sheets);
+// The content of a model in memory.
+void checkMeshContent(const InstanceMesh& mesh, FileReport& report, std::vector<int>& sheets);
 
 // What is known of one sheet picture, decoded once for every model.
 struct SheetVerdict {
@@ -117,7 +121,7 @@ struct SheetVerdict {
     std::string reason;
 };
 using SheetVerdicts = std::map<std::string, SheetVerdict>;
-void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
+void checkSheetPictures(const std::vector<int>& sheets, const std::string& pattern,
                         SheetVerdicts& verdicts, FileReport& report);
 
 // The box the placements' positions span. A node farther outside it than

@@ -549,12 +549,9 @@ std::vector<FileReport> checkTrack(const std::string& finPath, const CheckOption
         auto known = reportOfPath.find(*path);
         if (known == reportOfPath.end()) {
             FileReport modelReport(*path);
-            InstanceMesh mesh;
-            if (loadCheckedMesh(*path, mesh, modelReport)) {
-                checkMeshContent(mesh, modelReport);
-                if (options.sheetImages)
-                    checkSheetPictures(mesh, *options.sheetImages, verdicts, modelReport);
-            }
+            std::vector<int> sheets;
+            if (checkMesh(*path, modelReport, sheets) && options.sheetImages)
+                checkSheetPictures(sheets, *options.sheetImages, verdicts, modelReport);
             known = reportOfPath.emplace(*path, reports.size()).first;
             reports.push_back(std::move(modelReport));
         }

@@ -73,6 +73,10 @@ public:
         });
     }
 
+    // Adds the findings of `other` (of the same file) behind these, as if
+    // each had been added here.
+    void append(FileReport&& other);
+
     const std::string& file() const { return file_; }
     const std::vector<Finding>& findings() const { return findings_; }
     // Per code with more than kListedPerCode findings, how many more, in the
