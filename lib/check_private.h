@@ -62,7 +62,8 @@ private:
     void newChunk(std::size_t bucket);
 
     int bits_ = 0;
-    std::vector<std::uint32_t> chunks_;
+    // A file's arrays' memory: a large track's start on huge pages.
+    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> chunks_;
     std::vector<std::uint32_t> owner_;    // per chunk, its bucket
     std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills
     std::vector<std::uint32_t> fill_;     // per bucket, the values in that chunk
