@@ -105,9 +105,14 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
 
 bool TrackFiles::load(const std::string& finPath, const std::string& modelFolder,
                       const std::optional<std::string>& posNodesPath,
-                      const std::optional<std::string>& aiNodesPath) {
+                      const std::optional<std::string>& aiNodesPath, std::size_t mostPlacements) {
     track_ = {};
     if (!placements_.load(finPath)) return false;
+    if (placements_.recordCount() > mostPlacements) {
+        reportMessage("Error: Track '%s' has %zu placements; a scene holds at most %zu.\n",
+                      finPath.c_str(), placements_.recordCount(), mostPlacements);
+        return false;
+    }
     if (!loadTrackModels(placements_.recordData(), placements_.recordCount(), finPath, modelFolder,
                          models_))
         return false;

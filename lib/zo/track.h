@@ -94,10 +94,12 @@ public:
     // Loads the placement file `finPath`, the models of its placements from
     // `modelFolder` (loadTrackModels), and the pos and AI node files when
     // they are given, in this order. False at the first that fails, after its
-    // message.
+    // message; also, before any model is loaded, for a track of more than
+    // `mostPlacements` placements ("Error: Track '<finPath>' has <n>
+    // placements; a scene holds at most <most>.").
     bool load(const std::string& finPath, const std::string& modelFolder,
               const std::optional<std::string>& posNodesPath,
-              const std::optional<std::string>& aiNodesPath);
+              const std::optional<std::string>& aiNodesPath, std::size_t mostPlacements = SIZE_MAX);
 
     const TrackModels& models() const { return models_; }
     // The track they make (valid while this object lives, unchanged).

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "program_case.h"
 #include "scratch.h"
@@ -493,6 +495,62 @@ TEST(Place, MatricesGltfCannotHoldComeBackUntouched) {
     for (const Json& node : scene["nodes"]) {
         const auto q = node.value("rotation", std::array<double, 4>{0, 0, 0, 1});
         EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12);
+    }
+}
+
+// One bound on the placements a scene holds, for both programs: zoscene
+// refuses a longer track before it loads a model, zoplace a scene of more
+// nodes than those and the ones beside them, and a file that names a node
+// over and over is refused at the same bound, as it is read.
+TEST(Place, ScenesHoldAtMostAMillionPlacements) {
+    constexpr std::size_t kMostNodes = 1000000 + 1000;
+    ScratchDir dir;
+    {
+        // A million and one records of nothing (the file is sparse).
+        const std::filesystem::path fin = dir.path() / "t.fin";
+        const std::uint32_t count = 1000001;
+        writeBytes(fin, std::string(reinterpret_cast<const char*>(&count), 4));
+        std::filesystem::resize_file(fin, 4 + std::uintmax_t{72} * count);
+        const RunResult r = runTool("zoscene", {"t.fin", "t.glb"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out,
+                  "Error: Track 't.fin' has 1000001 placements; a scene holds at most "
+                  "1000000.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.glb"));
+        std::filesystem::remove(fin);
+    }
+    const auto listOf = [](std::size_t count, const std::string& entry) {
+        std::string list;
+        list.reserve(count * (entry.size() + 1));
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + entry;
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string out;
+    };
+    const std::string tooMany = "Error: File 's.gltf' has more nodes than a track's scene holds.\n";
+    const Case cases[] = {
+        {"as many nodes as the bound", "{\"nodes\":[" + listOf(kMostNodes, "{}") + "]}",
+         "Error: Scene 's.gltf' holds no placement node.\n"},
+        {"one node more", "{\"nodes\":[" + listOf(kMostNodes + 1, "{}") + "]}", tooMany},
+        {"10 MB of nodes that are no objects", "{\"nodes\":[" + listOf(5000000, "0") + "]}",
+         tooMany},
+        {"one child named 5 million times",
+         "{\"nodes\":[{\"children\":[" + listOf(5000000, "0") + "]}]}", tooMany},
+        {"a scene naming its root 5 million times",
+         "{\"nodes\":[{}],\"scenes\":[{\"nodes\":[" + listOf(5000000, "0") + "]}]}", tooMany},
+        {"5 million meshes", "{\"meshes\":[" + listOf(5000000, "0") + "]}",
+         "Error: File 's.gltf' has more meshes than a track's scene holds.\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir.path() / "s.gltf", c.json);
+        const RunResult r = runTool("zoplace", {"s.gltf", "t.fin"}, dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin")) << c.what;
     }
 }
 

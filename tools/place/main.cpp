@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,7 @@ const char* const kUsage[] = {
     "  copy is added and a deleted one removed.\n",
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int place(int argc, char** argv) {
     if (argc != 3) {
         for (const char* line : kUsage) std::printf("%s", line);
         return 1;
@@ -58,6 +57,10 @@ int main(int argc, char** argv) {
         std::printf("Error: Scene '%s' holds no placement node.\n", sceneName.c_str());
         return 1;
     }
+    // The scene's nodes and the base are done with: their memory goes before
+    // the new records are laid out for the save.
+    nodes = {};
+    base.records.reset();
 
     PlacementFile track;
     track.count = static_cast<std::uint32_t>(records.size());
@@ -68,4 +71,18 @@ int main(int argc, char** argv) {
     std::printf("Placements of '%s': %zu kept, %zu moved, %zu added, %zu removed.\n",
                 trackName.c_str(), totals.kept, totals.moved, totals.added, totals.removed);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The scene reader and the loaders report their own lack of memory;
+    // what remains (the merge's records, the save's copy) is reported here,
+    // as they report it, naming the track.
+    try {
+        return place(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("Error: Not enough memory to load '%s'.\n", argc > 2 ? argv[2] : "");
+        return 1;
+    }
 }

@@ -99,7 +99,11 @@ int main(int argc, char** argv) {
 
     const std::string folder = options.models ? *options.models : folderOf(trackName);
     TrackFiles files;
-    if (!files.load(trackName, folder, options.posNodes, options.aiNodes)) return 1;
+    // A scene holds no more placements than zoplace reads back; the map
+    // draws any track.
+    if (!files.load(trackName, folder, options.posNodes, options.aiNodes,
+                    map ? SIZE_MAX : kMostScenePlacements))
+        return 1;
     const Track& track = files.track();
 
     if (map) {
