@@ -1,6 +1,7 @@
 // zoscene: shows a whole track in every 3-D tool, as one glTF scene of its
 // placed models, or as a map seen from above.
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,9 +79,7 @@ bool readArguments(int argc, char** argv, std::vector<std::string>& names, Optio
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int scene(int argc, char** argv) {
     std::vector<std::string> names;
     Options options;
     int status = 0;
@@ -120,4 +119,18 @@ int main(int argc, char** argv) {
                 trackName.c_str(), outputName.c_str(), track.recordCount,
                 files.models().models.size());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The loaders report their own lack of memory; what remains (the scene's
+    // meshes and nodes as they are written) is reported here, as they
+    // report it, naming the track. Nothing is written: the save is undone.
+    try {
+        return scene(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::printf("Error: Not enough memory to load '%s'.\n", argc > 1 ? argv[1] : "");
+        return 1;
+    }
 }
