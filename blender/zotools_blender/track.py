@@ -9,7 +9,7 @@ import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, model, programs
+from . import check, gltf_link, model, programs
 
 TRACK_FILTER = "*.fin"
 
@@ -121,6 +121,7 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
             return {"CANCELLED"}
         # zoplace's totals line, in the status bar.
         model.report_lines(self, lines)
+        check.check_after_export(self, context, ["--track", self.filepath])
         return {"FINISHED"}
 
 
