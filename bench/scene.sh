@@ -58,8 +58,7 @@ for count in $counts; do
         kb=$(bench_peak_kb true "$cmd")
         bench_row zoplace "scene-$count.glb>fin (/ cp)" "$ms" "$cp_ms" "$kb"
         limit_kb=$(((16 * 1024 * 1024 + 200 * count) / 1024))
-        notes+=("zoplace scene-$count.glb ($size bytes): $(python3 -c "print('%.2f' % ($ms / $cp_ms))")x cp (limit 3x): $(verdict "$ms <= 3 * $cp_ms");" \
-            "peak $kb kB (limit $limit_kb kB): $(verdict "$kb <= $limit_kb")")
+        notes+=("zoplace scene-$count.glb ($size bytes): $(python3 -c "print('%.2f' % ($ms / $cp_ms))")x cp (limit 3x): $(verdict "$ms <= 3 * $cp_ms"); peak $kb kB (limit $limit_kb kB): $(verdict "$kb <= $limit_kb")")
         cmp -s "track-$count.fin" "place-$count.fin" || notes+=("zoplace changed the untouched track-$count.fin: FAILED")
     else
         notes+=("zoplace refuses scene-$count.glb ($size bytes): $(head -n 1 "$WORK/place.out")")
