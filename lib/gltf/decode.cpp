@@ -77,6 +77,8 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             read = reader.LoadASCIIFromString(&model, &error, &warning, input.data(),
                                               static_cast<unsigned int>(input.size()), "");
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // a lack of memory, not a fault of the file: the program reports it
     } catch (const std::exception& e) {
         read = false;
         error = e.what();

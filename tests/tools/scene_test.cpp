@@ -399,6 +399,30 @@ TEST(Place, AJsonChunkIsReadNoLongerThanTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
 }
 
+// Memory that runs out ends the run with the loaders' line, never with an
+// uncaught exception: a scene of a million named nodes (13 MB, within every
+// bound) under a limit of 64 MiB of address space.
+TEST(Place, ALackOfMemoryIsReportedAsTheLoadersReportIt) {
+#ifdef ZO_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "no address space limit under a command prefix";
+    std::string json = "{\"nodes\":[";
+    for (int i = 0; i < 1000000; ++i) json += i ? ",{\"name\":\"a\"}" : "{\"name\":\"a\"}";
+    json += "]}";
+    ScratchDir dir;
+    writeBytes(dir.path() / "s.gltf", json);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.memcheck = false;
+    options.memoryLimit = std::size_t{64} << 20;
+    const RunResult r = runTool("zoplace", {"s.gltf", "t.fin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: Not enough memory to load 's.gltf'.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
+}
+
 // A record's bytes with a new position or rotation.
 std::string withRecord(std::string fin, std::size_t record, const Point* position,
                        const std::array<float, 9>* rotation) {

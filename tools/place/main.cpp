@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
 #include "zo/track.h"
 
@@ -75,14 +75,4 @@ int place(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The scene reader and the loaders report their own lack of memory;
-    // what remains (the merge's records, the save's copy) is reported here,
-    // as they report it, naming the track.
-    try {
-        return place(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::printf("Error: Not enough memory to load '%s'.\n", argc > 2 ? argv[2] : "");
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 2, place); }

@@ -1,7 +1,6 @@
 // zoscene: shows a whole track in every 3-D tool, as one glTF scene of its
 // placed models, or as a map seen from above.
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/out_of_memory.h"
 #include "zo/track.h"
 #include "zo/track_map.h"
 
@@ -123,14 +123,4 @@ int scene(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The loaders report their own lack of memory; what remains (the scene's
-    // meshes and nodes as they are written) is reported here, as they
-    // report it, naming the track. Nothing is written: the save is undone.
-    try {
-        return scene(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::printf("Error: Not enough memory to load '%s'.\n", argc > 1 ? argv[1] : "");
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, scene); }
