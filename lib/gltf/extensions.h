@@ -23,8 +23,9 @@ bool decodesMeshopt();
 
 // Checks the required extensions of the file `bytes` of `form` and readies
 // its JSON for the reader where it uses what the reader would stumble on: a
-// meshopt fallback buffer that holds no bytes, or indices whose only data is
-// Draco's. Refuses (reported, naming `path`) a required extension the import
+// meshopt fallback buffer that holds no bytes, indices whose only data is
+// Draco's, or a '+' in a buffer's URI (which the reader would take for a
+// blank). Refuses (reported, naming `path`) a required extension the import
 // cannot honour. The readied file goes to `readied`, which stays empty when
 // the file needs no change; a file it cannot make sense of is left as it is,
 // for the reader to refuse.

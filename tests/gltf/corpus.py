@@ -105,9 +105,15 @@ class Gltf:
             self.doc["scenes"][0]["nodes"].append(index)
         return index
 
-    def save(self, path):
+    def save(self, path, buffer_file=None):
+        """The buffer embedded, or in `buffer_file` beside the file (its name
+        as the URI, as it is)."""
         doc = dict(self.doc)
-        if self.data:
+        if self.data and buffer_file:
+            doc["buffers"] = [{"byteLength": len(self.data), "uri": buffer_file}]
+            with open(os.path.join(os.path.dirname(path), buffer_file), "wb") as out:
+                out.write(self.data)
+        elif self.data:
             doc["buffers"] = [{"byteLength": len(self.data),
                                "uri": "data:application/octet-stream;base64," +
                                       base64.b64encode(bytes(self.data)).decode()}]
@@ -314,6 +320,26 @@ def hand_instanced(path):
     g.save(path)
 
 
+def hand_lamp_plus(path):
+    """A box beside a lamp (KHR_lights_punctual, required, as modellers write
+    a scene with a light) and a camera, its buffer in a file whose name holds
+    a '+' (a '+' of a URI, never a blank)."""
+    g = Gltf()
+    corners, indices = box_faces()
+    position = g.floats([c for p, _, _ in corners for c in p], "VEC3")
+    normal = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    g.node(mesh=g.mesh({"attributes": {"POSITION": position, "NORMAL": normal}, "indices": index}),
+           translation=[1, 0, 0])
+    g.doc["extensions"] = {"KHR_lights_punctual": {"lights": [
+        {"type": "spot", "color": [1, 0.9, 0.8], "intensity": 20, "spot": {"outerConeAngle": 0.6}}]}}
+    g.node(translation=[0, 3, 0], extensions={"KHR_lights_punctual": {"light": 0}})
+    g.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+    g.node(camera=0, translation=[0, 0, 5])
+    g.doc["extensionsUsed"] = g.doc["extensionsRequired"] = ["KHR_lights_punctual"]
+    g.save(path, buffer_file="lamp+box.bin")
+
+
 def hand_refused(folder):
     """Files the model cannot hold, each with the message zoimport gives."""
     out = []
@@ -347,7 +373,7 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced]
+        hand_degenerate, hand_instanced, hand_lamp_plus]
 
 
 # --- The check of zoimport's model against the reading.
@@ -440,6 +466,12 @@ def compare(source, expected, model):
 
 
 # --- Running it all.
+
+def glb_json(path):
+    data = open(path, "rb").read()
+    length = struct.unpack_from("<I", data, 12)[0]
+    return json.loads(data[20:20 + length])
+
 
 def node_tools(folder):
     """node, after finding the packages; the scripts are copied into `folder`
@@ -560,6 +592,11 @@ def main():
             run([blender, "-b", "--factory-startup", "--python",
                  os.path.join(HERE, "corpus_blender.py"), "--", folder])
             made = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".glb"))
+            # The case of a scene with a lamp: the exporter requires the lights'
+            # extension, which the import takes as adding nothing to the model.
+            if "KHR_lights_punctual" not in glb_json(os.path.join(folder, "blender_lamp.glb")).get(
+                    "extensionsRequired", []):
+                sys.exit("blender_lamp.glb does not require KHR_lights_punctual")
             sources = made + derive([p for p in made if "parented" in p or "linked" in p or
                                      "textured" in p], folder)
         else:

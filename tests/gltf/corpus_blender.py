@@ -11,6 +11,8 @@
 #   blender_ngon.glb       a cylinder with n-gon caps and a filled circle
 #   blender_colours.glb    a box with vertex colours
 #   blender_textured.glb   a box with a picture, and one solid face
+#   blender_lamp.glb       a box lit by a lamp, exported with its light
+#                          (which makes KHR_lights_punctual required)
 import math
 import os
 import sys
@@ -113,3 +115,8 @@ textured.data.materials.append(material)
 textured.data.materials.append(solid)
 textured.data.polygons[0].material_index = 1
 export("blender_textured.glb")
+
+fresh()
+box("lit", rotation=radians(0, 0, 10))
+bpy.ops.object.light_add(type="POINT", location=(2, 2, 3))
+export("blender_lamp.glb", export_lights=True)

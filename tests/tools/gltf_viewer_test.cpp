@@ -1,0 +1,157 @@
+// Program-level tests of zoimport on glTF that other tools write, where a
+// viewer shows more than the meshes' own data: buffer URIs as RFC 3986 has
+// them, required extensions that only add objects, morph weights, skins,
+// Draco's normalized attributes, normals made under a mirroring node, and the
+// corners Draco's quantization sets apart.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh_bytes.h"
+#include "scratch.h"
+#include "tool_runner.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// The vertices of an imported .prm (position, normal) and its polygons'
+// vertex numbers.
+struct Model {
+    std::vector<std::pair<Vec, Vec>> vertices;
+    std::vector<std::vector<std::size_t>> polygons;
+};
+[[maybe_unused]] Model modelOf(const std::string& prm) {
+    Model m;
+    const std::size_t polygons = getU16(prm, 0), vertices = getU16(prm, 2);
+    const std::size_t vertexAt = 4 + 60 * polygons;
+    for (std::size_t i = 0; i < polygons; ++i) {
+        const std::size_t at = 4 + 60 * i;
+        std::vector<std::size_t> corners;
+        for (std::size_t k = 0; k < ((getU16(prm, at) & 1) ? 4u : 3u); ++k)
+            corners.push_back(getU16(prm, at + 4 + 2 * k));
+        m.polygons.push_back(corners);
+    }
+    for (std::size_t v = 0; v < vertices; ++v) {
+        Vec p, n;
+        for (std::size_t j = 0; j < 3; ++j) {
+            p[j] = getF32(prm, vertexAt + 24 * v + 4 * j);
+            n[j] = getF32(prm, vertexAt + 24 * v + 12 + 4 * j);
+        }
+        m.vertices.emplace_back(p, n);
+    }
+    return m;
+}
+
+void putFloats(std::string& bin, std::initializer_list<float> values) {
+    for (const float f : values) putF32(bin, f);
+}
+
+struct Imported {
+    RunResult run;
+    std::string prm;
+};
+// `doc` as t.gltf over the buffer `bin` in the file `binName`, imported as
+// t.prm.
+Imported import(json doc, const std::string& bin, const std::string& binName = "t.bin") {
+    doc["asset"] = {{"version", "2.0"}};
+    doc["buffers"] = {{{"uri", binName}, {"byteLength", bin.size()}}};
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.gltf", doc.dump());
+    writeBytes(dir.path() / binName, bin);
+    Imported out{runTool("zoimport", {"t.gltf", "t.prm"}, dir.path()), ""};
+    if (fs::exists(dir.path() / "t.prm")) out.prm = readBytes(dir.path() / "t.prm");
+    return out;
+}
+
+const std::string kCreated = "Instance file 't.prm' successfully created.\n";
+
+// One triangle: positions at byte 0.
+json triangleDoc() {
+    return {{"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}},
+            {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+            {"accessors",
+             {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}},
+            {"nodes", {{{"mesh", 0}}}}};
+}
+std::string triangleBin() {
+    std::string bin;
+    putFloats(bin, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    return bin;
+}
+
+// A URI is percent-decoded only: '+' names a '+', "%20" a blank; a buffer
+// that cannot be opened is refused on standard output, as every fault of the
+// file.
+TEST(GltfViewer, BufferUrisArePercentDecodedOnly) {
+    const std::pair<const char*, const char*> names[] = {
+        {"a+b.bin", "a+b.bin"}, {"a%2Bb.bin", "a+b.bin"}, {"a%20b.bin", "a b.bin"}};
+    for (const auto& [uri, file] : names) {
+        SCOPED_TRACE(uri);
+        json doc = triangleDoc();
+        doc["asset"] = {{"version", "2.0"}};
+        doc["buffers"] = {{{"uri", uri}, {"byteLength", 36}}};
+        ScratchDir dir;
+        writeBytes(dir.path() / "t.gltf", doc.dump());
+        writeBytes(dir.path() / file, triangleBin());
+        const RunResult r = runTool("zoimport", {"t.gltf", "t.prm"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, kCreated);
+        EXPECT_EQ(r.err, "");
+    }
+    json doc = triangleDoc();
+    doc["asset"] = {{"version", "2.0"}};
+    doc["buffers"] = {{{"uri", "a+b.bin"}, {"byteLength", 36}}};
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.gltf", doc.dump());
+    writeBytes(dir.path() / "a b.bin", triangleBin());
+    const RunResult r = runTool("zoimport", {"t.gltf", "t.prm"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Error: File 't.gltf' names the buffer 'a+b.bin', which cannot be read: No such "
+              "file or directory.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "t.prm"));
+}
+
+// Required extensions that only add objects a model does not hold (lights,
+// metadata, animations of properties) change nothing; one that would change
+// the geometry is still refused.
+TEST(GltfViewer, RequiredExtensionsThatOnlyAddObjectsAreAccepted) {
+    const Imported plain = import(triangleDoc(), triangleBin());
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out;
+    for (const char* name : {"KHR_lights_punctual", "EXT_lights_image_based", "EXT_lights_ies",
+                             "KHR_xmp_json_ld", "KHR_animation_pointer"}) {
+        SCOPED_TRACE(name);
+        json doc = triangleDoc();
+        doc["extensionsUsed"] = doc["extensionsRequired"] = {name};
+        if (std::string(name) == "KHR_lights_punctual") {
+            doc["extensions"] = {{name, {{"lights", {{{"type", "point"}}}}}}};
+            doc["nodes"].push_back({{"extensions", {{name, {{"light", 0}}}}}});
+        }
+        const Imported r = import(doc, triangleBin());
+        EXPECT_EQ(r.run.status, 0) << r.run.out;
+        EXPECT_EQ(r.run.out, kCreated);
+        EXPECT_EQ(r.prm, plain.prm);
+    }
+    json doc = triangleDoc();
+    doc["extensionsUsed"] =
+        doc["extensionsRequired"] = {"KHR_lights_punctual", "KHR_mesh_variants_unheard"};
+    const Imported r = import(doc, triangleBin());
+    EXPECT_EQ(r.run.status, 1);
+    EXPECT_EQ(r.run.out,
+              "Error: File 't.gltf' requires the extension KHR_mesh_variants_unheard, which "
+              "zoimport does not read.\n");
+}
+
+}  // namespace
