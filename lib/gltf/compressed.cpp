@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -287,28 +288,60 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
                 if (!attribute || components < 1 || components > 4 ||
                     attribute->num_components() != components)
                     return notDecodable(path, "Draco");
-                const std::size_t elementSize = 4 * static_cast<std::size_t>(components);
-                if (points > budget / elementSize) return refuse(path, "is too large for a model");
-                // As floats, normalised integers made 0 to 1 (or -1 to 1) by
-                // the decoder, whatever the accessor declared.
-                std::vector<unsigned char> values(points * elementSize);
-                for (std::size_t p = 0; p < points; ++p) {
-                    float value[4] = {};
-                    const draco::AttributeValueIndex at =
-                        attribute->mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
-                    if (!attribute->ConvertValue<float>(at, static_cast<std::int8_t>(components),
-                                                        value))
-                        return notDecodable(path, "Draco");
-                    std::memcpy(values.data() + p * elementSize, value, elementSize);
-                }
-                budget -= values.size();
-                const int plainView = addPlainView(model, std::move(values));
                 tinygltf::Accessor& accessor =
                     model.accessors[static_cast<std::size_t>(used->second)];
-                accessor.bufferView = plainView;
+                // The values as the accessor declares them: its component
+                // type, normalized where it says so (the stream holds the
+                // integers as they are).
+                const int type = accessor.componentType;
+                const std::size_t size = type == TINYGLTF_COMPONENT_TYPE_BYTE ||
+                                                 type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                                             ? 1
+                                         : type == TINYGLTF_COMPONENT_TYPE_SHORT ||
+                                                 type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                             ? 2
+                                             : 4;
+                const std::size_t elementSize = size * static_cast<std::size_t>(components);
+                if (points > budget / elementSize) return refuse(path, "is too large for a model");
+                std::vector<unsigned char> values(points * elementSize);
+                for (std::size_t p = 0; p < points; ++p) {
+                    const draco::AttributeValueIndex at =
+                        attribute->mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
+                    unsigned char* out = values.data() + p * elementSize;
+                    const auto put = [&](auto value) {
+                        using T = std::remove_reference_t<decltype(value[0])>;
+                        if (!attribute->ConvertValue<T>(at, static_cast<std::int8_t>(components),
+                                                        value))
+                            return false;
+                        std::memcpy(out, value, elementSize);
+                        return true;
+                    };
+                    bool read;
+                    if (type == TINYGLTF_COMPONENT_TYPE_BYTE) {
+                        std::int8_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+                        std::uint8_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_SHORT) {
+                        std::int16_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+                        std::uint16_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+                        std::uint32_t value[4] = {};
+                        read = put(value);
+                    } else {
+                        float value[4] = {};
+                        read = put(value);
+                    }
+                    if (!read) return notDecodable(path, "Draco");
+                }
+                budget -= values.size();
+                accessor.bufferView = addPlainView(model, std::move(values));
                 accessor.byteOffset = 0;
-                accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-                accessor.normalized = false;
+                accessor.componentType = type;
                 accessor.count = points;
                 accessor.sparse.isSparse = false;
             }

@@ -340,6 +340,29 @@ def hand_lamp_plus(path):
     g.save(path, buffer_file="lamp+box.bin")
 
 
+def hand_normalized(path):
+    """A box of normalized integers, as KHR_mesh_quantization has them:
+    8-bit positions scaled by the node, 16-bit colours (as Blender writes
+    them), 8-bit texture coordinates; its Draco copy must read them the same."""
+    g = Gltf()
+    corners, indices = box_faces()
+    position = g.accessor(g.view(b"".join(struct.pack("<3bx", *(int(c * 254) for c in p))
+                                          for p, _, _ in corners)),
+                          5120, 24, "VEC3", normalized=True, min=[-1] * 3, max=[1] * 3)
+    normal = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    colour = g.accessor(g.view(b"".join(struct.pack("<4H", 2000 * i, 65535 - 2500 * i, 30000, 65535)
+                                        for i in range(24))), 5123, 24, "VEC4", normalized=True)
+    uv = g.accessor(g.view(b"".join(struct.pack("<2B2x", int(t[0] * 255), int(t[1] * 255))
+                                    for _, _, t in corners)), 5121, 24, "VEC2", normalized=True)
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    textured_materials(g, {"index": 0})
+    g.node(mesh=g.mesh({"attributes": {"POSITION": position, "NORMAL": normal, "COLOR_0": colour,
+                                       "TEXCOORD_0": uv}, "indices": index, "material": 0}),
+           scale=[2, 2, 2], translation=[0, 1, 0])
+    g.doc["extensionsUsed"] = g.doc["extensionsRequired"] = ["KHR_mesh_quantization"]
+    g.save(path)
+
+
 def hand_refused(folder):
     """Files the model cannot hold, each with the message zoimport gives."""
     out = []
@@ -373,7 +396,7 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced, hand_lamp_plus]
+        hand_degenerate, hand_instanced, hand_lamp_plus, hand_normalized]
 
 
 # --- The check of zoimport's model against the reading.
@@ -523,6 +546,20 @@ def derive(sources, folder):
     return out
 
 
+def derive_chain(sources, folder):
+    """glTF-Transform's quantize, then its draco, of `sources`: Draco over
+    normalized integers."""
+    out = []
+    for source in sources:
+        stem = os.path.splitext(os.path.basename(source))[0]
+        quantized = os.path.join(folder, "%s_quantized.glb" % stem)
+        target = os.path.join(folder, "%s_quantize_draco.glb" % stem)
+        run([GLTF_TRANSFORM, "quantize", source, quantized])
+        run([GLTF_TRANSFORM, "draco", quantized, target])
+        out.append(target)
+    return out
+
+
 def check(bin_dir, node, sources, refused, folder):
     zoimport = os.path.join(bin_dir, "zoimport")
     zoexport = os.path.join(bin_dir, "zoexport")
@@ -598,7 +635,8 @@ def main():
                     "extensionsRequired", []):
                 sys.exit("blender_lamp.glb does not require KHR_lights_punctual")
             sources = made + derive([p for p in made if "parented" in p or "linked" in p or
-                                     "textured" in p], folder)
+                                     "textured" in p or "colours" in p], folder)
+            sources += derive_chain([os.path.join(folder, "blender_colours.glb")], folder)
         else:
             made = []
             for make in HAND:
@@ -608,8 +646,10 @@ def main():
             run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
             made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb")]
             sources = made + derive([os.path.join(folder, f) for f in
-                                     ("hand_texture.gltf", "hand_mirrored.gltf",
-                                      "three_group.glb")], folder)
+                                     ("hand_texture.gltf", "hand_mirrored.gltf", "three_group.glb",
+                                      "hand_normalized.gltf")], folder)
+            sources += derive_chain([os.path.join(folder, f) for f in
+                                     ("hand_texture.gltf", "three_group.glb")], folder)
             refused = hand_refused(folder)
         check(bin_dir, node, sources, refused, folder)
 

@@ -9,7 +9,8 @@
 #   blender_modifiers.glb  a bevelled, arrayed and mirrored box, modifiers
 #                          applied on export
 #   blender_ngon.glb       a cylinder with n-gon caps and a filled circle
-#   blender_colours.glb    a box with vertex colours
+#   blender_colours.glb    a box with vertex colours, and one with byte colours
+#                          of its corners
 #   blender_textured.glb   a box with a picture, and one solid face
 #   blender_lamp.glb       a box lit by a lamp, exported with its light
 #                          (which makes KHR_lights_punctual required)
@@ -95,6 +96,11 @@ coloured = box("coloured", rotation=radians(0, 10, 0))
 colours = coloured.data.color_attributes.new("Col", "FLOAT_COLOR", "POINT")
 for i, item in enumerate(colours.data):
     item.color = ((i % 2) * 1.0, (i // 2 % 2) * 0.5, (i // 4) * 1.0, 1.0)
+# Byte colours of the corners, which the exporter writes as normalized
+# 16-bit numbers.
+corners = box("corners", location=(3, 0, 0)).data.color_attributes.new("Col", "BYTE_COLOR", "CORNER")
+for i, item in enumerate(corners.data):
+    item.color = ((i % 3) / 2, (i % 5) / 4, 1.0 - (i % 7) / 6, 1.0)
 export("blender_colours.glb")
 
 fresh()

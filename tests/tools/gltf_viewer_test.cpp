@@ -31,7 +31,7 @@ struct Model {
     std::vector<std::pair<Vec, Vec>> vertices;
     std::vector<std::vector<std::size_t>> polygons;
 };
-[[maybe_unused]] Model modelOf(const std::string& prm) {
+Model modelOf(const std::string& prm) {
     Model m;
     const std::size_t polygons = getU16(prm, 0), vertices = getU16(prm, 2);
     const std::size_t vertexAt = 4 + 60 * polygons;
@@ -152,6 +152,62 @@ TEST(GltfViewer, RequiredExtensionsThatOnlyAddObjectsAreAccepted) {
     EXPECT_EQ(r.run.out,
               "Error: File 't.gltf' requires the extension KHR_mesh_variants_unheard, which "
               "zoimport does not read.\n");
+}
+
+bool near(const Vec& a, const Vec& b, double tolerance = 1e-5) {
+    return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance &&
+           std::fabs(a[2] - b[2]) <= tolerance;
+}
+
+// A box of normalized integers (8-bit positions under a scale, 16-bit
+// colours, 8-bit texture coordinates; tests/fixtures/gltf/box-normalized.gltf,
+// tests/gltf/corpus.py's hand_normalized) and glTF-Transform 4.5.1's draco of
+// it (box-normalized-draco.glb): the same model, within Draco's precision.
+TEST(GltfViewer, DracoReadsNormalizedIntegersAsDeclared) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "this build has no Draco decoder";
+    ScratchDir dir;
+    for (const char* name : {"box-normalized.gltf", "box-normalized-draco.glb"})
+        writeBytes(dir.path() / name, readBytes(std::string(ZO_FIXTURES) + "/gltf/" + name));
+    ASSERT_EQ(runTool("zoimport", {"box-normalized.gltf", "plain.prm"}, dir.path()).status, 0);
+    const RunResult r = runTool("zoimport", {"box-normalized-draco.glb", "draco.prm"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string plain = readBytes(dir.path() / "plain.prm");
+    const std::string draco = readBytes(dir.path() / "draco.prm");
+    const Model p = modelOf(plain), d = modelOf(draco);
+    ASSERT_EQ(p.polygons.size(), 12u);
+    ASSERT_EQ(d.polygons.size(), 12u);
+    // Each polygon of the plain box has one in the Draco copy with its
+    // corners (from any first one), colours and texture coordinates.
+    for (std::size_t i = 0; i < 12; ++i) {
+        bool found = false;
+        for (std::size_t j = 0; j < 12 && !found; ++j)
+            for (std::size_t shift = 0; shift < 3 && !found; ++shift) {
+                bool same = true;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::size_t l = (k + shift) % 3;
+                    same = same && near(p.vertices[p.polygons[i][k]].first,
+                                        d.vertices[d.polygons[j][l]].first, 1e-3);
+                    for (std::size_t b = 0; b < 4; ++b)  // colour, then u, v
+                        same = same && std::abs(static_cast<int>(static_cast<unsigned char>(
+                                                    plain[4 + 60 * i + 12 + 4 * k + b])) -
+                                                static_cast<int>(static_cast<unsigned char>(
+                                                    draco[4 + 60 * j + 12 + 4 * l + b]))) <= 1;
+                    same = same &&
+                           std::fabs(getF32(plain, 4 + 60 * i + 28 + 8 * k) -
+                                     getF32(draco, 4 + 60 * j + 28 + 8 * l)) < 1e-3 &&
+                           std::fabs(getF32(plain, 4 + 60 * i + 32 + 8 * k) -
+                                     getF32(draco, 4 + 60 * j + 32 + 8 * l)) < 1e-3;
+                }
+                found = same;
+            }
+        EXPECT_TRUE(found) << "polygon " << i;
+    }
+    // Not the raw integers: the box spans 4 units (2 of the normalized
+    // bytes' -1 to 1, scaled by 2).
+    double largest = 0;
+    for (const auto& [position, normal] : d.vertices)
+        for (const double c : position) largest = std::max(largest, std::fabs(c));
+    EXPECT_NEAR(largest, 3, 1e-2);
 }
 
 }  // namespace
