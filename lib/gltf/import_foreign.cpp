@@ -137,7 +137,7 @@ std::uint32_t keyBits(float f) {
     return bits;
 }
 
-Point transformPoint(const Matrix& m, const Point& p) {
+Point transformPoint(const Matrix& m, const Vec3d& p) {
     return {static_cast<float>(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
             static_cast<float>(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
             static_cast<float>(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14])};
@@ -179,6 +179,11 @@ Point unitOf(const Vec3d& v, const Point& fallback) {
     return {static_cast<float>(v.x / length), static_cast<float>(v.y / length),
             static_cast<float>(v.z / length)};
 }
+
+// A normal the import made, with no component -0: the sign of a zero
+// depends on the order of the corners a triangle's edges start at, and the
+// same normal is always written the same.
+Point madeNormal(const Point& n) { return {n.x + 0.0f, n.y + 0.0f, n.z + 0.0f}; }
 
 // Slots for the glTF vertices one placement's corners use: a table over all
 // of a primitive's vertices while they are few beside its corners, else a
@@ -274,40 +279,61 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
     return quads;
 }
 
-}  // namespace
+Vec3d cross(const Point& a, const Point& b, const Point& c) {
+    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+}
 
-bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
+// How a gathering goes: done, refused (reported), or past a model's
+// vertices (not reported, for the caller to try again otherwise).
+enum class Gathered { Done, Refused, TooManyVertices };
+
+// What a gathering of the triangles makes.
+struct Gathering {
+    std::vector<MeshPolygon> polygons;
+    std::vector<MeshVertex> vertices;
+    std::size_t flatTriangles = 0;
+    bool madeNormals = false;  // a primitive without normals was placed
+};
+
+// One gathering of every placed triangle into polygons and vertices.
+// Normals a primitive lacks are flat (each triangle's own), or with `smooth`
+// the sum of the area-weighted normals of the triangles at a position.
+Gathered gather(const tinygltf::Model& model, const std::string& path, bool smooth, Gathering& g) {
+    g = Gathering{};
     bool anyMesh;
     bool beyond;
     const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
     const auto tooManyPlacements = [&path]() {
-        return refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
-                                " times; a model holds at most 65535 polygons");
+        refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
+                         " times; a model holds at most 65535 polygons");
+        return Gathered::Refused;
     };
     if (beyond) return tooManyPlacements();
-    if (!anyMesh) return refuse(path, "holds no mesh");
+    if (!anyMesh) return refuse(path, "holds no mesh"), Gathered::Refused;
     MaterialTable materials(model);
-    std::vector<MeshPolygon> polygons;
-    std::vector<MeshVertex> vertices;
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
     GatherLimit limit(path);
-    std::size_t flatTriangles = 0;
     std::size_t placements = 0;  // every instance one
     const tinygltf::Node* instancedNode = nullptr;
     std::vector<Matrix> instances;
+    bool gotVertices = true;
     for (const PlacedPrimitive& p : placed) {
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
         PrimitiveData d;
-        if (!readPrimitive(model, *p.primitive, path, limit, d, traits.uvSet)) return false;
+        if (!readPrimitive(model, *p.primitive, path, limit, d, traits.uvSet))
+            return Gathered::Refused;
+        if (!d.hasNormal) g.madeNormals = true;
         if (p.node != instancedNode) {
             instancedNode = p.node;
-            if (!instancesOf(model, *p.node, path, instances)) return false;
+            if (!instancesOf(model, *p.node, path, instances)) return Gathered::Refused;
         }
         // Each instance past the first places the primitive once more.
         const std::size_t copies = std::max<std::size_t>(instances.size(), 1);
         if (copies > kMaxPlacements - placements) return tooManyPlacements();
         placements += copies;
-        if (copies > 1 && !limit.admit(d.triangleCount, copies - 1)) return false;
+        if (copies > 1 && !limit.admit(d.triangleCount, copies - 1)) return Gathered::Refused;
         // The glTF vertices the corners use, each given a slot in order of
         // first use; only those are read.
         const std::size_t cornerCount = 3 * d.triangleCount;
@@ -320,56 +346,63 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
 
         // One placement of the primitive: its triangles, moved by `transform`.
         const auto place = [&](const Matrix& transform) {
-            // Positions and normals in the game's space, one per slot.
+            // Positions and normals in glTF's world, one per slot, and
+            // whether the transform of each mirrors.
             std::vector<Point> positions(used.size());
             std::vector<Point> normals(used.size());
+            std::vector<char> mirrors(used.size(), 0);
             for (std::size_t s = 0; s < used.size(); ++s) {
-                const Point local = readPoint(d.position, used[s]);
-                if (!finite(local)) return refuse(path, kNotFinite);
-                positions[s] = transformPoint(transform, local);
-                if (!finite(positions[s])) return refuse(path, kNotFinite);
+                const Point base = readPoint(d.position, used[s]);
+                if (!finite(base)) return refuse(path, kNotFinite);
+                Vec3d local{base.x, base.y, base.z};
+                Vec3d normal{0, 1, 0};
+                if (d.hasNormal) {
+                    const Point n = readPoint(d.normal, used[s]);
+                    normal = {n.x, n.y, n.z};
+                }
+                const Matrix& m = transform;
+                positions[s] = transformPoint(m, local);
+                if (!finite(positions[s]) || !std::isfinite(normal.x) || !std::isfinite(normal.y) ||
+                    !std::isfinite(normal.z))
+                    return refuse(path, kNotFinite);
+                normals[s] = unitOf(transformNormal(m, normal), {0, 1, 0});
+                mirrors[s] = determinant(m) < 0;
             }
-            std::vector<Vec3d> sums;
-            if (!d.hasNormal) {
-                // Each vertex gets the sum of its triangles' area-weighted normals.
-                sums.assign(used.size(), Vec3d{0, 0, 0});
+            // Made normals, smooth: the sum of the area-weighted front
+            // normals of the triangles at each position.
+            std::unordered_map<VertexKey, Vec3d, VertexKeyHash> sums;
+            const auto positionKey = [&](std::uint32_t slot) {
+                const Point& q = positions[slot];
+                return VertexKey{{keyBits(q.x), keyBits(q.y), keyBits(q.z), 0, 0, 0}};
+            };
+            // A triangle's front normal: glTF's front turns counter-clockwise,
+            // and clockwise where its transform mirrors.
+            const auto frontNormal = [&](std::size_t t) {
+                const std::uint32_t a = cornerSlot[3 * t], b = cornerSlot[3 * t + 1],
+                                    c = cornerSlot[3 * t + 2];
+                Vec3d f = cross(positions[a], positions[b], positions[c]);
+                if (mirrors[a]) f = {-f.x, -f.y, -f.z};
+                return f;
+            };
+            if (!d.hasNormal && smooth) {
                 for (std::size_t t = 0; t < d.triangleCount; ++t) {
-                    const std::uint32_t c[3] = {cornerSlot[3 * t], cornerSlot[3 * t + 1],
-                                                cornerSlot[3 * t + 2]};
-                    const Point& a = positions[c[0]];
-                    const Point& b = positions[c[1]];
-                    const Point& e = positions[c[2]];
-                    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-                    const Vec3d e2{double(e.x) - a.x, double(e.y) - a.y, double(e.z) - a.z};
-                    const Vec3d f{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                                  e1.x * e2.y - e1.y * e2.x};
-                    for (const std::uint32_t k : c) {
-                        sums[k].x += f.x;
-                        sums[k].y += f.y;
-                        sums[k].z += f.z;
+                    const Vec3d f = frontNormal(t);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        Vec3d& sum = sums[positionKey(cornerSlot[3 * t + k])];
+                        sum.x += f.x;
+                        sum.y += f.y;
+                        sum.z += f.z;
                     }
                 }
             }
-            for (std::size_t s = 0; s < used.size(); ++s) {
-                Vec3d n;
-                if (d.hasNormal) {
-                    const Point local = readPoint(d.normal, used[s]);
-                    if (!finite(local)) return refuse(path, kNotFinite);
-                    n = transformNormal(transform, {local.x, local.y, local.z});
-                } else {
-                    n = sums[s];
-                }
-                normals[s] = unitOf(n, {0, 1, 0});
-            }
-            // glTF's front face turns counter-clockwise, and clockwise where
-            // the transform mirrors; a model's polygon lists its corners the
-            // other way round (as zoexport reads them), so a triangle's last
-            // two corners change places unless its placement mirrors.
-            const bool mirrored = determinant(transform) < 0;
+            // A model's polygon lists its corners the other way round from
+            // glTF's front (as zoexport reads them), so a triangle's last two
+            // corners change places unless its placement mirrors.
             std::vector<int> gameIndex(used.size(), -1);
             for (std::size_t t = 0; t < d.triangleCount; ++t) {
                 if (quads[t].role == QuadCorners::kSecond) continue;
                 const bool quad = quads[t].role == QuadCorners::kFirst;
+                const bool mirrored = mirrors[cornerSlot[3 * t]] != 0;
                 std::uint32_t corner[4];  // glTF vertices
                 std::uint32_t slot[4];
                 if (quad) {
@@ -391,29 +424,42 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                     // A triangle of no area shows nothing; the game's own files
                     // have none.
                     if (flat(positions[slot[0]], positions[slot[1]], positions[slot[2]])) {
-                        ++flatTriangles;
+                        ++g.flatTriangles;
                         continue;
                     }
                 }
+                // Made flat normals: the triangle's own (a quad's, its first
+                // triangle's), at each of its corners.
+                const bool ownNormal = !d.hasNormal && !smooth;
+                const Point faceNormal =
+                    ownNormal ? madeNormal(unitOf(frontNormal(t), {0, 1, 0})) : Point{};
                 MeshPolygon polygon{};
                 polygon.flags =
                     static_cast<std::uint16_t>(traits.flags | (quad ? MeshPolygon::kQuad : 0));
                 polygon.texture = p.invisible ? MeshPolygon::kTextureInvisible : traits.texture;
                 for (int k = 0; k < (quad ? 4 : 3); ++k) {
                     const std::uint32_t s = slot[k];
-                    if (gameIndex[s] < 0) {
+                    if (ownNormal || gameIndex[s] < 0) {
+                        Point normal = normals[s];
+                        if (ownNormal) {
+                            normal = faceNormal;
+                        } else if (!d.hasNormal) {
+                            normal = madeNormal(unitOf(sums[positionKey(s)], {0, 1, 0}));
+                        }
                         const Point position = turned(positions[s]);
-                        const Point normal = turned(normals[s]);
+                        normal = turned(normal);
                         VertexKey key{{keyBits(position.x), keyBits(position.y),
                                        keyBits(position.z), keyBits(normal.x), keyBits(normal.y),
                                        keyBits(normal.z)}};
                         const auto [it, added] =
-                            known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
+                            known.try_emplace(key, static_cast<std::uint16_t>(g.vertices.size()));
                         if (added) {
-                            if (vertices.size() >= kMaxCount)
-                                return refuse(path, tooMany("vertices"));
-                            vertices.emplace_back();
-                            setVertex(vertices.back(), position, normal);
+                            if (g.vertices.size() >= kMaxCount) {
+                                gotVertices = false;
+                                return false;
+                            }
+                            g.vertices.emplace_back();
+                            setVertex(g.vertices.back(), position, normal);
                         }
                         gameIndex[s] = it->second;
                     }
@@ -425,33 +471,58 @@ bool importForeign(const tinygltf::Model& model, const std::string& path, Instan
                     polygon.color[k] = *color;
                     polygon.uv[k] = uv;
                 }
-                if (polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
-                polygons.push_back(polygon);
+                if (g.polygons.size() >= kMaxCount) return refuse(path, tooMany("polygons"));
+                g.polygons.push_back(polygon);
             }
             return true;
         };
 
+        const auto failed = [&gotVertices]() {
+            return gotVertices ? Gathered::Refused : Gathered::TooManyVertices;
+        };
         if (instances.empty()) {
-            if (!place(p.transform)) return false;
+            if (!place(p.transform)) return failed();
         } else {
             // An instance's transform applies first, then its node's.
             for (const Matrix& instance : instances)
-                if (!place(multiply(p.transform, instance))) return false;
+                if (!place(multiply(p.transform, instance))) return failed();
         }
     }
-    mesh.polygonCount = static_cast<std::uint16_t>(polygons.size());
-    mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
+    return Gathered::Done;
+}
+
+}  // namespace
+
+bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
+    Gathering g;
+    // Made normals flat; where that passes what a model holds, smooth.
+    bool smoothed = false;
+    Gathered result = gather(model, path, false, g);
+    if (result == Gathered::TooManyVertices && g.madeNormals) {
+        smoothed = true;
+        result = gather(model, path, true, g);
+    }
+    if (result == Gathered::TooManyVertices) return refuse(path, tooMany("vertices"));
+    if (result != Gathered::Done) return false;
+    mesh.polygonCount = static_cast<std::uint16_t>(g.polygons.size());
+    mesh.vertexCount = static_cast<std::uint16_t>(g.vertices.size());
     mesh.allocate();
-    std::copy(polygons.begin(), polygons.end(), mesh.polygons.get());
+    std::copy(g.polygons.begin(), g.polygons.end(), mesh.polygons.get());
     std::fill_n(mesh.extraValue.get(), mesh.polygonCount, 0u);
     std::fill_n(mesh.surfaceType.get(), mesh.polygonCount, 0);
-    std::copy(vertices.begin(), vertices.end(), mesh.vertices.get());
-    if (flatTriangles == 1) {
+    std::copy(g.vertices.begin(), g.vertices.end(), mesh.vertices.get());
+    if (smoothed) {
+        reportMessage(
+            "Warning: File '%s' has triangles without normals, whose flat normals would take "
+            "more than 65535 vertices; they are made smooth.\n",
+            path.c_str());
+    }
+    if (g.flatTriangles == 1) {
         reportMessage("Warning: File '%s' holds 1 triangle of no area; it is left out.\n",
                       path.c_str());
-    } else if (flatTriangles > 1) {
+    } else if (g.flatTriangles > 1) {
         reportMessage("Warning: File '%s' holds %zu triangles of no area; they are left out.\n",
-                      path.c_str(), flatTriangles);
+                      path.c_str(), g.flatTriangles);
     }
     return true;
 }

@@ -340,6 +340,31 @@ def hand_lamp_plus(path):
     g.save(path, buffer_file="lamp+box.bin")
 
 
+def box_mesh(g, normals=True, **more):
+    """A unit box's primitive (24 corners, 36 indices), with or without
+    normals, `more` added to its attributes."""
+    corners, indices = box_faces()
+    attributes = {"POSITION": g.floats([c for p, _, _ in corners for c in p], "VEC3")}
+    if normals:
+        attributes["NORMAL"] = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    attributes.update(more)
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    return {"attributes": attributes, "indices": index}
+
+
+def hand_made_normals(path):
+    """A box without normals (glTF's flat ones, each face its own) plain,
+    mirrored in x, mirrored by a matrix and turned: the normals follow the
+    front face, which a mirroring node turns round."""
+    g = Gltf()
+    mesh = g.mesh(box_mesh(g, normals=False))
+    g.node(mesh=mesh, rotation=quaternion((0, 0, 1), 20))
+    g.node(mesh=mesh, translation=[2, 0, 0], scale=[-1, 1, 1])
+    g.node(mesh=mesh, matrix=[1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, -2, 0, 0, 3, 0, 1])
+    g.node(mesh=mesh, translation=[0, 0, 4], rotation=quaternion((1, 1, 0), 50), scale=[1, 2, 1])
+    g.save(path)
+
+
 def hand_normalized(path):
     """A box of normalized integers, as KHR_mesh_quantization has them:
     8-bit positions scaled by the node, 16-bit colours (as Blender writes
@@ -361,6 +386,46 @@ def hand_normalized(path):
            scale=[2, 2, 2], translation=[0, 1, 0])
     g.doc["extensionsUsed"] = g.doc["extensionsRequired"] = ["KHR_mesh_quantization"]
     g.save(path)
+
+
+COLLADA_BOXES = """<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="box" name="box"><mesh>
+<source id="box-p"><float_array id="box-pa" count="24">
+-0.5 -0.5 -0.5 0.5 -0.5 -0.5 0.5 0.5 -0.5 -0.5 0.5 -0.5 -0.5 -0.5 0.5 0.5 -0.5 0.5 0.5 0.5 0.5 -0.5 0.5 0.5
+</float_array><technique_common><accessor source="#box-pa" count="8" stride="3"><param name="X"
+type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor>
+</technique_common></source>
+<vertices id="box-v"><input semantic="POSITION" source="#box-p"/></vertices>
+<triangles count="12"><input semantic="VERTEX" source="#box-v" offset="0"/>
+<p>0 2 1 0 3 2 4 5 6 4 6 7 0 1 5 0 5 4 2 3 7 2 7 6 1 2 6 1 6 5 0 4 7 0 7 3</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="scene">
+<node id="plain"><instance_geometry url="#box"/></node>
+<node id="mirrored"><translate>3 0 0</translate><rotate>0 0 1 20</rotate><scale>-1 1 1</scale>
+<instance_geometry url="#box"/></node>
+<node id="turned"><translate>0 3 1</translate><rotate>1 0 0 30</rotate><scale>1 2 0.5</scale>
+<instance_geometry url="#box"/></node>
+</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+"""
+
+
+def assimp_instances(folder):
+    """assimp's glTF of a COLLADA scene: one box without normals instanced
+    three times, once mirrored. Nothing without assimp."""
+    assimp = shutil.which("assimp")
+    if assimp is None:
+        print("assimp is not installed (apt-get install assimp-utils): its COLLADA case left out")
+        return []
+    source = os.path.join(folder, "boxes.dae")
+    with open(source, "w") as out:
+        out.write(COLLADA_BOXES)
+    target = os.path.join(folder, "assimp_instances.glb")
+    run([assimp, "export", source, target, "-fglb2"])
+    return [target]
 
 
 def hand_refused(folder):
@@ -396,7 +461,7 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced, hand_lamp_plus, hand_normalized]
+        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_normalized]
 
 
 # --- The check of zoimport's model against the reading.
@@ -645,6 +710,7 @@ def main():
                 made.append(path)
             run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
             made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb")]
+            made += assimp_instances(folder)
             sources = made + derive([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "hand_mirrored.gltf", "three_group.glb",
                                       "hand_normalized.gltf")], folder)

@@ -5,14 +5,15 @@
 //   node corpus_read.mjs FILE...
 //
 // Every triangle of the default scene (else the first), each instance of an
-// instanced node apart, with its corners in the order that faces the viewer
-// (glTF's counter-clockwise, clockwise under a mirroring transform), their
-// positions and normals through the node's world transform (normals through
-// its inverse transpose, then of unit length; a primitive without normals
-// gets the sum of its triangles' area-weighted normals at each vertex), the
-// texture coordinates of the set the base colour texture names, through its
-// texture transform, the colours as the game's ARGB words, and the material.
-// Triangles of no area are counted, not listed.
+// instanced node apart, as glTF 2.0 defines what it shows, through its node's
+// world transform. A triangle's corners come in the order that faces the
+// viewer: glTF's counter-clockwise, clockwise where its transform mirrors;
+// normals through the inverse transpose of the transform, then of unit
+// length; a primitive without normals gets flat ones, each triangle its
+// front face's. Texture
+// coordinates of the set the base colour texture names, through its texture
+// transform; colours as the game's ARGB words; the material. Triangles of no
+// area are counted, not listed.
 import fs from 'fs';
 import { NodeIO } from '@gltf-transform/core';
 import { ALL_EXTENSIONS } from '@gltf-transform/extensions';
@@ -134,26 +135,24 @@ async function describe(file) {
     const scene = root.getDefaultScene() || root.listScenes()[0];
     const triangles = [];
     let degenerate = 0;
-    const place = (mesh, world) => {
-        const normalOf = normalMatrix(world);
-        const mirrored = determinant(world) < 0;
+    // `node` places `mesh` through `world`.
+    const place = (node, mesh, world) => {
         for (const primitive of mesh.listPrimitives()) {
             const positions = primitive.getAttribute('POSITION');
             const normals = primitive.getAttribute('NORMAL');
             const corners = triangleCorners(primitive);
+            const local = (v) => [positions.getElement(v, [0, 0, 0]),
+                                  normals ? normals.getElement(v, [0, 0, 0]) : null];
+            const matrixOf = () => world;
             const where = [];
-            for (let v = 0; v < positions.getCount(); ++v)
-                where.push(point(world, positions.getElement(v, [0, 0, 0])));
-            let normal;
-            if (normals) {
-                normal = (v) => unit(normalOf(normals.getElement(v, [0, 0, 0])));
-            } else {
-                const sums = where.map(() => [0, 0, 0]);
-                for (const c of corners) {
-                    const f = cross(sub(where[c[1]], where[c[0]]), sub(where[c[2]], where[c[0]]));
-                    for (const k of c) for (let j = 0; j < 3; ++j) sums[k][j] += f[j];
-                }
-                normal = (v) => unit(sums[v]);
+            const normal = [];
+            const mirrors = [];
+            for (let v = 0; v < positions.getCount(); ++v) {
+                const m = matrixOf(v);
+                const [p, n] = local(v);
+                where.push(point(m, p));
+                normal.push(n ? unit(normalMatrix(m)(n)) : null);
+                mirrors.push(determinant(m) < 0);
             }
             const uv = uvReader(primitive);
             const color = colorReader(primitive);
@@ -164,11 +163,13 @@ async function describe(file) {
                     ++degenerate;
                     continue;
                 }
-                const front = mirrored ? [c[0], c[2], c[1]] : c;
+                const front = mirrors[c[0]] ? [c[0], c[2], c[1]] : c;
+                const flat = unit(cross(sub(where[front[1]], where[front[0]]),
+                                        sub(where[front[2]], where[front[0]])));
                 triangles.push({
                     material: material ? materials.indexOf(material) : -1,
                     corners: front.map((v) => ({
-                        p: game(where[v]), n: game(normal(v)), uv: uv(v), c: color(v),
+                        p: game(where[v]), n: game(normal[v] || flat), uv: uv(v), c: color(v),
                     })),
                 });
             }
@@ -180,7 +181,7 @@ async function describe(file) {
         const world = node.getWorldMatrix();
         const instancing = node.getExtension('EXT_mesh_gpu_instancing');
         if (!instancing) {
-            place(mesh, world);
+            place(node, mesh, world);
             return;
         }
         const t = instancing.getAttribute('TRANSLATION');
@@ -191,7 +192,7 @@ async function describe(file) {
             const local = compose(t ? t.getElement(i, [0, 0, 0]) : [0, 0, 0],
                                   r ? r.getElement(i, [0, 0, 0, 0]) : [0, 0, 0, 1],
                                   s ? s.getElement(i, [0, 0, 0]) : [1, 1, 1]);
-            place(mesh, multiply(world, local));
+            place(node, mesh, multiply(world, local));
         }
     });
     return {

@@ -159,6 +159,96 @@ bool near(const Vec& a, const Vec& b, double tolerance = 1e-5) {
            std::fabs(a[2] - b[2]) <= tolerance;
 }
 
+// Normals a primitive lacks are flat, each triangle its own, and face its
+// front, which a mirroring node turns round: two triangles folded along
+// their shared edge keep six vertices, and each polygon's corners turn
+// clockwise seen from where its normal points (the model's front).
+TEST(GltfViewer, MadeNormalsAreFlatAndFollowTheFront) {
+    std::string bin;
+    putFloats(bin, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1});
+    bin += std::string("\0\1\2\1\3\2", 6);
+    const json doc = {
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteLength", 48}},
+          {{"buffer", 0}, {"byteOffset", 48}, {"byteLength", 6}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
+          {{"bufferView", 1}, {"componentType", 5121}, {"count", 6}, {"type", "SCALAR"}}}}};
+    const std::pair<const char*, json> placements[] = {
+        {"plain", json::object()},
+        {"mirrored in x", {{"scale", {-1, 1, 1}}}},
+        {"mirrored by a matrix", {{"matrix", {1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, -2, 0, 0, 3, 0, 1}}}},
+    };
+    for (const auto& [name, placement] : placements) {
+        SCOPED_TRACE(name);
+        json d = doc;
+        json node = placement;
+        node["mesh"] = 0;
+        d["nodes"] = {node};
+        const Imported r = import(d, bin);
+        ASSERT_EQ(r.run.status, 0) << r.run.out;
+        const Model m = modelOf(r.prm);
+        ASSERT_EQ(m.polygons.size(), 2u);
+        EXPECT_EQ(m.vertices.size(), 6u);
+        for (const auto& polygon : m.polygons) {
+            const Vec& a = m.vertices[polygon[0]].first;
+            const Vec& b = m.vertices[polygon[1]].first;
+            const Vec& c = m.vertices[polygon[2]].first;
+            const Vec e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const Vec e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const Vec face{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+            const double length =
+                std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+            for (const std::size_t v : polygon) {
+                // Clockwise from the front: the corners' turn is against the
+                // normal, which is the face's own.
+                const Vec& n = m.vertices[v].second;
+                EXPECT_NEAR(n[0] * face[0] + n[1] * face[1] + n[2] * face[2], -length,
+                            1e-5 * length);
+            }
+        }
+    }
+}
+
+// Where flat normals would take more vertices than a model holds (a bumpy
+// grid of 65522 triangles without normals, over 33124 positions), they are
+// made smooth, with a warning: one vertex a position.
+TEST(GltfViewer, MadeNormalsTooManyForFlatAreSmooth) {
+    constexpr int n = 181;
+    std::string bin;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            putFloats(bin, {static_cast<float>(i), static_cast<float>((i * j) % 7) * 0.1f,
+                            static_cast<float>(j)});
+    const std::size_t positions = bin.size();
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t a = static_cast<std::uint32_t>(j * (n + 1) + i), b = a + 1,
+                                c = a + n + 1, d = c + 1;
+            for (const std::uint32_t v : {a, c, b, b, c, d}) putU32(bin, v);
+        }
+    const json doc = {
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteLength", positions}},
+          {{"buffer", 0}, {"byteOffset", positions}, {"byteLength", bin.size() - positions}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 33124}, {"type", "VEC3"}},
+          {{"bufferView", 1}, {"componentType", 5125}, {"count", 6 * n * n}, {"type", "SCALAR"}}}},
+        {"nodes", {{{"mesh", 0}}}}};
+    const Imported r = import(doc, bin);
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    EXPECT_EQ(r.run.out,
+              "Warning: File 't.gltf' has triangles without normals, whose flat normals would "
+              "take more than 65535 vertices; they are made smooth.\n" +
+                  kCreated);
+    const Model m = modelOf(r.prm);
+    EXPECT_EQ(m.polygons.size(), 65522u);
+    EXPECT_EQ(m.vertices.size(), 33124u);
+}
+
 // A box of normalized integers (8-bit positions under a scale, 16-bit
 // colours, 8-bit texture coordinates; tests/fixtures/gltf/box-normalized.gltf,
 // tests/gltf/corpus.py's hand_normalized) and glTF-Transform 4.5.1's draco of
