@@ -277,6 +277,8 @@ bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budg
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
             use(primitive.indices);
             for (const auto& [name, index] : primitive.attributes) use(index);
+            for (const auto& target : primitive.targets)
+                for (const auto& [name, index] : target) use(index);
         }
     for (const tinygltf::Node& node : model.nodes) {
         const auto it = node.extensions.find("EXT_mesh_gpu_instancing");

@@ -285,6 +285,48 @@ Vec3d cross(const Point& a, const Point& b, const Point& c) {
     return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
 }
 
+// The morph targets a placement weighs: each target's positions and normals
+// with its weight (the node's weights, else its mesh's; none for a weight of
+// zero).
+struct WeightedTarget {
+    double weight;
+    Elements position, normal;
+    bool hasPosition = false, hasNormal = false;
+};
+
+// Applying a morph target costs a read of each of its vertices a placement
+// uses; the import does at most so many in all, 64 targets at every corner a
+// model may have.
+constexpr std::size_t kMaxMorphReads = 64 * kMaxCorners;
+
+bool weightedTargets(const tinygltf::Model& model, const PlacedPrimitive& p, const PrimitiveData& d,
+                     const std::string& path, std::vector<WeightedTarget>& out) {
+    out.clear();
+    const std::vector<double>* weights = &p.node->weights;
+    if (weights->empty() && p.node->mesh >= 0 &&
+        static_cast<std::size_t>(p.node->mesh) < model.meshes.size())
+        weights = &model.meshes[static_cast<std::size_t>(p.node->mesh)].weights;
+    const auto& targets = p.primitive->targets;
+    for (std::size_t t = 0; t < targets.size() && t < weights->size(); ++t) {
+        const double w = (*weights)[t];
+        if (!std::isfinite(w)) return refuse(path, kNotFinite);
+        if (w == 0) continue;
+        WeightedTarget target{w, {}, {}};
+        std::string why;
+        for (const auto& [name, index] : targets[t]) {
+            const bool position = name == "POSITION";
+            if (!position && (name != "NORMAL" || !d.hasNormal)) continue;
+            Elements& e = position ? target.position : target.normal;
+            if (!viewAccessor(model, index, e, why)) return refuse(path, why);
+            if (e.components != 3 || e.count != d.vertexCount)
+                return refuse(path, "has a morph target of the wrong shape");
+            (position ? target.hasPosition : target.hasNormal) = true;
+        }
+        if (target.hasPosition || target.hasNormal) out.push_back(target);
+    }
+    return true;
+}
+
 // How a gathering goes: done, refused (reported), or past a model's
 // vertices (not reported, for the caller to try again otherwise).
 enum class Gathered { Done, Refused, TooManyVertices };
@@ -316,8 +358,10 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
     GatherLimit limit(path);
     std::size_t placements = 0;  // every instance one
+    std::size_t morphReads = 0;
     const tinygltf::Node* instancedNode = nullptr;
     std::vector<Matrix> instances;
+    std::vector<WeightedTarget> targets;
     bool gotVertices = true;
     for (const PlacedPrimitive& p : placed) {
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
@@ -325,6 +369,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
         if (!readPrimitive(model, *p.primitive, path, limit, d, traits.uvSet))
             return Gathered::Refused;
         if (!d.hasNormal) g.madeNormals = true;
+        if (!weightedTargets(model, p, d, path, targets)) return Gathered::Refused;
         if (p.node != instancedNode) {
             instancedNode = p.node;
             if (!instancesOf(model, *p.node, path, instances)) return Gathered::Refused;
@@ -343,6 +388,15 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
             cornerSlot[c] = slots.slotOf(cornerIndex(d, c));
         const std::vector<std::uint32_t> used = slots.vertices();
         const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
+        if (!targets.empty()) {
+            const std::size_t reads = used.size() * targets.size() * copies;
+            if (reads > kMaxMorphReads - morphReads)
+                return refuse(path, "weighs more morph targets than the import applies: at most " +
+                                        std::to_string(kMaxMorphReads) +
+                                        " vertices in all, each counted for each of its targets"),
+                       Gathered::Refused;
+            morphReads += reads;
+        }
 
         // One placement of the primitive: its triangles, moved by `transform`.
         const auto place = [&](const Matrix& transform) {
@@ -359,6 +413,20 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
                 if (d.hasNormal) {
                     const Point n = readPoint(d.normal, used[s]);
                     normal = {n.x, n.y, n.z};
+                }
+                for (const WeightedTarget& t : targets) {
+                    if (t.hasPosition) {
+                        const Point o = readPoint(t.position, used[s]);
+                        local.x += t.weight * o.x;
+                        local.y += t.weight * o.y;
+                        local.z += t.weight * o.z;
+                    }
+                    if (t.hasNormal) {
+                        const Point o = readPoint(t.normal, used[s]);
+                        normal.x += t.weight * o.x;
+                        normal.y += t.weight * o.y;
+                        normal.z += t.weight * o.z;
+                    }
                 }
                 const Matrix& m = transform;
                 positions[s] = transformPoint(m, local);

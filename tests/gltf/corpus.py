@@ -365,6 +365,40 @@ def hand_made_normals(path):
     g.save(path)
 
 
+def hand_morph(path):
+    """A box with two POSITION targets and a NORMAL target, weighed by the
+    mesh's weights [0.5, 1]; the same mesh under a node whose own weights
+    [0.25, 0] replace them; a box whose target is a sparse accessor without
+    a view, weighed 0.8, and a box without normals whose made ones follow the
+    morphed positions."""
+    g = Gltf()
+    corners, _ = box_faces()
+    stretch = g.floats([v for p, _, _ in corners for v in (p[0], 0, 0)], "VEC3")
+    lift = g.floats([v for p, _, _ in corners for v in (0, 0.5 if p[1] > 0 else 0, p[1] * p[2])],
+                    "VEC3")
+    tilt = g.floats([v for _, n, _ in corners for v in (0.3 * n[1], 0, 0)], "VEC3")
+    primitive = box_mesh(g)
+    primitive["targets"] = [{"POSITION": stretch}, {"POSITION": lift, "NORMAL": tilt}]
+    g.doc["meshes"].append({"primitives": [primitive], "weights": [0.5, 1]})
+    mesh = len(g.doc["meshes"]) - 1
+    g.node(mesh=mesh)
+    g.node(mesh=mesh, translation=[3, 0, 0], weights=[0.25, 0])
+    sparse_at = g.view(struct.pack("<4H", 0, 5, 9, 20))
+    sparse_values = g.view(struct.pack("<12f", 0, 1, 0, 0.2, 0.2, 0.2, -1, 0, 0, 0, 0, 1))
+    sparse = g.accessor(None, 5126, 24, "VEC3", min=[-1, 0, 0], max=[0.2, 1, 1], sparse={
+        "count": 4, "indices": {"bufferView": sparse_at, "componentType": 5123},
+        "values": {"bufferView": sparse_values}})
+    other = box_mesh(g)
+    other["targets"] = [{"POSITION": sparse}]
+    g.doc["meshes"].append({"primitives": [other], "weights": [0.8]})
+    g.node(mesh=len(g.doc["meshes"]) - 1, translation=[0, 3, 0])
+    unlit = box_mesh(g, normals=False)
+    unlit["targets"] = [{"POSITION": lift}]
+    g.doc["meshes"].append({"primitives": [unlit], "weights": [1]})
+    g.node(mesh=len(g.doc["meshes"]) - 1, translation=[0, -3, 0], scale=[-1, 1, 1])
+    g.save(path)
+
+
 def hand_normalized(path):
     """A box of normalized integers, as KHR_mesh_quantization has them:
     8-bit positions scaled by the node, 16-bit colours (as Blender writes
@@ -461,7 +495,8 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_normalized]
+        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_morph,
+        hand_normalized]
 
 
 # --- The check of zoimport's model against the reading.
@@ -709,11 +744,12 @@ def main():
                 make(path)
                 made.append(path)
             run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
-            made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb")]
+            made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb",
+                                                       "three_morph.glb")]
             made += assimp_instances(folder)
             sources = made + derive([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "hand_mirrored.gltf", "three_group.glb",
-                                      "hand_normalized.gltf")], folder)
+                                      "hand_normalized.gltf", "hand_morph.gltf")], folder)
             sources += derive_chain([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "three_group.glb")], folder)
             refused = hand_refused(folder)

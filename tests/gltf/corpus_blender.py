@@ -14,6 +14,7 @@
 #   blender_textured.glb   a box with a picture, and one solid face
 #   blender_lamp.glb       a box lit by a lamp, exported with its light
 #                          (which makes KHR_lights_punctual required)
+#   blender_shapekey.glb   a box with a shape key at 0.7 and one at 0
 import math
 import os
 import sys
@@ -41,8 +42,8 @@ def box(name, location=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), size=2):
 
 
 def export(name, **options):
-    bpy.ops.export_scene.gltf(filepath=os.path.join(folder, name), export_format="GLB",
-                              export_apply=True, **options)
+    options.setdefault("export_apply", True)
+    bpy.ops.export_scene.gltf(filepath=os.path.join(folder, name), export_format="GLB", **options)
 
 
 def radians(*degrees):
@@ -126,3 +127,17 @@ fresh()
 box("lit", rotation=radians(0, 0, 10))
 bpy.ops.object.light_add(type="POINT", location=(2, 2, 3))
 export("blender_lamp.glb", export_lights=True)
+
+fresh()
+keyed = box("keyed", rotation=radians(0, 0, 15))
+keyed.shape_key_add(name="Basis")
+lifted = keyed.shape_key_add(name="lifted")
+for i, point in enumerate(lifted.data):
+    if point.co.z > 0:
+        point.co.z += 1.5
+        point.co.x += 0.4 * (i % 2)
+lifted.value = 0.7
+widened = keyed.shape_key_add(name="widened")
+for point in widened.data:
+    point.co.y *= 3
+export("blender_shapekey.glb", export_apply=False)

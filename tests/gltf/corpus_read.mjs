@@ -6,7 +6,9 @@
 //
 // Every triangle of the default scene (else the first), each instance of an
 // instanced node apart, as glTF 2.0 defines what it shows, through its node's
-// world transform. A triangle's corners come in the order that faces the
+// world transform; morph targets weighed by the node's weights, else its
+// mesh's, each target's POSITION and NORMAL displacements added to the base,
+// times its weight. A triangle's corners come in the order that faces the
 // viewer: glTF's counter-clockwise, clockwise where its transform mirrors;
 // normals through the inverse transpose of the transform, then of unit
 // length; a primitive without normals gets flat ones, each triangle its
@@ -137,12 +139,27 @@ async function describe(file) {
     let degenerate = 0;
     // `node` places `mesh` through `world`.
     const place = (node, mesh, world) => {
+        let weights = node.getWeights();
+        if (!weights || weights.length === 0) weights = mesh.getWeights();
         for (const primitive of mesh.listPrimitives()) {
             const positions = primitive.getAttribute('POSITION');
             const normals = primitive.getAttribute('NORMAL');
+            const targets = primitive.listTargets();
             const corners = triangleCorners(primitive);
-            const local = (v) => [positions.getElement(v, [0, 0, 0]),
-                                  normals ? normals.getElement(v, [0, 0, 0]) : null];
+            // Morphed, in the mesh's own space.
+            const local = (v) => {
+                const p = positions.getElement(v, [0, 0, 0]);
+                const n = normals ? normals.getElement(v, [0, 0, 0]) : null;
+                targets.forEach((target, t) => {
+                    const w = weights[t] || 0;
+                    if (w === 0) return;
+                    const dp = target.getAttribute('POSITION');
+                    const dn = target.getAttribute('NORMAL');
+                    if (dp) dp.getElement(v, [0, 0, 0]).forEach((d, k) => (p[k] += w * d));
+                    if (dn && n) dn.getElement(v, [0, 0, 0]).forEach((d, k) => (n[k] += w * d));
+                });
+                return [p, n];
+            };
             const matrixOf = () => world;
             const where = [];
             const normal = [];

@@ -6,7 +6,9 @@
 // three_group.glb: a rotated group of coloured boxes, one of them turned and
 //   scaled in it, and a mirrored one;
 // three_instanced.glb: an InstancedMesh of three boxes, each moved, turned
-//   and scaled (EXT_mesh_gpu_instancing, which the exporter makes required).
+//   and scaled (EXT_mesh_gpu_instancing, which the exporter makes required);
+// three_morph.glb: a box with two morph targets at influences 0.3 and 0.8,
+//   and a copy of it at 1 and 0, moved.
 import fs from 'fs';
 import path from 'path';
 import * as THREE from 'three';
@@ -85,4 +87,29 @@ async function save(scene, name) {
     boxes.position.set(0, 0, -5);
     scene.add(boxes);
     await save(scene, 'three_instanced.glb');
+}
+
+{
+    const scene = new THREE.Scene();
+    const geometry = new THREE.BoxGeometry(1, 1, 1, 1, 1, 1);
+    const base = geometry.getAttribute('position');
+    const stretch = new Float32Array(base.count * 3);
+    const lift = new Float32Array(base.count * 3);
+    for (let i = 0; i < base.count; ++i) {
+        const [x, y, z] = [base.getX(i), base.getY(i), base.getZ(i)];
+        stretch.set([x * 2, y, z], i * 3);
+        lift.set([x, y > 0 ? y + 0.6 : y, z + x * y], i * 3);
+    }
+    geometry.morphAttributes.position = [new THREE.BufferAttribute(stretch, 3),
+                                         new THREE.BufferAttribute(lift, 3)];
+    const material = new THREE.MeshStandardMaterial({ color: 0xff8040 });
+    const box = new THREE.Mesh(geometry, material);
+    box.morphTargetInfluences = [0.3, 0.8];
+    box.rotation.set(0, 0.4, 0);
+    scene.add(box);
+    const other = new THREE.Mesh(geometry, material);
+    other.morphTargetInfluences = [1, 0];
+    other.position.set(3, 0, 0);
+    scene.add(other);
+    await save(scene, 'three_morph.glb');
 }

@@ -154,9 +154,114 @@ TEST(GltfViewer, RequiredExtensionsThatOnlyAddObjectsAreAccepted) {
               "zoimport does not read.\n");
 }
 
+// Game-space point of glTF's (x, y, z).
+Vec game(double x, double y, double z) { return {x, -y, -z}; }
+
 bool near(const Vec& a, const Vec& b, double tolerance = 1e-5) {
     return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance &&
            std::fabs(a[2] - b[2]) <= tolerance;
+}
+
+// The positions of each polygon's corners.
+std::vector<std::vector<Vec>> cornersOf(const Model& m) {
+    std::vector<std::vector<Vec>> out;
+    for (const auto& polygon : m.polygons) {
+        out.emplace_back();
+        for (const std::size_t v : polygon) out.back().push_back(m.vertices[v].first);
+    }
+    return out;
+}
+
+// A triangle with morph targets: positions at 0, two POSITION targets at 36
+// and 72, a NORMAL target at 108, its base normals (0, 0, 1) at 144.
+std::string morphBin() {
+    std::string bin = triangleBin();
+    putFloats(bin, {1, 0, 0, 1, 0, 0, 1, 0, 0});  // 36: all move +x
+    putFloats(bin, {0, 0, 0, 0, 2, 0, 0, 0, 4});  // 72: corner 1 up, corner 2 out
+    putFloats(bin, {1, 0, 0, 1, 0, 0, 1, 0, 0});  // 108: normals tilt +x
+    putFloats(bin, {0, 0, 1, 0, 0, 1, 0, 0, 1});  // 144: the base's normals
+    return bin;
+}
+json morphDoc(const json& meshWeights, const json& nodeWeights) {
+    json doc = {{"meshes",
+                 {{{"primitives",
+                    {{{"attributes", {{"POSITION", 0}, {"NORMAL", 4}}},
+                      {"targets", {{{"POSITION", 1}}, {{"POSITION", 2}, {"NORMAL", 3}}}}}}}}}},
+                {"bufferViews", json::array()},
+                {"accessors", json::array()},
+                {"nodes", {{{"mesh", 0}}}}};
+    for (int i = 0; i < 5; ++i) {
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 36 * i}, {"byteLength", 36}});
+        doc["accessors"].push_back(
+            {{"bufferView", i}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+    }
+    if (!meshWeights.is_null()) doc["meshes"][0]["weights"] = meshWeights;
+    if (!nodeWeights.is_null()) doc["nodes"][0]["weights"] = nodeWeights;
+    return doc;
+}
+
+// Morph targets are weighed by the node's weights, else the mesh's, and
+// move positions and normals; without weights (or at 0) the base shows.
+TEST(GltfViewer, MorphTargetsAreWeighed) {
+    struct Case {
+        const char* name;
+        json meshWeights, nodeWeights;
+        double a, b;  // the weights that apply
+    };
+    const Case cases[] = {
+        {"the mesh's", {0.5, 1}, nullptr, 0.5, 1},
+        {"the node's over the mesh's", {0.5, 1}, {0.25, 0}, 0.25, 0},
+        {"none", nullptr, nullptr, 0, 0},
+        {"fewer weights than targets", {0.75}, nullptr, 0.75, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = import(morphDoc(c.meshWeights, c.nodeWeights), morphBin());
+        ASSERT_EQ(r.run.status, 0) << r.run.out;
+        EXPECT_EQ(r.run.out, kCreated);
+        const Model m = modelOf(r.prm);
+        ASSERT_EQ(m.polygons.size(), 1u);
+        // The model's order: glTF's corners 0, 2, 1.
+        const Vec want[3] = {game(c.a, 0, 0), game(c.a, 1, 4 * c.b), game(1 + c.a, 2 * c.b, 0)};
+        const auto corners = cornersOf(m);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_TRUE(near(corners[0][k], want[k]))
+                << k << ": " << corners[0][k][0] << " " << corners[0][k][1] << " "
+                << corners[0][k][2];
+        // The normal (b, 0, 1) made of unit length.
+        const double length = std::sqrt(c.b * c.b + 1);
+        const Vec normal = m.vertices[m.polygons[0][0]].second;
+        EXPECT_TRUE(near(normal, game(c.b / length, 0, 1 / length))) << normal[0];
+    }
+    // The work is bounded by what a model can use: 129 weighed targets on
+    // the 3 corners of 65535 instances pass 64 at every corner a model has.
+    std::string many = morphBin();
+    for (int i = 0; i < 65535; ++i) putFloats(many, {static_cast<float>(i), 0, 0});
+    json heavy = morphDoc(json::array(), nullptr);
+    heavy["meshes"][0]["primitives"][0]["targets"] = json::array();
+    for (int t = 0; t < 129; ++t) {
+        heavy["meshes"][0]["primitives"][0]["targets"].push_back({{"POSITION", 1}});
+        heavy["meshes"][0]["weights"].push_back(1);
+    }
+    heavy["bufferViews"].push_back(
+        {{"buffer", 0}, {"byteOffset", 180}, {"byteLength", 12 * 65535}});
+    heavy["accessors"].push_back(
+        {{"bufferView", 5}, {"componentType", 5126}, {"count", 65535}, {"type", "VEC3"}});
+    heavy["nodes"][0]["extensions"] = {
+        {"EXT_mesh_gpu_instancing", {{"attributes", {{"TRANSLATION", 5}}}}}};
+    const Imported refused = import(heavy, many);
+    EXPECT_EQ(refused.run.status, 1);
+    EXPECT_EQ(refused.run.out,
+              "Error: File 't.gltf' weighs more morph targets than the import applies: at most "
+              "25165440 vertices in all, each counted for each of its targets.\n");
+    EXPECT_EQ(refused.prm, "");
+
+    json misshapen = morphDoc(json{1, 1}, nullptr);
+    misshapen["accessors"][2]["count"] = 2;
+    const Imported r = import(misshapen, morphBin());
+    EXPECT_EQ(r.run.status, 1);
+    EXPECT_EQ(r.run.out, "Error: File 't.gltf' has a morph target of the wrong shape.\n");
+    EXPECT_EQ(r.prm, "");
 }
 
 // Normals a primitive lacks are flat, each triangle its own, and face its
