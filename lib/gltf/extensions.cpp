@@ -148,7 +148,7 @@ bool densify(tinygltf::Model& model, std::size_t index, const std::string& path,
         tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
     const int size =
         tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
-    if (components < 1 || components > 4 || size < 1 || size > 4)
+    if (components < 1 || components > 16 || size < 1 || size > 4)
         return refuse(path, "holds an accessor of an unknown type");
     const std::size_t elementSize = static_cast<std::size_t>(size * components);
     // Without a view its elements take no room in the file: only the model
@@ -280,6 +280,7 @@ bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budg
             for (const auto& target : primitive.targets)
                 for (const auto& [name, index] : target) use(index);
         }
+    for (const tinygltf::Skin& skin : model.skins) use(skin.inverseBindMatrices);
     for (const tinygltf::Node& node : model.nodes) {
         const auto it = node.extensions.find("EXT_mesh_gpu_instancing");
         if (it == node.extensions.end() || !it->second.Has("attributes")) continue;

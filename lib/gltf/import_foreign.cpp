@@ -285,6 +285,44 @@ Vec3d cross(const Point& a, const Point& b, const Point& c) {
     return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
 }
 
+// The world transform of every node: its parents' transforms, then its own.
+// A node that is no node's child is a root; the first parent counts where a
+// file names more than one, and a loop of parents ends where it closes.
+std::vector<Matrix> worldTransforms(const tinygltf::Model& model) {
+    const std::size_t n = model.nodes.size();
+    constexpr int kNone = -1;
+    std::vector<int> parent(n, kNone);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const int child : model.nodes[i].children)
+            if (child >= 0 && static_cast<std::size_t>(child) < n &&
+                parent[static_cast<std::size_t>(child)] == kNone &&
+                static_cast<std::size_t>(child) != i)
+                parent[static_cast<std::size_t>(child)] = static_cast<int>(i);
+    std::vector<Matrix> world(n, kIdentity);
+    std::vector<char> state(n, 0);  // 0 not yet, 1 on the chain being worked out, 2 done
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = i;
+        while (state[at] == 0) {
+            state[at] = 1;
+            chain.push_back(at);
+            if (parent[at] == kNone || state[static_cast<std::size_t>(parent[at])] == 1) break;
+            at = static_cast<std::size_t>(parent[at]);
+        }
+        // The chain from its top (a root, a node done, or the loop's close) down.
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const int up = parent[*it];
+            const bool above = up != kNone && state[static_cast<std::size_t>(up)] == 2;
+            world[*it] = above ? multiply(world[static_cast<std::size_t>(up)],
+                                          localTransform(model.nodes[*it]))
+                               : localTransform(model.nodes[*it]);
+            state[*it] = 2;
+        }
+        chain.clear();
+    }
+    return world;
+}
+
 // The morph targets a placement weighs: each target's positions and normals
 // with its weight (the node's weights, else its mesh's; none for a weight of
 // zero).
@@ -327,6 +365,85 @@ bool weightedTargets(const tinygltf::Model& model, const PlacedPrimitive& p, con
     return true;
 }
 
+// A primitive's skin: the matrix of each joint (its world transform times
+// its inverse bind matrix), and the joints and weights of its vertices.
+struct Skin {
+    std::vector<Matrix> joints;
+    std::vector<std::pair<Elements, Elements>> sets;  // JOINTS_n, WEIGHTS_n
+};
+
+bool skinOf(const tinygltf::Model& model, const PlacedPrimitive& p, const PrimitiveData& d,
+            const std::vector<Matrix>& world, const std::string& path, Skin& out, bool& skinned) {
+    out = Skin{};
+    skinned = false;
+    if (p.node->skin < 0 || p.primitive->attributes.count("JOINTS_0") == 0) return true;
+    if (static_cast<std::size_t>(p.node->skin) >= model.skins.size())
+        return refuse(path, "refers to a skin it does not have");
+    const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(p.node->skin)];
+    std::string why;
+    Elements inverse;
+    const bool hasInverse = skin.inverseBindMatrices >= 0;
+    if (hasInverse) {
+        if (!viewAccessor(model, skin.inverseBindMatrices, inverse, why)) return refuse(path, why);
+        if (inverse.components != 16 || inverse.count < skin.joints.size())
+            return refuse(path, "has a skin of the wrong shape");
+    }
+    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+        const int node = skin.joints[j];
+        if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
+            return refuse(path, "has a skin of the wrong shape");
+        Matrix bind = kIdentity;
+        if (hasInverse)
+            for (int k = 0; k < 16; ++k) bind[static_cast<std::size_t>(k)] = inverse.real(j, k);
+        out.joints.push_back(multiply(world[static_cast<std::size_t>(node)], bind));
+    }
+    for (int set = 0;; ++set) {
+        const auto joints = p.primitive->attributes.find("JOINTS_" + std::to_string(set));
+        const auto weights = p.primitive->attributes.find("WEIGHTS_" + std::to_string(set));
+        if (joints == p.primitive->attributes.end() && weights == p.primitive->attributes.end())
+            break;
+        Elements j, w;
+        if (joints == p.primitive->attributes.end() || weights == p.primitive->attributes.end() ||
+            !viewAccessor(model, joints->second, j, why) ||
+            !viewAccessor(model, weights->second, w, why) || j.components != 4 ||
+            w.components != 4 || j.count != d.vertexCount || w.count != d.vertexCount ||
+            (j.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+             j.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
+            return refuse(path, why.empty() ? "has joints or weights of the wrong shape" : why);
+        out.sets.emplace_back(j, w);
+    }
+    skinned = true;
+    return true;
+}
+
+// The skin's transform of vertex `v`: its joints' matrices by their weights
+// (taken over their sum, which glTF makes 1; a vertex of no weight follows
+// its first joint). False for a joint the skin does not have, or a weight
+// that is not finite.
+bool skinMatrix(const Skin& skin, std::uint32_t v, Matrix& out) {
+    out.fill(0);
+    double total = 0;
+    long first = -1;
+    for (const auto& [joints, weights] : skin.sets)
+        for (int k = 0; k < 4; ++k) {
+            const double w = weights.component(v, k);
+            const auto joint = static_cast<std::size_t>(joints.component(v, k));
+            if (!std::isfinite(w)) return false;
+            if (first < 0) first = static_cast<long>(joint);
+            if (w == 0) continue;
+            if (joint >= skin.joints.size()) return false;
+            total += w;
+            for (std::size_t i = 0; i < 16; ++i) out[i] += w * skin.joints[joint][i];
+        }
+    if (total == 0) {
+        if (first < 0 || static_cast<std::size_t>(first) >= skin.joints.size()) return false;
+        out = skin.joints[static_cast<std::size_t>(first)];
+        return true;
+    }
+    for (double& m : out) m /= total;
+    return std::isfinite(total);
+}
+
 // How a gathering goes: done, refused (reported), or past a model's
 // vertices (not reported, for the caller to try again otherwise).
 enum class Gathered { Done, Refused, TooManyVertices };
@@ -354,6 +471,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
     };
     if (beyond) return tooManyPlacements();
     if (!anyMesh) return refuse(path, "holds no mesh"), Gathered::Refused;
+    const std::vector<Matrix> world = worldTransforms(model);
     MaterialTable materials(model);
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
     GatherLimit limit(path);
@@ -362,6 +480,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
     const tinygltf::Node* instancedNode = nullptr;
     std::vector<Matrix> instances;
     std::vector<WeightedTarget> targets;
+    Skin skin;
     bool gotVertices = true;
     for (const PlacedPrimitive& p : placed) {
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
@@ -369,11 +488,17 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
         if (!readPrimitive(model, *p.primitive, path, limit, d, traits.uvSet))
             return Gathered::Refused;
         if (!d.hasNormal) g.madeNormals = true;
-        if (!weightedTargets(model, p, d, path, targets)) return Gathered::Refused;
+        bool skinned;
+        if (!weightedTargets(model, p, d, path, targets) ||
+            !skinOf(model, p, d, world, path, skin, skinned))
+            return Gathered::Refused;
         if (p.node != instancedNode) {
             instancedNode = p.node;
             if (!instancesOf(model, *p.node, path, instances)) return Gathered::Refused;
         }
+        // A skinned mesh is where its joints put it: its node's transform
+        // (and so its instances) play no part.
+        if (skinned) instances.clear();
         // Each instance past the first places the primitive once more.
         const std::size_t copies = std::max<std::size_t>(instances.size(), 1);
         if (copies > kMaxPlacements - placements) return tooManyPlacements();
@@ -397,11 +522,10 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
                        Gathered::Refused;
             morphReads += reads;
         }
-
         // One placement of the primitive: its triangles, moved by `transform`.
         const auto place = [&](const Matrix& transform) {
-            // Positions and normals in glTF's world, one per slot, and
-            // whether the transform of each mirrors.
+            // Positions and normals in glTF's world, one per slot; the
+            // transform of each (the skin's differs by vertex).
             std::vector<Point> positions(used.size());
             std::vector<Point> normals(used.size());
             std::vector<char> mirrors(used.size(), 0);
@@ -428,7 +552,10 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
                         normal.z += t.weight * o.z;
                     }
                 }
-                const Matrix& m = transform;
+                Matrix vertexTransform;
+                if (skinned && !skinMatrix(skin, used[s], vertexTransform))
+                    return refuse(path, "has a joint or a weight its skin cannot take");
+                const Matrix& m = skinned ? vertexTransform : transform;
                 positions[s] = transformPoint(m, local);
                 if (!finite(positions[s]) || !std::isfinite(normal.x) || !std::isfinite(normal.y) ||
                     !std::isfinite(normal.z))
@@ -549,7 +676,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
             return gotVertices ? Gathered::Refused : Gathered::TooManyVertices;
         };
         if (instances.empty()) {
-            if (!place(p.transform)) return failed();
+            if (!place(skinned ? kIdentity : p.transform)) return failed();
         } else {
             // An instance's transform applies first, then its node's.
             for (const Matrix& instance : instances)

@@ -86,7 +86,7 @@ class Gltf:
         return len(self.doc["accessors"]) - 1
 
     def floats(self, values, kind, **more):
-        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4}[kind]
+        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT4": 16}[kind]
         rows = [values[i:i + size] for i in range(0, len(values), size)]
         if kind == "VEC3" and "min" not in more:
             more["min"] = [min(r[k] for r in rows) for k in range(3)]
@@ -399,6 +399,69 @@ def hand_morph(path):
     g.save(path)
 
 
+def matrix_of(translation=(0, 0, 0), rotation=(0, 0, 0, 1), scale=(1, 1, 1)):
+    """glTF's column-major matrix of a translation, rotation and scale."""
+    x, y, z, w = rotation
+    r = [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)],
+         [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)],
+         [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)]]
+    m = [[r[i][j] * scale[j] for j in range(3)] + [translation[i]] for i in range(3)] + [[0, 0, 0, 1]]
+    return m
+
+
+def mat_mul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(4)) for j in range(4)] for i in range(4)]
+
+
+def mat_inverse(m):
+    """The inverse of an affine 4 x 4 matrix (rows)."""
+    a = [row[:3] for row in m[:3]]
+    det = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+    inv = [[(a[(j + 1) % 3][(i + 1) % 3] * a[(j + 2) % 3][(i + 2) % 3] -
+             a[(j + 1) % 3][(i + 2) % 3] * a[(j + 2) % 3][(i + 1) % 3]) / det for j in range(3)]
+           for i in range(3)]
+    t = [-sum(inv[i][k] * m[k][3] for k in range(3)) for i in range(3)]
+    return [inv[i] + [t[i]] for i in range(3)] + [[0, 0, 0, 1]]
+
+
+def column_major(m):
+    return [m[r][c] for c in range(4) for r in range(4)]
+
+
+def hand_skin(path):
+    """A box skinned to two joints: the root joint moved, its child turned
+    30 degrees about z and moved up; the top corners follow the child (one
+    of them half and half, through a second set of joints and weights), the
+    others the root; 8-bit joints, float and normalized 8-bit weights. The
+    skinned node's own translation [5, 0, 0] plays no part; the inverse bind
+    matrices are those of the joints' rest (the child lower, unturned)."""
+    g = Gltf()
+    corners, _ = box_faces()
+    top = [p[1] > 0 for p, _, _ in corners]
+    joints0 = g.accessor(g.view(bytes(v for t in top for v in ((1, 0, 0, 0) if t else (0, 1, 0, 0)))),
+                         5121, 24, "VEC4")
+    weights0 = g.floats([v for i, t in enumerate(top) for v in
+                         ((0.5, 0, 0, 0) if i == 4 else (1, 0, 0, 0) if t else (0.75, 0.25, 0, 0))],
+                        "VEC4")
+    joints1 = g.accessor(g.view(bytes(v for _ in top for v in (0, 1, 0, 0))), 5121, 24, "VEC4")
+    weights1 = g.accessor(g.view(bytes(v for i in range(24) for v in
+                                       ((128, 0, 0, 0) if i == 4 else (0, 0, 0, 0)))),
+                          5121, 24, "VEC4", normalized=True)
+    mesh = g.mesh(box_mesh(g, JOINTS_0=joints0, WEIGHTS_0=weights0, JOINTS_1=joints1,
+                           WEIGHTS_1=weights1))
+    child_rest = matrix_of((0, 0.4, 0))
+    root = matrix_of((0.5, -1, 0.25))
+    child = g.node(root=False, translation=[0, 0.5, 0], rotation=quaternion((0, 0, 1), 30))
+    joint = g.node(children=[child], translation=[0.5, -1, 0.25])
+    inverse = [column_major(mat_inverse(root)), column_major(mat_inverse(mat_mul(root, child_rest)))]
+    ibm = g.floats([v for m in inverse for v in m], "MAT4")
+    g.doc["skins"] = [{"joints": [joint, child], "inverseBindMatrices": ibm, "skeleton": joint}]
+    g.node(mesh=mesh, skin=0, translation=[5, 0, 0])
+    g.save(path)
+
+
 def hand_normalized(path):
     """A box of normalized integers, as KHR_mesh_quantization has them:
     8-bit positions scaled by the node, 16-bit colours (as Blender writes
@@ -495,7 +558,7 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_morph,
+        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_morph, hand_skin,
         hand_normalized]
 
 
@@ -745,11 +808,12 @@ def main():
                 made.append(path)
             run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
             made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb",
-                                                       "three_morph.glb")]
+                                                       "three_morph.glb", "three_skinned.glb")]
             made += assimp_instances(folder)
             sources = made + derive([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "hand_mirrored.gltf", "three_group.glb",
-                                      "hand_normalized.gltf", "hand_morph.gltf")], folder)
+                                      "hand_normalized.gltf", "hand_morph.gltf", "hand_skin.gltf",
+                                      "three_skinned.glb")], folder)
             sources += derive_chain([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "three_group.glb")], folder)
             refused = hand_refused(folder)

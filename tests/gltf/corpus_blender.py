@@ -15,6 +15,8 @@
 #   blender_lamp.glb       a box lit by a lamp, exported with its light
 #                          (which makes KHR_lights_punctual required)
 #   blender_shapekey.glb   a box with a shape key at 0.7 and one at 0
+#   blender_armature.glb   a column on a two-bone armature, the armature
+#                          moved +1 in x and its upper bone posed
 import math
 import os
 import sys
@@ -141,3 +143,36 @@ widened = keyed.shape_key_add(name="widened")
 for point in widened.data:
     point.co.y *= 3
 export("blender_shapekey.glb", export_apply=False)
+
+fresh()
+bpy.ops.mesh.primitive_cube_add(size=1, location=(0, 0, 1))
+column = bpy.context.active_object
+column.name = "column"
+column.scale = (0.5, 0.5, 2)
+bpy.ops.object.transform_apply(scale=True)
+bpy.ops.object.mode_set(mode="EDIT")
+bpy.ops.mesh.subdivide(number_cuts=3)
+bpy.ops.object.mode_set(mode="OBJECT")
+bpy.ops.object.armature_add(location=(0, 0, 0))
+rig = bpy.context.active_object
+bpy.ops.object.mode_set(mode="EDIT")
+lower = rig.data.edit_bones[0]
+lower.name = "lower"
+lower.head, lower.tail = (0, 0, 0), (0, 0, 1)
+upper = rig.data.edit_bones.new("upper")
+upper.head, upper.tail = (0, 0, 1), (0, 0, 2)
+upper.parent = lower
+bpy.ops.object.mode_set(mode="OBJECT")
+column.parent = rig
+column.modifiers.new("rig", "ARMATURE").object = rig
+for name in ("lower", "upper"):
+    column.vertex_groups.new(name=name)
+for v in column.data.vertices:
+    up = min(max(v.co.z - 0.5, 0), 1)
+    column.vertex_groups["lower"].add([v.index], 1 - up, "REPLACE")
+    column.vertex_groups["upper"].add([v.index], up, "REPLACE")
+rig.location = (1, 0, 0)
+rig.pose.bones["upper"].rotation_mode = "XYZ"
+rig.pose.bones["upper"].rotation_euler = radians(0, 35, 0)
+# The pose, not the rest, of the frame: the exporter's option.
+export("blender_armature.glb", export_apply=False, export_current_frame=True)

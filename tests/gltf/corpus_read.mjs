@@ -5,14 +5,20 @@
 //   node corpus_read.mjs FILE...
 //
 // Every triangle of the default scene (else the first), each instance of an
-// instanced node apart, as glTF 2.0 defines what it shows, through its node's
-// world transform; morph targets weighed by the node's weights, else its
-// mesh's, each target's POSITION and NORMAL displacements added to the base,
-// times its weight. A triangle's corners come in the order that faces the
-// viewer: glTF's counter-clockwise, clockwise where its transform mirrors;
-// normals through the inverse transpose of the transform, then of unit
-// length; a primitive without normals gets flat ones, each triangle its
-// front face's. Texture
+// instanced node apart, as glTF 2.0 defines what it shows:
+// - morph targets: the node's weights, else its mesh's, each target's
+//   POSITION and NORMAL displacements added to the base, times its weight;
+// - a skinned mesh (a node with a skin, a primitive with JOINTS_0): each
+//   vertex through the sum of its joints' matrices (the joint's world
+//   transform times its inverse bind matrix) by its weights (over their sum;
+//   a vertex of no weight follows its first joint); the skinned node's own
+//   transform plays no part;
+// - otherwise the node's world transform.
+// A triangle's corners come in the order that faces the viewer: glTF's
+// counter-clockwise, clockwise where its transform mirrors (for a skinned
+// one, the transform of its first corner); normals through the inverse
+// transpose of the transform, then of unit length; a primitive without
+// normals gets flat ones, each triangle its front face's. Texture
 // coordinates of the set the base colour texture names, through its texture
 // transform; colours as the game's ARGB words; the material. Triangles of no
 // area are counted, not listed.
@@ -137,10 +143,11 @@ async function describe(file) {
     const scene = root.getDefaultScene() || root.listScenes()[0];
     const triangles = [];
     let degenerate = 0;
-    // `node` places `mesh` through `world`.
+    // `node` places `mesh` through `world` (for a skinned mesh, unused).
     const place = (node, mesh, world) => {
         let weights = node.getWeights();
         if (!weights || weights.length === 0) weights = mesh.getWeights();
+        const skin = node.getSkin();
         for (const primitive of mesh.listPrimitives()) {
             const positions = primitive.getAttribute('POSITION');
             const normals = primitive.getAttribute('NORMAL');
@@ -160,7 +167,32 @@ async function describe(file) {
                 });
                 return [p, n];
             };
-            const matrixOf = () => world;
+            const skinned = skin && primitive.getAttribute('JOINTS_0');
+            let jointMatrices = null;
+            if (skinned) {
+                const inverse = skin.getInverseBindMatrices();
+                jointMatrices = skin.listJoints().map((joint, j) =>
+                    multiply(joint.getWorldMatrix(),
+                             inverse ? inverse.getElement(j, new Array(16).fill(0))
+                                     : [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]));
+            }
+            const matrixOf = (v) => {
+                if (!skinned) return world;
+                const m = new Array(16).fill(0);
+                let total = 0;
+                let first = -1;
+                for (let set = 0; primitive.getAttribute(`JOINTS_${set}`); ++set) {
+                    const joints = primitive.getAttribute(`JOINTS_${set}`).getElement(v, [0, 0, 0, 0]);
+                    const w = primitive.getAttribute(`WEIGHTS_${set}`).getElement(v, [0, 0, 0, 0]);
+                    for (let k = 0; k < 4; ++k) {
+                        if (first < 0) first = joints[k];
+                        if (w[k] === 0) continue;
+                        total += w[k];
+                        for (let i = 0; i < 16; ++i) m[i] += w[k] * jointMatrices[joints[k]][i];
+                    }
+                }
+                return total === 0 ? jointMatrices[first] : m.map((x) => x / total);
+            };
             const where = [];
             const normal = [];
             const mirrors = [];
@@ -197,7 +229,7 @@ async function describe(file) {
         if (!mesh) return;
         const world = node.getWorldMatrix();
         const instancing = node.getExtension('EXT_mesh_gpu_instancing');
-        if (!instancing) {
+        if (!instancing || (node.getSkin() && mesh.listPrimitives().some((p) => p.getAttribute('JOINTS_0')))) {
             place(node, mesh, world);
             return;
         }

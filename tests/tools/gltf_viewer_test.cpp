@@ -264,6 +264,64 @@ TEST(GltfViewer, MorphTargetsAreWeighed) {
     EXPECT_EQ(r.prm, "");
 }
 
+// A skinned triangle: joint 0 moved +1 in x (inverse bind matrix: none),
+// joint 1 its child moved +3 in z, bound at +1 in z (its inverse bind
+// matrix moves -1 in z). Corner 0 follows joint 0, corner 1 joint 1, corner
+// 2 both, half and half (as 8-bit normalized weights of 100 each, taken over
+// their sum). The skinned node's own translation plays no part.
+json skinDoc() {
+    json doc = triangleDoc();
+    doc["meshes"][0]["primitives"][0]["attributes"]["JOINTS_0"] = 1;
+    doc["meshes"][0]["primitives"][0]["attributes"]["WEIGHTS_0"] = 2;
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 12}});
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 48}, {"byteLength", 12}});
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 60}, {"byteLength", 128}});
+    doc["accessors"].push_back(
+        {{"bufferView", 1}, {"componentType", 5121}, {"count", 3}, {"type", "VEC4"}});
+    doc["accessors"].push_back({{"bufferView", 2},
+                                {"componentType", 5121},
+                                {"normalized", true},
+                                {"count", 3},
+                                {"type", "VEC4"}});
+    doc["accessors"].push_back(
+        {{"bufferView", 3}, {"componentType", 5126}, {"count", 2}, {"type", "MAT4"}});
+    doc["nodes"] = {{{"mesh", 0}, {"skin", 0}, {"translation", {5, 0, 0}}},
+                    {{"translation", {1, 0, 0}}, {"children", {2}}},
+                    {{"translation", {0, 0, 3}}}};
+    doc["scenes"] = {{{"nodes", {0, 1}}}};
+    doc["skins"] = {{{"joints", {1, 2}}, {"inverseBindMatrices", 3}}};
+    return doc;
+}
+std::string skinBin(unsigned char joint = 1) {
+    std::string bin = triangleBin();
+    bin += std::string("\0\0\0\0", 4) + static_cast<char>(joint) + std::string("\0\0\0", 3) +
+           std::string("\0\1\0\0", 4);
+    bin += std::string("\xff\0\0\0\xff\0\0\0\x64\x64\0\0", 12);
+    putFloats(bin, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    putFloats(bin, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1});
+    return bin;
+}
+
+TEST(GltfViewer, SkinsPlaceByTheirJoints) {
+    const Imported r = import(skinDoc(), skinBin());
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    EXPECT_EQ(r.run.out, kCreated);
+    const auto corners = cornersOf(modelOf(r.prm));
+    ASSERT_EQ(corners.size(), 1u);
+    // glTF's corner 0 at (1, 0, 0); corner 2, (0, 1, 0), by both: +1 in x
+    // and +1 in z; corner 1, (1, 0, 0), by joint 1: +1 in x, +2 in z.
+    const Vec want[3] = {game(1, 0, 0), game(1, 1, 1), game(2, 0, 2)};
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(near(corners[0][k], want[k]))
+            << k << ": " << corners[0][k][0] << " " << corners[0][k][1] << " " << corners[0][k][2];
+
+    const Imported beyond = import(skinDoc(), skinBin(7));
+    EXPECT_EQ(beyond.run.status, 1);
+    EXPECT_EQ(beyond.run.out,
+              "Error: File 't.gltf' has a joint or a weight its skin cannot take.\n");
+    EXPECT_EQ(beyond.prm, "");
+}
+
 // Normals a primitive lacks are flat, each triangle its own, and face its
 // front, which a mirroring node turns round: two triangles folded along
 // their shared edge keep six vertices, and each polygon's corners turn
