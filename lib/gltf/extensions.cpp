@@ -263,11 +263,12 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
     return true;
 }
 
-bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget) {
+bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget,
+               PositionSteps& steps) {
     // Sparse parts may lie in compressed views, and Draco's accessors are
     // never sparse: views first, then primitives, then sparse accessors.
     if (!decodeMeshoptViews(model, path, budget)) return false;
-    if (!decodeDracoPrimitives(model, path, budget)) return false;
+    if (!decodeDracoPrimitives(model, path, budget, steps)) return false;
     std::set<std::size_t> used;
     const auto use = [&](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < model.accessors.size())

@@ -34,15 +34,18 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
 
 // Replaces, in `model`, every sparse accessor a mesh or an instanced node
 // uses, every meshopt-compressed buffer view and every Draco-compressed
-// primitive's accessors by plain ones over new buffers. What it decodes counts
+// primitive's accessors by plain ones over new buffers, into `steps` the
+// quantization steps of the positions Draco decoded. What it decodes counts
 // against `budget` (bytes); past it, or on data that does not decode, the file
 // is refused, reported, and false returned.
-bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget);
+bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget,
+               PositionSteps& steps);
 
 // The part of makePlain that needs the decoders: meshopt's buffer views and
 // Draco's primitives. `budget` is what may still be decoded, and goes down.
 bool decodeMeshoptViews(tinygltf::Model& model, const std::string& path, std::size_t& budget);
-bool decodeDracoPrimitives(tinygltf::Model& model, const std::string& path, std::size_t& budget);
+bool decodeDracoPrimitives(tinygltf::Model& model, const std::string& path, std::size_t& budget,
+                           PositionSteps& steps);
 
 // Appends `data` to `model` as a buffer of its own with one view over all of
 // it; the view's index.

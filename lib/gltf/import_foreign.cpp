@@ -444,6 +444,64 @@ bool skinMatrix(const Skin& skin, std::uint32_t v, Matrix& out) {
     return std::isfinite(total);
 }
 
+// Where Draco's quantization set corners apart that were one: each corner
+// of a primitive whose positions Draco quantized is taken as one already
+// kept from another placement that lies within both their half steps on
+// every axis, as the two came from one point.
+class CornerSnap {
+public:
+    explicit CornerSnap(double cell) : cell_(cell) {}
+
+    Point snap(const Point& p, const Vec3d& tolerance, std::size_t source) {
+        const long cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells_.find(key(cx + dx, cy + dy, cz + dz));
+                    if (it == cells_.end()) continue;
+                    for (const Kept& k : it->second) {
+                        if (k.source == source) {
+                            if (k.p.x == p.x && k.p.y == p.y && k.p.z == p.z) return k.p;
+                            continue;
+                        }
+                        if (std::fabs(double(k.p.x) - p.x) <= k.tolerance.x + tolerance.x &&
+                            std::fabs(double(k.p.y) - p.y) <= k.tolerance.y + tolerance.y &&
+                            std::fabs(double(k.p.z) - p.z) <= k.tolerance.z + tolerance.z)
+                            return k.p;
+                    }
+                }
+        cells_[key(cx, cy, cz)].push_back({p, tolerance, source});
+        return p;
+    }
+
+private:
+    struct Kept {
+        Point p;
+        Vec3d tolerance;
+        std::size_t source;
+    };
+    long cellOf(float v) const {
+        const double c = std::floor(v / cell_);
+        return static_cast<long>(std::clamp(c, -1e15, 1e15));
+    }
+    static std::uint64_t key(long x, long y, long z) {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (const long v : {x, y, z}) h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+        return h;
+    }
+    double cell_;
+    std::unordered_map<std::uint64_t, std::vector<Kept>> cells_;
+};
+
+// Half a quantization step of `step` on every axis, through the 3 x 3 part
+// of `m`.
+Vec3d toleranceOf(const Matrix& m, double step) {
+    const auto row = [&](std::size_t r) {
+        return 0.5 * step * (std::fabs(m[r]) + std::fabs(m[4 + r]) + std::fabs(m[8 + r]));
+    };
+    return {row(0), row(1), row(2)};
+}
+
 // How a gathering goes: done, refused (reported), or past a model's
 // vertices (not reported, for the caller to try again otherwise).
 enum class Gathered { Done, Refused, TooManyVertices };
@@ -457,9 +515,12 @@ struct Gathering {
 };
 
 // One gathering of every placed triangle into polygons and vertices.
-// Normals a primitive lacks are flat (each triangle's own), or with `smooth`
-// the sum of the area-weighted normals of the triangles at a position.
-Gathered gather(const tinygltf::Model& model, const std::string& path, bool smooth, Gathering& g) {
+// `steps` are the quantization steps of the positions Draco decoded; with
+// `snap`, the corners they set apart are taken as one (CornerSnap). Normals
+// a primitive lacks are flat (each triangle's own), or with `smooth` the
+// sum of the area-weighted normals of the triangles at a position.
+Gathered gather(const tinygltf::Model& model, const std::string& path, const PositionSteps& steps,
+                bool snap, bool smooth, Gathering& g) {
     g = Gathering{};
     bool anyMesh;
     bool beyond;
@@ -481,6 +542,28 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
     std::vector<Matrix> instances;
     std::vector<WeightedTarget> targets;
     Skin skin;
+    std::optional<CornerSnap> snapper;
+    if (snap) {
+        // The snap's cells are twice the largest tolerance: two corners
+        // within tolerance of each other lie in neighbouring cells.
+        double largest = 0;
+        std::vector<Matrix> moves;
+        for (const PlacedPrimitive& p : placed) {
+            const auto it = p.primitive->attributes.find("POSITION");
+            const auto quantized =
+                it == p.primitive->attributes.end() ? steps.end() : steps.find(it->second);
+            if (quantized == steps.end()) continue;
+            if (!instancesOf(model, *p.node, path, moves)) return Gathered::Refused;
+            if (moves.empty() || p.node->skin >= 0) moves.assign(1, kIdentity);
+            for (const Matrix& move : moves) {
+                const Vec3d t = toleranceOf(
+                    p.node->skin >= 0 ? kIdentity : multiply(p.transform, move), quantized->second);
+                largest = std::max({largest, t.x, t.y, t.z});
+            }
+        }
+        snapper.emplace(2 * largest * 1.000001 + 1e-30);
+    }
+    std::size_t source = 0;  // the placement a corner comes from, for the snap
     bool gotVertices = true;
     for (const PlacedPrimitive& p : placed) {
         const MaterialTraits traits = materials.traitsOf(p.primitive->material);
@@ -522,6 +605,9 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
                        Gathered::Refused;
             morphReads += reads;
         }
+        const auto quantized = steps.find(p.primitive->attributes.at("POSITION"));
+        const double step = quantized == steps.end() ? 0 : quantized->second;
+
         // One placement of the primitive: its triangles, moved by `transform`.
         const auto place = [&](const Matrix& transform) {
             // Positions and normals in glTF's world, one per slot; the
@@ -529,6 +615,10 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
             std::vector<Point> positions(used.size());
             std::vector<Point> normals(used.size());
             std::vector<char> mirrors(used.size(), 0);
+            ++source;
+            // The snap's tolerance: half a step of the positions, through
+            // the placement's transform.
+            const Vec3d tolerance = toleranceOf(skinned ? kIdentity : transform, step);
             for (std::size_t s = 0; s < used.size(); ++s) {
                 const Point base = readPoint(d.position, used[s]);
                 if (!finite(base)) return refuse(path, kNotFinite);
@@ -560,6 +650,8 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
                 if (!finite(positions[s]) || !std::isfinite(normal.x) || !std::isfinite(normal.y) ||
                     !std::isfinite(normal.z))
                     return refuse(path, kNotFinite);
+                if (snapper && step > 0)
+                    positions[s] = snapper->snap(positions[s], tolerance, source);
                 normals[s] = unitOf(transformNormal(m, normal), {0, 1, 0});
                 mirrors[s] = determinant(m) < 0;
             }
@@ -688,16 +780,29 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, bool smoo
 
 }  // namespace
 
-bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
+bool importForeign(const tinygltf::Model& model, const std::string& path,
+                   const PositionSteps& steps, InstanceMesh& mesh) {
     Gathering g;
-    // Made normals flat; where that passes what a model holds, smooth.
-    bool smoothed = false;
-    Gathered result = gather(model, path, false, g);
+    // As the file holds its corners first; where that passes what a model
+    // holds, with the corners Draco's quantization set apart taken as one,
+    // then with made normals smooth rather than flat.
+    bool snapped = false, smoothed = false;
+    Gathered result = gather(model, path, steps, false, false, g);
+    if (result == Gathered::TooManyVertices && !steps.empty()) {
+        snapped = true;
+        result = gather(model, path, steps, true, false, g);
+    }
     if (result == Gathered::TooManyVertices && g.madeNormals) {
         smoothed = true;
-        result = gather(model, path, true, g);
+        result = gather(model, path, steps, snapped, true, g);
     }
-    if (result == Gathered::TooManyVertices) return refuse(path, tooMany("vertices"));
+    if (result == Gathered::TooManyVertices) {
+        return refuse(path, std::string("holds more than 65535 vertices") +
+                                (snapped ? ", also with the corners that Draco's quantization set "
+                                           "apart taken as one"
+                                         : "") +
+                                "; a model holds at most 65535");
+    }
     if (result != Gathered::Done) return false;
     mesh.polygonCount = static_cast<std::uint16_t>(g.polygons.size());
     mesh.vertexCount = static_cast<std::uint16_t>(g.vertices.size());

@@ -485,6 +485,47 @@ def hand_normalized(path):
     g.save(path)
 
 
+GRID = 181  # quads a side: 65522 triangles, and 13 more along an edge
+
+
+def hand_grid(path):
+    """A height field of 65535 triangles over 33124 corners, each quad's two
+    triangles a sheet of 10 in turn, one primitive a sheet: each corner is
+    shared by primitives. Draco quantizes each primitive over its own bounds,
+    which sets the shared corners apart."""
+    g = Gltf()
+    n = GRID
+    height = lambda i, j: math.sin(i * 0.37) * math.cos(j * 0.23) * 3 + 0.01 * i * j
+    points, normals = [], []
+    for j in range(n + 1):
+        for i in range(n + 1):
+            points += [i, height(i, j), j]
+            dx = (height(i + 0.01, j) - height(i - 0.01, j)) / 0.02
+            dz = (height(i, j + 0.01) - height(i, j - 0.01)) / 0.02
+            length = math.sqrt(dx * dx + 1 + dz * dz)
+            normals += [-dx / length, 1 / length, -dz / length]
+    sheets = 10
+    triangles = [[] for _ in range(sheets)]
+    at = lambda i, j: j * (n + 1) + i
+    for j in range(n):
+        for i in range(n):
+            triangles[(i + 2 * j) % sheets] += [at(i, j), at(i, j + 1), at(i + 1, j),
+                                                at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)]
+    for i in range(65535 - 2 * n * n):
+        triangles[0] += [at(i, 0), at(i + 1, 0), at(i + 1, 1)]
+    position = g.floats(points, "VEC3")
+    normal = g.floats(normals, "VEC3")
+    g.doc["materials"] = [{"name": "sheet %d" % s} for s in range(sheets)]
+    primitives = []
+    for s in range(sheets):
+        index = g.accessor(g.view(struct.pack("<%dH" % len(triangles[s]), *triangles[s])),
+                           5123, len(triangles[s]), "SCALAR")
+        primitives.append({"attributes": {"POSITION": position, "NORMAL": normal},
+                           "indices": index, "material": s})
+    g.node(mesh=g.mesh(*primitives))
+    g.save(path)
+
+
 COLLADA_BOXES = """<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
 <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
@@ -568,16 +609,25 @@ def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance * max(1.0, abs(y)) for x, y in zip(a, b))
 
 
+# The sources whose corners zoimport may move, each with how far: the Draco
+# copy of the grid, whose corners the quantization of each primitive over
+# its own bounds set apart, which zoimport takes as one again (within a step
+# of 330 / 16383).
+MOVED = {"hand_grid_draco.glb": 0.021}
+
+
 def colour_close(a, b):
     return all(abs((a >> s & 0xFF) - (b >> s & 0xFF)) <= 1 for s in (0, 8, 16, 24))
 
 
-def cell(points):
-    return tuple(round(sum(p[k] for p in points) / 3, 2) for k in range(3))
+def cell(points, size):
+    return tuple(round(sum(p[k] for p in points) / 3 / size) for k in range(3))
 
 
-def compare(source, expected, model):
-    """The problems of zoimport's `model` (read_prm's) against the reading."""
+def compare(source, expected, model, tolerance=1e-5):
+    """The problems of zoimport's `model` (read_prm's) against the reading;
+    positions within `tolerance` (relative, or absolute below 1)."""
+    size = max(0.01, 4 * tolerance)
     problems = []
     if len(model) != len(expected["triangles"]):
         problems.append("%d polygons, the source shows %d triangles" %
@@ -587,17 +637,16 @@ def compare(source, expected, model):
         if len(corners) != 3:
             problems.append("polygon %d is a quad" % i)
             continue
-        buckets.setdefault(cell([c[0] for c in corners]), []).append(i)
+        buckets.setdefault(cell([c[0] for c in corners], size), []).append(i)
     used = set()
     materials = {}
     for t, triangle in enumerate(expected["triangles"]):
         want = triangle["corners"]
         # The suite's order: the reverse of the front face's turn.
         suite = [want[0], want[2], want[1]]
-        key = cell([c["p"] for c in want])
-        candidates = [i for dx in (-0.01, 0, 0.01) for dy in (-0.01, 0, 0.01) for dz in (-0.01, 0, 0.01)
-                      for i in buckets.get((round(key[0] + dx, 2), round(key[1] + dy, 2),
-                                            round(key[2] + dz, 2)), [])]
+        key = cell([c["p"] for c in want], size)
+        candidates = [i for dx in (-1, 0, 1) for dy in (-1, 0, 1) for dz in (-1, 0, 1)
+                      for i in buckets.get((key[0] + dx, key[1] + dy, key[2] + dz), [])]
         found = None
         near = None
         for i in candidates:
@@ -606,7 +655,9 @@ def compare(source, expected, model):
             corners = model[i][2]
             for shift in range(3):
                 turned = [corners[(k + shift) % 3] for k in range(3)]
-                if all(close(turned[k][0], suite[k]["p"], 1e-5) for k in range(3)):
+                if all(all(abs(x - y) <= tolerance for x, y in zip(turned[k][0], suite[k]["p"]))
+                       if tolerance > 1e-5 else close(turned[k][0], suite[k]["p"], tolerance)
+                       for k in range(3)):
                     near = i
                     if all(close(turned[k][1], suite[k]["n"], 1e-4) and
                            close(turned[k][3], suite[k]["uv"], 1e-5) and
@@ -744,7 +795,7 @@ def check(bin_dir, node, sources, refused, folder):
             failures.append("%s: zoimport says (status %d):\n%s%s" % (
                 name, result.returncode, result.stdout, result.stderr))
             continue
-        problems = compare(source, expected, read_prm(model_path))
+        problems = compare(source, expected, read_prm(model_path), MOVED.get(name, 1e-5))
         if problems:
             failures.append("%s:\n  %s" % (name, "\n  ".join(problems)))
             continue
@@ -816,7 +867,16 @@ def main():
                                       "three_skinned.glb")], folder)
             sources += derive_chain([os.path.join(folder, f) for f in
                                      ("hand_texture.gltf", "three_group.glb")], folder)
-            refused = hand_refused(folder)
+            grid, grid_draco, grid_decoded = [os.path.join(folder, "hand_grid" + f) for f in
+                                              (".gltf", "_draco.glb", "_decoded.glb")]
+            hand_grid(grid)
+            run([GLTF_TRANSFORM, "draco", grid, grid_draco])
+            run([GLTF_TRANSFORM, "copy", grid_draco, grid_decoded])
+            sources += [grid, grid_draco]
+            # Decoded, the copy no longer tells what the quantization set
+            # apart: more corners than a model holds.
+            refused = hand_refused(folder) + [
+                (grid_decoded, "holds more than 65535 vertices; a model holds at most 65535.")]
         check(bin_dir, node, sources, refused, folder)
 
 
