@@ -427,8 +427,8 @@ std::vector<Seed> gltfSeeds() {
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
     // A box as glTF-Transform wrote it: plain, with Draco's compression and
-    // with meshopt's, for the decoders; a box of normalized integers, also
-    // through Draco; boxes of morph targets and of a skin.
+    // with meshopt's, for the decoders; boxes of normalized integers (also
+    // through Draco), of morph targets and of a skin.
     const std::pair<const char*, GltfForm> tools[] = {
         {"box.gltf", GltfForm::Text},
         {"box-draco.glb", GltfForm::Binary},
