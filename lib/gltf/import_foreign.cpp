@@ -554,10 +554,12 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
                 it == p.primitive->attributes.end() ? steps.end() : steps.find(it->second);
             if (quantized == steps.end()) continue;
             if (!instancesOf(model, *p.node, path, moves)) return Gathered::Refused;
-            if (moves.empty() || p.node->skin >= 0) moves.assign(1, kIdentity);
+            const bool skinned =
+                p.node->skin >= 0 && p.primitive->attributes.count("JOINTS_0") != 0;
+            if (moves.empty() || skinned) moves.assign(1, kIdentity);
             for (const Matrix& move : moves) {
-                const Vec3d t = toleranceOf(
-                    p.node->skin >= 0 ? kIdentity : multiply(p.transform, move), quantized->second);
+                const Vec3d t = toleranceOf(skinned ? kIdentity : multiply(p.transform, move),
+                                            quantized->second);
                 largest = std::max({largest, t.x, t.y, t.z});
             }
         }
@@ -581,9 +583,10 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
         }
         // A skinned mesh is where its joints put it: its node's transform
         // (and so its instances) play no part.
-        if (skinned) instances.clear();
+        static const std::vector<Matrix> kNoInstances;
+        const std::vector<Matrix>& ownInstances = skinned ? kNoInstances : instances;
         // Each instance past the first places the primitive once more.
-        const std::size_t copies = std::max<std::size_t>(instances.size(), 1);
+        const std::size_t copies = std::max<std::size_t>(ownInstances.size(), 1);
         if (copies > kMaxPlacements - placements) return tooManyPlacements();
         placements += copies;
         if (copies > 1 && !limit.admit(d.triangleCount, copies - 1)) return Gathered::Refused;
@@ -597,13 +600,14 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
         const std::vector<std::uint32_t> used = slots.vertices();
         const std::vector<QuadCorners> quads = quadsOf(*p.primitive, d);
         if (!targets.empty()) {
-            const std::size_t reads = used.size() * targets.size() * copies;
-            if (reads > kMaxMorphReads - morphReads)
+            // Held by a division, as a file may weigh any number of targets.
+            const std::uint64_t each = std::uint64_t{used.size()} * copies;
+            if (each != 0 && targets.size() > (kMaxMorphReads - morphReads) / each)
                 return refuse(path, "weighs more morph targets than the import applies: at most " +
                                         std::to_string(kMaxMorphReads) +
                                         " vertices in all, each counted for each of its targets"),
                        Gathered::Refused;
-            morphReads += reads;
+            morphReads += static_cast<std::size_t>(each * targets.size());
         }
         const auto quantized = steps.find(p.primitive->attributes.at("POSITION"));
         const double step = quantized == steps.end() ? 0 : quantized->second;
@@ -767,11 +771,11 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
         const auto failed = [&gotVertices]() {
             return gotVertices ? Gathered::Refused : Gathered::TooManyVertices;
         };
-        if (instances.empty()) {
+        if (ownInstances.empty()) {
             if (!place(skinned ? kIdentity : p.transform)) return failed();
         } else {
             // An instance's transform applies first, then its node's.
-            for (const Matrix& instance : instances)
+            for (const Matrix& instance : ownInstances)
                 if (!place(multiply(p.transform, instance))) return failed();
         }
     }
