@@ -10,7 +10,7 @@
 
 #include "gltf/accessors.h"
 #include "gltf/import.h"
-#include "gltf/scene.h"
+#include "gltf/import_scene.h"
 
 namespace zo {
 
@@ -298,7 +298,7 @@ std::vector<Matrix> worldTransforms(const tinygltf::Model& model) {
                 parent[static_cast<std::size_t>(child)] == kNone &&
                 static_cast<std::size_t>(child) != i)
                 parent[static_cast<std::size_t>(child)] = static_cast<int>(i);
-    std::vector<Matrix> world(n, kIdentity);
+    std::vector<Matrix> world(n, kIdentityMat4);
     std::vector<char> state(n, 0);  // 0 not yet, 1 on the chain being worked out, 2 done
     std::vector<std::size_t> chain;
     for (std::size_t i = 0; i < n; ++i) {
@@ -392,7 +392,7 @@ bool skinOf(const tinygltf::Model& model, const PlacedPrimitive& p, const Primit
         const int node = skin.joints[j];
         if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
             return refuse(path, "has a skin of the wrong shape");
-        Matrix bind = kIdentity;
+        Matrix bind = kIdentityMat4;
         if (hasInverse)
             for (int k = 0; k < 16; ++k) bind[static_cast<std::size_t>(k)] = inverse.real(j, k);
         out.joints.push_back(multiply(world[static_cast<std::size_t>(node)], bind));
@@ -453,10 +453,10 @@ public:
     explicit CornerSnap(double cell) : cell_(cell) {}
 
     Point snap(const Point& p, const Vec3d& tolerance, std::size_t source) {
-        const long cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dz = -1; dz <= 1; ++dz) {
+        const double cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
                     const auto it = cells_.find(key(cx + dx, cy + dy, cz + dz));
                     if (it == cells_.end()) continue;
                     for (const Kept& k : it->second) {
@@ -480,13 +480,17 @@ private:
         Vec3d tolerance;
         std::size_t source;
     };
-    long cellOf(float v) const {
-        const double c = std::floor(v / cell_);
-        return static_cast<long>(std::clamp(c, -1e15, 1e15));
-    }
-    static std::uint64_t key(long x, long y, long z) {
+    // A cell's number on one axis, kept as a double: far out, where
+    // neighbouring numbers are one double, distinct floats still fall in
+    // distinct cells, as they lie further apart than a cell there.
+    double cellOf(float v) const { return std::floor(v / cell_) + 0.0; }
+    static std::uint64_t key(double x, double y, double z) {
         std::uint64_t h = 0xCBF29CE484222325ull;
-        for (const long v : {x, y, z}) h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+        for (const double v : {x, y, z}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            h = (h ^ bits) * 0x100000001B3ull;
+        }
         return h;
     }
     double cell_;
@@ -523,14 +527,16 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
                 bool snap, bool smooth, Gathering& g) {
     g = Gathering{};
     bool anyMesh;
-    bool beyond;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    PlacedEnd end;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, end);
     const auto tooManyPlacements = [&path]() {
         refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
                          " times; a model holds at most 65535 polygons");
         return Gathered::Refused;
     };
-    if (beyond) return tooManyPlacements();
+    if (end == PlacedEnd::NoSuchNode)
+        return refuse(path, "names a node it does not have"), Gathered::Refused;
+    if (end == PlacedEnd::Beyond) return tooManyPlacements();
     if (!anyMesh) return refuse(path, "holds no mesh"), Gathered::Refused;
     const std::vector<Matrix> world = worldTransforms(model);
     MaterialTable materials(model);
@@ -556,9 +562,9 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
             if (!instancesOf(model, *p.node, path, moves)) return Gathered::Refused;
             const bool skinned =
                 p.node->skin >= 0 && p.primitive->attributes.count("JOINTS_0") != 0;
-            if (moves.empty() || skinned) moves.assign(1, kIdentity);
+            if (moves.empty() || skinned) moves.assign(1, kIdentityMat4);
             for (const Matrix& move : moves) {
-                const Vec3d t = toleranceOf(skinned ? kIdentity : multiply(p.transform, move),
+                const Vec3d t = toleranceOf(skinned ? kIdentityMat4 : multiply(p.transform, move),
                                             quantized->second);
                 largest = std::max({largest, t.x, t.y, t.z});
             }
@@ -622,7 +628,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
             ++source;
             // The snap's tolerance: half a step of the positions, through
             // the placement's transform.
-            const Vec3d tolerance = toleranceOf(skinned ? kIdentity : transform, step);
+            const Vec3d tolerance = toleranceOf(skinned ? kIdentityMat4 : transform, step);
             for (std::size_t s = 0; s < used.size(); ++s) {
                 const Point base = readPoint(d.position, used[s]);
                 if (!finite(base)) return refuse(path, kNotFinite);
@@ -772,7 +778,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
             return gotVertices ? Gathered::Refused : Gathered::TooManyVertices;
         };
         if (ownInstances.empty()) {
-            if (!place(skinned ? kIdentity : p.transform)) return failed();
+            if (!place(skinned ? kIdentityMat4 : p.transform)) return failed();
         } else {
             // An instance's transform applies first, then its node's.
             for (const Matrix& instance : ownInstances)

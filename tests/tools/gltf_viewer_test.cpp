@@ -151,7 +151,7 @@ TEST(GltfViewer, RequiredExtensionsThatOnlyAddObjectsAreAccepted) {
     EXPECT_EQ(r.run.status, 1);
     EXPECT_EQ(r.run.out,
               "Error: File 't.gltf' requires the extension KHR_mesh_variants_unheard, which "
-              "zoimport does not read.\n");
+              "this build does not read.\n");
 }
 
 // Game-space point of glTF's (x, y, z).
