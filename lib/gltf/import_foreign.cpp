@@ -365,12 +365,33 @@ bool weightedTargets(const tinygltf::Model& model, const PlacedPrimitive& p, con
     return true;
 }
 
-// A primitive's skin: the matrix of each joint (its world transform times
-// its inverse bind matrix), and the joints and weights of its vertices.
+// A primitive's skin: the matrix of each joint its vertices use (the
+// joint's world transform times its inverse bind matrix), worked out at its
+// first use, and the joints and weights of its vertices.
 struct Skin {
-    std::vector<Matrix> joints;
+    const std::vector<int>* joints = nullptr;
+    const std::vector<Matrix>* world = nullptr;
+    Elements inverse;
+    bool hasInverse = false;
+    std::unordered_map<std::size_t, Matrix> matrices;
     std::vector<std::pair<Elements, Elements>> sets;  // JOINTS_n, WEIGHTS_n
+
+    const Matrix& matrixOf(std::size_t joint) {
+        const auto [it, added] = matrices.try_emplace(joint);
+        if (added) {
+            Matrix bind = kIdentityMat4;
+            if (hasInverse)
+                for (int k = 0; k < 16; ++k)
+                    bind[static_cast<std::size_t>(k)] = inverse.real(joint, k);
+            it->second = multiply((*world)[static_cast<std::size_t>((*joints)[joint])], bind);
+        }
+        return it->second;
+    }
 };
+
+// The most sets of joints and weights a vertex may have: each costs a read
+// of its vertices, and models that tools make have one or two.
+constexpr int kMaxJointSets = 16;
 
 bool skinOf(const tinygltf::Model& model, const PlacedPrimitive& p, const PrimitiveData& d,
             const std::vector<Matrix>& world, const std::string& path, Skin& out, bool& skinned) {
@@ -381,27 +402,26 @@ bool skinOf(const tinygltf::Model& model, const PlacedPrimitive& p, const Primit
         return refuse(path, "refers to a skin it does not have");
     const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(p.node->skin)];
     std::string why;
-    Elements inverse;
-    const bool hasInverse = skin.inverseBindMatrices >= 0;
-    if (hasInverse) {
-        if (!viewAccessor(model, skin.inverseBindMatrices, inverse, why)) return refuse(path, why);
-        if (inverse.components != 16 || inverse.count < skin.joints.size())
+    out.joints = &skin.joints;
+    out.world = &world;
+    out.hasInverse = skin.inverseBindMatrices >= 0;
+    if (out.hasInverse) {
+        if (!viewAccessor(model, skin.inverseBindMatrices, out.inverse, why))
+            return refuse(path, why);
+        if (out.inverse.components != 16 || out.inverse.count < skin.joints.size())
             return refuse(path, "has a skin of the wrong shape");
     }
-    for (std::size_t j = 0; j < skin.joints.size(); ++j) {
-        const int node = skin.joints[j];
+    for (const int node : skin.joints)
         if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
             return refuse(path, "has a skin of the wrong shape");
-        Matrix bind = kIdentityMat4;
-        if (hasInverse)
-            for (int k = 0; k < 16; ++k) bind[static_cast<std::size_t>(k)] = inverse.real(j, k);
-        out.joints.push_back(multiply(world[static_cast<std::size_t>(node)], bind));
-    }
     for (int set = 0;; ++set) {
         const auto joints = p.primitive->attributes.find("JOINTS_" + std::to_string(set));
         const auto weights = p.primitive->attributes.find("WEIGHTS_" + std::to_string(set));
         if (joints == p.primitive->attributes.end() && weights == p.primitive->attributes.end())
             break;
+        if (set == kMaxJointSets)
+            return refuse(path, "has more than " + std::to_string(kMaxJointSets) +
+                                    " sets of joints and weights");
         Elements j, w;
         if (joints == p.primitive->attributes.end() || weights == p.primitive->attributes.end() ||
             !viewAccessor(model, joints->second, j, why) ||
@@ -420,7 +440,7 @@ bool skinOf(const tinygltf::Model& model, const PlacedPrimitive& p, const Primit
 // (taken over their sum, which glTF makes 1; a vertex of no weight follows
 // its first joint). False for a joint the skin does not have, or a weight
 // that is not finite.
-bool skinMatrix(const Skin& skin, std::uint32_t v, Matrix& out) {
+bool skinMatrix(Skin& skin, std::uint32_t v, Matrix& out) {
     out.fill(0);
     double total = 0;
     long first = -1;
@@ -431,13 +451,14 @@ bool skinMatrix(const Skin& skin, std::uint32_t v, Matrix& out) {
             if (!std::isfinite(w)) return false;
             if (first < 0) first = static_cast<long>(joint);
             if (w == 0) continue;
-            if (joint >= skin.joints.size()) return false;
+            if (joint >= skin.joints->size()) return false;
             total += w;
-            for (std::size_t i = 0; i < 16; ++i) out[i] += w * skin.joints[joint][i];
+            const Matrix& m = skin.matrixOf(joint);
+            for (std::size_t i = 0; i < 16; ++i) out[i] += w * m[i];
         }
     if (total == 0) {
-        if (first < 0 || static_cast<std::size_t>(first) >= skin.joints.size()) return false;
-        out = skin.joints[static_cast<std::size_t>(first)];
+        if (first < 0 || static_cast<std::size_t>(first) >= skin.joints->size()) return false;
+        out = skin.matrixOf(static_cast<std::size_t>(first));
         return true;
     }
     for (double& m : out) m /= total;
@@ -538,7 +559,9 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
         return refuse(path, "names a node it does not have"), Gathered::Refused;
     if (end == PlacedEnd::Beyond) return tooManyPlacements();
     if (!anyMesh) return refuse(path, "holds no mesh"), Gathered::Refused;
-    const std::vector<Matrix> world = worldTransforms(model);
+    // The world transforms of the nodes, for the joints of skins.
+    const std::vector<Matrix> world =
+        model.skins.empty() ? std::vector<Matrix>{} : worldTransforms(model);
     MaterialTable materials(model);
     std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> known;
     GatherLimit limit(path);

@@ -315,6 +315,15 @@ TEST(GltfViewer, SkinsPlaceByTheirJoints) {
         EXPECT_TRUE(near(corners[0][k], want[k]))
             << k << ": " << corners[0][k][0] << " " << corners[0][k][1] << " " << corners[0][k][2];
 
+    json many = skinDoc();
+    for (int set = 1; set <= 16; ++set) {
+        many["meshes"][0]["primitives"][0]["attributes"]["JOINTS_" + std::to_string(set)] = 1;
+        many["meshes"][0]["primitives"][0]["attributes"]["WEIGHTS_" + std::to_string(set)] = 2;
+    }
+    const Imported sets = import(many, skinBin());
+    EXPECT_EQ(sets.run.status, 1);
+    EXPECT_EQ(sets.run.out, "Error: File 't.gltf' has more than 16 sets of joints and weights.\n");
+
     const Imported beyond = import(skinDoc(), skinBin(7));
     EXPECT_EQ(beyond.run.status, 1);
     EXPECT_EQ(beyond.run.out,
