@@ -49,6 +49,7 @@ TRANSFORMS = [
     ("instance", ["instance", "--min", "2"]),
     ("meshopt", ["meshopt"]),
     ("draco", ["draco"]),
+    ("dracoseq", ["draco", "--method", "sequential"]),
 ]
 # gltfpack's: its default (quantized, texture coordinates through a texture
 # transform), meshopt-compressed, and with the nodes and meshes kept.
