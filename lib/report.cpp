@@ -6,6 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "zo/platform.h"
+#include "zo/text.h"
+
 namespace zo {
 
 namespace {
@@ -41,6 +44,11 @@ void reportMessage(const char* format, ...) {
         activeCapture->add(ReportKind::Message, formatted(format, arguments));
     }
     va_end(arguments);
+}
+
+std::string reportedName(std::string_view name) {
+    if (activeCapture == nullptr && platform::isTerminal(stdout)) return terminalEscaped(name);
+    return std::string(name);
 }
 
 void reportSystemError(const std::string& text) {

@@ -417,10 +417,12 @@ std::optional<std::string> ModelFolder::find(const std::string& model) {
         std::string names;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) names += i + 1 == list.size() ? " and " : ", ";
-            names += "'" + list[i] + "'";
+            names += '\'';
+            names += reportedName(list[i]);
+            names += '\'';
         }
         reportMessage("Warning: model files %s in '%s' differ only in letter case; '%s' is used.\n",
-                      names.c_str(), shown_.c_str(), chosen.c_str());
+                      names.c_str(), shown_.c_str(), reportedName(chosen).c_str());
     }
     return prefix_ + chosen;
 }
@@ -489,7 +491,8 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     totals = {};
     records.clear();
     const auto beyond = [](const SceneNode& node) {
-        reportMessage("Error: node '%s' lies beyond what a placement holds.\n", node.name.c_str());
+        reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                      reportedName(node.name).c_str());
         return false;
     };
     constexpr std::size_t kNone = SIZE_MAX;
@@ -546,7 +549,7 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
                     reportMessage(
                         "Warning: node '%s' is scaled or sheared; its record holds its matrix "
                         "as it is.\n",
-                        node.name.c_str());
+                        reportedName(node.name).c_str());
             }
             ++(samePlace && sameTurn ? totals.kept : totals.moved);
         } else {
@@ -566,7 +569,7 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
         if (!models.count(model)) model = withoutCopySuffix(model);
         if (!models.count(model)) {
             reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
-                          node.name.c_str());
+                          reportedName(node.name).c_str());
             continue;
         }
         PlacementRecord record{};
@@ -598,7 +601,7 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
                 reportMessage(
                     "Warning: node '%s' places the model '%s', whose name is longer than a "
                     "placement holds; it is left out.\n",
-                    node.name.c_str(), model.c_str());
+                    reportedName(node.name).c_str(), reportedName(model).c_str());
                 continue;
             }
             std::memcpy(record.name, bytes.data(), bytes.size());
@@ -610,7 +613,7 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
             reportMessage(
                 "Warning: node '%s' is scaled or sheared; its record holds its matrix as it "
                 "is.\n",
-                node.name.c_str());
+                reportedName(node.name).c_str());
         records.push_back(record);
         ++totals.added;
     }
@@ -662,7 +665,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         if (model.mesh) continue;
         reportMessage(
             "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
-            model.name.c_str(), files.shownName().c_str(), model.placements);
+            reportedName(model.name).c_str(), files.shownName().c_str(), model.placements);
     }
     return true;
 }

@@ -17,12 +17,10 @@ inline constexpr float kRotationUnknown = -10.0f;
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
 
-// How the listing shows a model's name. A terminal takes some bytes as
-// commands (ESC ]0;...BEL retitles its window, ESC [2J clears it), so a name
-// shown there has every byte outside printable ASCII, and the backslash,
-// escaped: \a \b \t \n \v \f \r, \\ and otherwise three octal digits (ESC is
-// \033). A script reading the listing from a pipe or a file gets the names'
-// bytes as stored.
+// How the listing shows a model's name: on a terminal escaped as
+// zo::terminalEscaped gives it (a terminal takes some bytes as commands); a
+// script reading the listing from a pipe or a file gets the names' bytes as
+// stored.
 enum class NameDisplay { AsStored, Escaped };
 
 // Room for any float as the listing writes it, with its sign and a terminator
