@@ -652,7 +652,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
                 if (path) {
                     model.path = *path;
                     model.mesh = std::make_unique<InstanceMesh>();
-                    if (!model.mesh->load(*path, MeshForm::Prm)) return false;
+                    if (!model.mesh->loadRegularFile(*path, MeshForm::Prm)) return false;
                     byPath[*path] = index;
                 }
             }

@@ -8,7 +8,9 @@
 // stays what it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -658,6 +661,51 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         ++stopped;
     }
     EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
+}
+
+// A track's models are found in a folder, not named by the user: whatever
+// else the folder holds under a model's name (a named pipe, a link to the
+// zero device, a folder) is refused unread with what it is, and nothing is
+// written. A pipe never makes the run wait for a writer: should the program
+// wait nonetheless, the pipe is given one that writes nothing after a while,
+// and the run fails on what it read instead of hanging the test.
+TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
+    struct Thing {
+        const char* kind;
+        void (*make)(const fs::path& at);
+    };
+    const Thing kThings[] = {
+        {"a named pipe",
+         [](const fs::path& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+         }},
+        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    const std::string track = finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}});
+    for (const Thing& thing : kThings) {
+        const ScratchDir dir;
+        writeBytes(dir.file("t.fin"), track);
+        thing.make(dir.path() / "box.prm");
+        std::atomic<bool> ended = false;
+        std::thread writer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended || !fs::is_fifo(dir.path() / "box.prm")) return;
+            const int fd = ::open(dir.file("box.prm").c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const RunResult r = runTool("zoscene", {"t.fin", "o.glb"}, dir.path());
+        ended = true;
+        writer.join();
+        EXPECT_EQ(r.status, 1) << thing.kind;
+        EXPECT_EQ(r.out, "Error: File 'box.prm' is " + std::string(thing.kind) +
+                             ", not a regular file.\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listFolder(dir.path()), "box.prm\nt.fin\n") << thing.kind;
+    }
 }
 
 // Editors of the largest model at once, round after round: each waits until
