@@ -479,6 +479,16 @@ std::string modelBytesOf(const std::string& text) {
     return bytes;
 }
 
+// The model a node's mesh stands for: the mesh's name, but for the markers'
+// shared mesh, the model the node is named for, or else the one its extras'
+// record names; nothing for a marker node that says neither.
+std::optional<std::string> meshModelOf(const SceneNode& node) {
+    if (!node.mesh || withoutCopySuffix(*node.mesh) != kMarkerMeshName) return node.mesh;
+    if (const auto parsed = parseNodeName(node.name)) return parsed->model;
+    if (node.extrasPlacement) return sceneTextOf(placementModelName(*node.extrasPlacement));
+    return std::nullopt;
+}
+
 bool isViewNode(const SceneNode& node) {
     return node.name == kPosNodesName || node.name == kAiNodesName;
 }
@@ -521,12 +531,14 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     // record's model, and those of nodes named for a placement of them.
     std::set<std::string> models;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (recordOfNode[i] != kNone && nodes[i].mesh) models.insert(*nodes[i].mesh);
+        if (const auto model = meshModelOf(nodes[i]); recordOfNode[i] != kNone && model)
+            models.insert(*model);
     for (std::size_t r = 0; r < baseCount; ++r)
         models.insert(sceneTextOf(placementModelName(base[r])));
     for (const SceneNode& node : nodes) {
         const auto parsed = parseNodeName(node.name);
-        if (parsed && node.mesh && withoutCopySuffix(*node.mesh) == parsed->model)
+        const auto model = meshModelOf(node);
+        if (parsed && model && withoutCopySuffix(*model) == parsed->model)
             models.insert(parsed->model);
     }
 
@@ -565,7 +577,8 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const SceneNode& node = nodes[i];
         if (recordOfNode[i] != kNone || isViewNode(node) || !node.mesh) continue;
-        std::string model = *node.mesh;
+        const auto meshModel = meshModelOf(node);
+        std::string model = meshModel.value_or(*node.mesh);
         if (!models.count(model)) model = withoutCopySuffix(model);
         if (!models.count(model)) {
             reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
@@ -620,6 +633,33 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     return true;
 }
 
+namespace {
+
+// A track of a million names without a file would otherwise print a million
+// lines.
+void reportMissingModels(const TrackModels& models, const std::string& folder) {
+    std::size_t named = 0, more = 0, morePlacements = 0;
+    for (const TrackModels::Model& model : models.models) {
+        if (model.mesh) continue;
+        if (named == kMissingModelsNamed) {
+            ++more;
+            morePlacements += model.placements;
+            continue;
+        }
+        ++named;
+        reportMessage(
+            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
+            reportedName(model.name).c_str(), folder.c_str(), model.placements);
+    }
+    if (more > 0)
+        reportMessage(
+            "Warning: no model file for %zu more names in '%s'; their %zu placements are drawn "
+            "as markers.\n",
+            more, folder.c_str(), morePlacements);
+}
+
+}  // namespace
+
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out) {
     out = {};
@@ -661,12 +701,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         out.modelOfRecord[i] = known->second;
         ++out.models[known->second].placements;
     }
-    for (const TrackModels::Model& model : out.models) {
-        if (model.mesh) continue;
-        reportMessage(
-            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
-            reportedName(model.name).c_str(), files.shownName().c_str(), model.placements);
-    }
+    reportMissingModels(out, files.shownName());
     return true;
 }
 

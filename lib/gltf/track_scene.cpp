@@ -328,35 +328,39 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
         addSheetImages(model, form, parts.images, imageLayout, embedded);
     for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
-    // One mesh per model, and per name without a file a marker mesh of that
-    // name, all markers on the same accessors.
+    // One mesh per model, and one marker mesh that every name without a file
+    // shares: a million such names cost one mesh, not a million.
     SceneMaterials materials;
     std::vector<int> meshOfModel(models.models.size(), -1);
-    std::optional<tinygltf::Primitive> marker;
+    int markerMesh = -1;
     BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
+        if (!source.mesh) {
+            if (markerMesh < 0) {
+                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
+                tinygltf::Mesh marker;
+                marker.name = kMarkerMeshName;
+                marker.primitives.push_back(markerPrimitive(model, data, material));
+                model.meshes.push_back(std::move(marker));
+                markerMesh = static_cast<int>(model.meshes.size() - 1);
+            }
+            meshOfModel[m] = markerMesh;
+            continue;
+        }
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
-        if (source.mesh) {
-            const WrittenVertices written = writtenVertices(*source.mesh);
-            for (const Group& group : groups[m]) {
-                if (group.key.kind == Kind::Invisible) continue;
-                const int material = materials.of(model, group.key, textureOfSheet);
-                gameVertexOf.clear();
-                BufferLayout layout(data.size());
-                mesh.primitives.push_back(
-                    addPrimitive(model, written, group, material, layout, gameVertexOf));
-                BufferWriter out = writerOnto(data);
-                writePrimitive(written, group, out);
-                out.flush();
-            }
-        } else {
-            if (!marker) {
-                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
-                marker = markerPrimitive(model, data, material);
-            }
-            mesh.primitives.push_back(*marker);
+        const WrittenVertices written = writtenVertices(*source.mesh);
+        for (const Group& group : groups[m]) {
+            if (group.key.kind == Kind::Invisible) continue;
+            const int material = materials.of(model, group.key, textureOfSheet);
+            gameVertexOf.clear();
+            BufferLayout layout(data.size());
+            mesh.primitives.push_back(
+                addPrimitive(model, written, group, material, layout, gameVertexOf));
+            BufferWriter out = writerOnto(data);
+            writePrimitive(written, group, out);
+            out.flush();
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));

@@ -132,8 +132,11 @@ struct TrackModels {
 // of '<finPath>' has a position or rotation that is not finite."), a folder
 // that cannot be read and a model file that cannot be loaded (its message);
 // warns once per name without a file: "Warning: no model file '<name>.prm'
-// in '<folder>'; its <n> placements are drawn as markers.". False on
-// refusal, after the message.
+// in '<folder>'; its <n> placements are drawn as markers.", for the first
+// kMissingModelsNamed such names, and for any beyond them in one line:
+// "Warning: no model file for <n> more names in '<folder>'; their <p>
+// placements are drawn as markers.". False on refusal, after the message.
+inline constexpr std::size_t kMissingModelsNamed = 20;
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out);
 
@@ -157,6 +160,12 @@ struct SceneNode {
 // passes over.
 inline constexpr const char* kPosNodesName = "pos nodes";
 inline constexpr const char* kAiNodesName = "ai nodes";
+
+// The one mesh zoscene draws every placement of a model without a file with
+// (a modeller's copy of it is named so with ".001" behind). Its name is
+// longer than a placement's name field, so that it is no model's: a node of
+// it stands for the model its own name, or its extras' record, gives.
+inline constexpr const char* kMarkerMeshName = "marker for a missing model";
 
 struct PlacementTotals {
     std::size_t kept = 0, moved = 0, added = 0, removed = 0;

@@ -967,6 +967,47 @@ TEST_P(NamesOnATerminal, Runs) { expectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(FromFiles, NamesOnATerminal, ::testing::ValuesIn(kTerminalCases),
                          caseName);
 
+// A track of more model names without a file than a reader takes in: the
+// first are named, the rest counted in one line.
+std::string manyMissingNames() {
+    std::vector<PlacementSpec> records;
+    for (int i = 0; i < 25; ++i) {
+        std::string name = "m";
+        name += std::to_string(i);
+        records.push_back({name, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    }
+    records.push_back({"m24", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    return finBytes(records);
+}
+std::string manyMissingWarnings() {
+    std::string out;
+    for (int i = 0; i < 20; ++i) {
+        out += "Warning: no model file 'm";
+        out += std::to_string(i);
+        out += ".prm' in '.'; its 1 placements are drawn as markers.\n";
+    }
+    return out +
+           "Warning: no model file for 5 more names in '.'; their 6 placements are drawn as "
+           "markers.\n";
+}
+
+const ProgramCase kFileCases[] = {
+    {"SceneManyMissingModels",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", manyMissingNames()}},
+     1,
+     manyMissingWarnings(),
+     kNoWrite,
+     {{"t.fin", manyMissingNames()}}},
+};
+
+class HostileFiles : public ProgramTable {};
+
+TEST_P(HostileFiles, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, ::testing::ValuesIn(kFileCases), caseName);
+
 // zomotto takes no arguments and ignores any it is given: hostile ones change
 // nothing of what it prints, and it touches no file.
 TEST(IgnoredArguments, MottoPrintsOneSloganWhateverItIsGiven) {
