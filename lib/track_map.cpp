@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "track_nodes.h"
 #include "zo/ascii.h"
 #include "zo/safe_file.h"
 #include "zo/text.h"
@@ -429,6 +430,9 @@ std::string trackMapSvg(const TrackMapParts& parts) {
 }
 
 bool saveTrackMap(const TrackMapParts& parts, const std::string& path) {
+    if (!trackNodesAreFinite(parts.posNodes, parts.posNodeCount, parts.posNodesPath, parts.aiNodes,
+                             parts.aiNodeCount, parts.aiNodesPath))
+        return false;
     const std::string svg = trackMapSvg(parts);
     SafeFile file;
     if (!file.open(path)) return false;

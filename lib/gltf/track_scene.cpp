@@ -10,6 +10,7 @@
 
 #include "gltf/export.h"
 #include "gltf/files.h"
+#include "track_nodes.h"
 #include "zo/gltf_scene.h"
 
 namespace zo {
@@ -265,16 +266,6 @@ private:
     const std::vector<std::pair<std::string, int>>& viewNodes_;
 };
 
-bool finite(const Vec3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool refuseNode(std::size_t index, const std::string& path) {
-    reportMessage("Error: Node %zu of '%s' has a point that is not finite.\n", index + 1,
-                  path.c_str());
-    return false;
-}
-
 void putU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
 }  // namespace
@@ -296,11 +287,9 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     const TrackModels& models = *parts.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
-    for (std::size_t i = 0; parts.posNodes && i < parts.posNodeCount; ++i)
-        if (!finite(parts.posNodes[i].position)) return refuseNode(i, parts.posNodesPath);
-    for (std::size_t i = 0; parts.aiNodes && i < parts.aiNodeCount; ++i)
-        if (!finite(parts.aiNodes[i].firstPoint) || !finite(parts.aiNodes[i].secondPoint))
-            return refuseNode(i, parts.aiNodesPath);
+    if (!trackNodesAreFinite(parts.posNodes, parts.posNodeCount, parts.posNodesPath, parts.aiNodes,
+                             parts.aiNodeCount, parts.aiNodesPath))
+        return false;
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.

@@ -23,7 +23,8 @@ struct TrackMapParts {
     std::size_t posNodeCount = 0;
     const AiNode* aiNodes = nullptr;
     std::size_t aiNodeCount = 0;
-    std::string trackName;  // for the heading
+    std::string posNodesPath, aiNodesPath;  // name the files in messages
+    std::string trackName;                  // for the heading
     // The text of a placement's <title> (zostart's line for it); none when
     // empty.
     std::function<std::string(const PlacementRecord&)> title;
@@ -52,7 +53,9 @@ TrackMapView trackMapView(const TrackMapParts& parts);
 // outlines are cut there.
 std::string trackMapSvg(const TrackMapParts& parts);
 
-// Writes the map to `path` through the safe save. False, reported, on failure.
+// Writes the map to `path` through the safe save. False, reported, on failure;
+// a pos node or AI node with a point that is not finite is refused as the
+// scene refuses it (zo/gltf_scene.h), and nothing written.
 bool saveTrackMap(const TrackMapParts& parts, const std::string& path);
 
 }  // namespace zo

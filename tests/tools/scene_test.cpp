@@ -95,6 +95,19 @@ std::vector<ProgramCase> refusals() {
                      {"box.prm", kBox},
                      {"n.pan", nodeHeaderBytes(1, "") + posNodeBytes({0, INFINITY, 0}, 1)}},
                     "Error: Node 1 of 'n.pan' has a point that is not finite.\n", ""),
+        // The map cannot put such a node anywhere either.
+        refusedCase("MapPosNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--pos-nodes", "n.pan"},
+                    {{"t.fin", kTwoBoxes},
+                     {"box.prm", kBox},
+                     {"n.pan", nodeHeaderBytes(2, "") + posNodeBytes({0, 0, 0}, 1) +
+                                   posNodeBytes({NAN, 0, 0}, 2)}},
+                    "Error: Node 2 of 'n.pan' has a point that is not finite.\n", ""),
+        refusedCase(
+            "MapAiNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--ai-nodes", "n.fan"},
+            {{"t.fin", kTwoBoxes},
+             {"box.prm", kBox},
+             {"n.fan", nodeHeaderBytes(1, "") + aiNodeBytes({0, 0, 0}, {0, -INFINITY, 0}, 1)}},
+            "Error: Node 1 of 'n.fan' has a point that is not finite.\n", ""),
         refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
         refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
         refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,

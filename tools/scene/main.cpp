@@ -118,10 +118,12 @@ int main(int argc, char** argv) {
         if (options.posNodes) {
             parts.posNodes = posNodes.recordData();
             parts.posNodeCount = posNodes.recordCount();
+            parts.posNodesPath = *options.posNodes;
         }
         if (options.aiNodes) {
             parts.aiNodes = aiNodes.recordData();
             parts.aiNodeCount = aiNodes.recordCount();
+            parts.aiNodesPath = *options.aiNodes;
         }
         parts.trackName = trackName;
         parts.title = placementListing;
