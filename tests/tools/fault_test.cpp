@@ -4,14 +4,16 @@
 // place, a missing folder, a path longer than the system takes. Whatever
 // happens the original stays whole, a failure is reported once with status 1,
 // and no temporary file (".zo" and six characters, beside the target) is left
-// behind. A target that is a device or a named pipe is written in place and
-// stays what it was.
+// behind, not even by Ctrl-C or a kill while the new content is written. A
+// target that is a device or a named pipe is written in place and stays what
+// it was.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -34,6 +36,18 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The environment of a program that stops itself (see stop_at_rename.cpp) as
+// `stop` says: the preloaded library, and the sanitizer told that it comes
+// first.
+Environment stopping(Environment stop) {
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    sanitizer += ":verify_asan_link_order=0";
+    stop.insert(stop.begin(), {{"LD_PRELOAD", ZO_STOP_AT_RENAME}, {"ASAN_OPTIONS", sanitizer}});
+    return stop;
+}
 
 // How a program that changes its file in place reports a file it cannot
 // read: the mesh reader names no file, the track readers do.
@@ -210,8 +224,10 @@ protected:
         writeBytes(base / target(folder), original());
     }
 
-    RunResult run(const fs::path& base, const std::string& folder,
-                  bool unprivileged = false) const {
+    // `environment`, when given, is set for the program, which then runs
+    // without memcheck (a program stopped by a signal frees nothing).
+    RunResult run(const fs::path& base, const std::string& folder, bool unprivileged = false,
+                  const Environment& environment = {}) const {
         std::vector<std::string> args;
         for (const auto& arg : writer().args) {
             if (arg == "{out}") {
@@ -225,6 +241,10 @@ protected:
         RunOptions options;
         options.cwd = base;
         options.unprivileged = unprivileged;
+        if (!environment.empty()) {
+            options.environment = environment;
+            options.memcheck = false;
+        }
         return runTool(writer().program, args, options);
     }
 
@@ -439,6 +459,28 @@ TEST_P(WriterFaults, ReadOnlyFilesystemKeepsTheOriginal) {
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
 
+// Ctrl-C or a kill while the new content is being written: the program ends
+// as the signal ends it, the target keeps its old content, and the temporary
+// file is gone.
+TEST_P(WriterFaults, StopWhileWritingLeavesNoTemporaryFile) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    for (const char* signal : {"INT", "TERM"}) {
+        const ScratchDir dir;
+        fs::create_directory(dir.path() / "out");
+        prepare(dir.path(), "out");
+        const RunResult r = run(dir.path(), "out", false,
+                                stopping({{"ZO_STOP_AT_WRITE", "1"}, {"ZO_STOP_SIGNAL", signal}}));
+        EXPECT_EQ(r.status, -1) << "SIG" << signal << " did not stop the program";
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readBytes(dir.path() / target("out")), original()) << "SIG" << signal;
+        std::set<std::string> top = {"out"};
+        if (!writer().inPlace()) top.insert(writer().inputName);
+        EXPECT_EQ(listFolder(dir.path()), listingOf(top));
+        EXPECT_EQ(listFolder(dir.path() / "out"), listingOf({writer().targetName}))
+            << "SIG" << signal << " left a temporary file";
+    }
+}
+
 // Under wine the Windows programs meet the link as Linux made it, and replace
 // the file it points to as they do a link of their own system.
 TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
@@ -634,8 +676,6 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
     ASSERT_EQ(oldExport.size(), 3u);  // out.gltf, out.bin and the picture
     for (const auto& [name, bytes] : oldExport) ASSERT_NE(bytes, newExport.at(name)) << name;
 
-    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    sanitizer += ":verify_asan_link_order=0";  // the preloaded library comes first
     int stopped = 0;
     for (int renames = 1; renames < 20; ++renames) {
         const ScratchDir dir;
@@ -645,9 +685,7 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         // A program stopped by a signal never frees what it holds, which
         // memcheck would count as lost; these runs are about the files left.
         options.memcheck = false;
-        options.environment = {{"LD_PRELOAD", ZO_STOP_AT_RENAME},
-                               {"ZO_STOP_AT_RENAME", std::to_string(renames)},
-                               {"ASAN_OPTIONS", sanitizer}};
+        options.environment = stopping({{"ZO_STOP_AT_RENAME", std::to_string(renames)}});
         writeBytes(dir.file("car.prm"), newModel);
         writeBytes(dir.file("sheetD.bmp"), newPicture);
         const RunResult r = runTool("zoexport", args, options);
@@ -705,6 +743,37 @@ TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
                              ", not a regular file.\n");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(listFolder(dir.path()), "box.prm\nt.fin\n") << thing.kind;
+    }
+}
+
+// A scene of 20,000 placements, over an older one, stopped part of the way
+// through its write by Ctrl-C or a kill: the old scene stays as it was, and
+// none of the temporary files (the .gltf's and its .bin's at once) is left.
+TEST(InterruptedSave, LongSceneWriteLeavesTheOldSceneAndNoTemporaryFile) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    std::vector<PlacementSpec> records(20000);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = {"box", {static_cast<float>(i), 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const std::string track = finBytes(records);
+    for (const char* scene : {"out.glb", "out.gltf"}) {
+        for (const char* signal : {"INT", "TERM"}) {
+            const ScratchDir dir;
+            writeBytes(dir.file("t.fin"), track);
+            writeBytes(dir.file("box.prm"), exportableBytes());
+            std::map<std::string, std::string> old = {{scene, "the old scene"}};
+            if (std::string(scene) == "out.gltf") old["out.bin"] = "its old data";
+            for (const auto& [name, bytes] : old) writeBytes(dir.file(name), bytes);
+            RunOptions options;
+            options.cwd = dir.path();
+            options.memcheck = false;
+            options.environment =
+                stopping({{"ZO_STOP_AT_WRITE", "100"}, {"ZO_STOP_SIGNAL", signal}});
+            const RunResult r = runTool("zoscene", {"t.fin", scene}, options);
+            EXPECT_EQ(r.status, -1) << scene << ": SIG" << signal << " did not stop it";
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(outputsIn(dir.path(), {"t.fin", "box.prm"}), old)
+                << scene << ": SIG" << signal << " left a temporary file or a new scene";
+        }
     }
 }
 
