@@ -147,7 +147,7 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
         seen[static_cast<std::size_t>(pending.node)] = 1;
         const tinygltf::Node& node = model.nodes[static_cast<std::size_t>(pending.node)];
         const Matrix transform = multiply(pending.parent, localTransform(node));
-        const bool invisible = pending.invisible || node.name == "invisible";
+        const bool invisible = pending.invisible || isInvisibleNode(node.name);
         if (node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < model.meshes.size()) {
             anyMesh = true;
             for (const tinygltf::Primitive& primitive :
