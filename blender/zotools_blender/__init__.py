@@ -17,12 +17,12 @@ bl_info = {
 if "bpy" in locals():
     import importlib
 
-    for _module in (programs, gltf_link, preferences, model, track):  # noqa: F821
+    for _module in (programs, gltf_link, preferences, jobs, model, track):  # noqa: F821
         importlib.reload(_module)
 
 import bpy
 
-from . import gltf_link, model, preferences, programs, track
+from . import gltf_link, jobs, model, preferences, programs, track
 
 _classes = preferences.classes + model.classes + track.classes
 _menus = ((bpy.types.TOPBAR_MT_file_import, (model.menu_import, track.menu_import)),

@@ -74,7 +74,7 @@ def main():
         result = subprocess.run(
             [blender, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
              os.path.join(HERE, "addon_cases.py"), "--", addon_zip, bin_dir, sample, work],
-            capture_output=True, text=True, env=environment)
+            capture_output=True, text=True, env=environment, timeout=900)
         output = result.stdout + result.stderr
         if result.returncode != 0:
             sys.exit("Blender's run of the add-on's cases failed (status %d):\n%s" %
