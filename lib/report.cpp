@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "zo/file_access.h"
 #include "zo/platform.h"
 #include "zo/text.h"
 

@@ -20,14 +20,12 @@ bool refuseNode(std::size_t index, const std::string& path) {
 
 }  // namespace
 
-bool trackNodesAreFinite(const PosNode* posNodes, std::size_t posNodeCount,
-                         const std::string& posNodesPath, const AiNode* aiNodes,
-                         std::size_t aiNodeCount, const std::string& aiNodesPath) {
-    for (std::size_t i = 0; posNodes && i < posNodeCount; ++i)
-        if (!finite(posNodes[i].position)) return refuseNode(i, posNodesPath);
-    for (std::size_t i = 0; aiNodes && i < aiNodeCount; ++i)
-        if (!finite(aiNodes[i].firstPoint) || !finite(aiNodes[i].secondPoint))
-            return refuseNode(i, aiNodesPath);
+bool trackNodesAreFinite(const Track& track) {
+    for (std::size_t i = 0; track.posNodes && i < track.posNodeCount; ++i)
+        if (!finite(track.posNodes[i].position)) return refuseNode(i, track.posNodesPath);
+    for (std::size_t i = 0; track.aiNodes && i < track.aiNodeCount; ++i)
+        if (!finite(track.aiNodes[i].firstPoint) || !finite(track.aiNodes[i].secondPoint))
+            return refuseNode(i, track.aiNodesPath);
     return true;
 }
 

@@ -1,20 +1,14 @@
 // A track's pos nodes and AI nodes as its scene and its map show them.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
-#include "zo/ai_node_file.h"
-#include "zo/pos_node_file.h"
+#include "zo/track.h"
 
 namespace zo {
 
-// True when every point of the nodes is finite. A node with a point that is
-// infinite or not a number can be put nowhere in a scene or on a map; it is
-// refused, "Error: Node <n> of '<path>' has a point that is not finite." (n
-// from 1, the path of its file), and false returned.
-bool trackNodesAreFinite(const PosNode* posNodes, std::size_t posNodeCount,
-                         const std::string& posNodesPath, const AiNode* aiNodes,
-                         std::size_t aiNodeCount, const std::string& aiNodesPath);
+// True when every point of the track's pos nodes and AI nodes is finite. A
+// node with a point that is infinite or not a number can be put nowhere in a
+// scene or on a map; it is refused, "Error: Node <n> of '<path>' has a point
+// that is not finite." (n from 1, the path of its file), and false returned.
+bool trackNodesAreFinite(const Track& track);
 
 }  // namespace zo

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "zo/file_array.h"
@@ -34,6 +36,15 @@ static_assert(offsetof(PlacementRecord, position) == 24 &&
               offsetof(PlacementRecord, rotation) == 36);
 static_assert(std::is_trivially_copyable_v<PlacementRecord>);
 
+// The model a record names: its name field up to the first zero byte.
+inline std::string placementModelName(const PlacementRecord& record) {
+    const void* end = std::memchr(record.name, 0, sizeof record.name);
+    const std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name)
+            : sizeof record.name;
+    return std::string(record.name, length);
+}
+
 struct PlacementHeader {
     std::uint32_t count = 0;
 };
@@ -55,5 +66,6 @@ struct PlacementKind {
 };
 
 using PlacementFile = RecordFile<PlacementKind>;
+extern template class RecordFile<PlacementKind>;
 
 }  // namespace zo

@@ -45,13 +45,6 @@ void reportSystemError(const std::string& text);
 // The same for the text "<lead> '<path>'", e.g. ("Cant write file", path).
 void reportSystemError(std::string_view lead, const std::string& path);
 
-// A name taken from a file (a placement's model, a scene's node, a file of a
-// folder, a glTF file's buffer or extension) as a message shows it: escaped as
-// terminalEscaped (zo/text.h) gives it while the messages reach a terminal,
-// where its bytes could retitle or clear the window; its bytes as stored when
-// they go to a pipe or a file, or into a ReportCapture, for a script to read.
-std::string reportedName(std::string_view name);
-
 // While one lives, the reports made on its thread are collected in it and
 // printed nowhere. Captures nest: the innermost one collects; when it goes,
 // the one it covered collects again (or printing resumes). Other threads

@@ -365,7 +365,7 @@ TEST(GltfForeign, CompressedGeometryIsDecoded) {
         if (toolsRunUnderPrefix()) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "Error: File '" + std::string(name) + "' requires the extension " +
-                                 extension + ", which zoimport does not read.\n");
+                                 extension + ", which this build does not read.\n");
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.out;
@@ -496,7 +496,7 @@ TEST(GltfForeign, RefusesWhatAModelCannotHold) {
     unknown["extensionsRequired"] = {"KHR_materials_unlit", "EXT_unheard_of"};
     const std::pair<json, std::string> cases[] = {
         {points, "holds primitives that are not triangles (mode 0)."},
-        {unknown, "requires the extension EXT_unheard_of, which zoimport does not read."},
+        {unknown, "requires the extension EXT_unheard_of, which this build does not read."},
     };
     for (const auto& [doc, message] : cases) {
         const Imported r = import(doc, slantedTriangle().substr(0, 36));
@@ -526,6 +526,22 @@ TEST(GltfForeign, InvisibleNodesKeepTheirMeaningUnderAModellersNames) {
         const auto texture = static_cast<std::int16_t>(static_cast<std::uint8_t>(r.prm[6]) |
                                                        static_cast<std::uint8_t>(r.prm[7]) << 8);
         EXPECT_EQ(texture == -2, invisible) << name << ": texture " << texture;
+    }
+}
+
+// A node index that names no node, as a scene's root or as a child, is the
+// file's fault: refused, as zoplace refuses it.
+TEST(GltfForeign, RefusesANodeItDoesNotHave) {
+    json badChild = slantedMesh();
+    badChild["nodes"] = {{{"mesh", 0}, {"children", {3}}}};
+    json badRoot = slantedMesh();
+    badRoot["nodes"] = {{{"mesh", 0}}};
+    badRoot["scenes"] = {{{"nodes", {0, 2}}}};
+    for (const json& doc : {badChild, badRoot}) {
+        const Imported r = import(doc, slantedTriangle());
+        EXPECT_EQ(r.run.status, 1);
+        EXPECT_EQ(r.run.out, "Error: File 't.gltf' names a node it does not have.\n");
+        EXPECT_EQ(r.prm, "");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zo/file_handle.h"
 #include "zo/report.h"
 
 namespace zo {
@@ -21,6 +22,16 @@ bool hasExtension(std::string_view name, std::string_view extension);
 // without '.' comes back unchanged.
 std::string replaceExtension(std::string_view source, std::string_view extension);
 
+// Opens `path` for binary reading; null on failure with errno set.
+FileHandle openForReading(const std::string& path);
+
+// The folder part of `path`, empty for a name without one.
+std::string folderOf(const std::string& path);
+
+// True when `stream` writes to a terminal (a console on Windows), where what
+// is printed is shown to a person rather than read by another program.
+bool isTerminal(std::FILE* stream);
+
 // Reads `itemCount` items of `itemSize` bytes from `stream` into `buffer`.
 // On a short read prints "File '<path>' is truncated or corrupt." or, on a
 // read error, the system's report for "Error while read '<path>'", and
@@ -31,5 +42,12 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 // The library's report of a file too short for what it should hold, as a
 // message (see zo/report.h, which also gives reportSystemError).
 void reportTruncated(const std::string& path);
+
+// A name taken from a file (a placement's model, a scene's node, a file of a
+// folder, a glTF file's buffer or extension) as a message shows it: escaped as
+// terminalEscaped (zo/text.h) gives it while the messages reach a terminal,
+// where its bytes could retitle or clear the window; its bytes as stored when
+// they go to a pipe or a file, or into a ReportCapture, for a script to read.
+std::string reportedName(std::string_view name);
 
 }  // namespace zo

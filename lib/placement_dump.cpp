@@ -1,4 +1,4 @@
-#include "placement_dump.h"
+#include "zo/placement_dump.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,7 @@
 #include "zo/placement_file.h"
 #include "zo/text.h"
 
-using namespace zo;
+namespace zo {
 
 namespace {
 
@@ -64,7 +64,7 @@ void listRecord(const PlacementRecord& record, NameDisplay display, Line& line) 
     name[kNameSize] = '\0';
 
     const Vec3& p = record.position;
-    if (!equalIgnoringCase(name, "startpos")) {
+    if (!isStartInstance(record)) {
         std::string escapedName;
         std::string_view shown = name;
         if (display == NameDisplay::Escaped) shown = escapedName = terminalEscaped(name);
@@ -137,6 +137,10 @@ float startRotation(float a, float b) {
     return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));
 }
 
+bool isStartInstance(const PlacementRecord& record) {
+    return equalIgnoringCase(placementModelName(record), "startpos");
+}
+
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {
     PlacementFile::Header header;
     if (!PlacementFile::readHeader(stream, path, header)) return false;
@@ -148,3 +152,5 @@ bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay disp
     }
     return true;
 }
+
+}  // namespace zo

@@ -1,5 +1,7 @@
 // Everything that differs between the operating systems the suite runs on.
-// Nothing else in the library or the programs may test for a platform.
+// Nothing else in the library may test for a platform. A header of the
+// library's own: the programs reach what they need of it through the
+// library's steps (zo/file_edit.h, zo/file_access.h, zo/random.h).
 #pragma once
 
 #include <bit>
@@ -11,17 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "zo/file_handle.h"
+
 static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
               "a big-endian host needs a byte-swapping reader first");
 
 namespace zo::platform {
 
-struct FileCloser {
-    void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
-};
 // An open stdio stream that closes itself.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using FileHandle = zo::FileHandle;
 
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);
@@ -72,6 +73,13 @@ bool isReplaceable(const std::string& path);
 // such a target in place, since replacing it by a file would destroy it and
 // its reader would never get the bytes.
 bool isDeviceOrPipe(const std::string& path);
+
+// True when `path` holds no file a reader could take as the old content of
+// a file it then replaces: no file has that name, or it names a device, a
+// pipe or a folder, or a name the system cannot take (too long, or through
+// a file where a folder should be). A save to such a name writes in place or
+// reports why it cannot write there.
+bool holdsNoFileToReplace(const std::string& path);
 
 // Opens the existing device or pipe at `path` for binary writing, creating
 // and cutting nothing; blocks, as any writer of a pipe does, until the pipe

@@ -1,5 +1,6 @@
-// The listing of a placement file, record by record, and the start rotation
-// derived from the start instance's direction.
+// The listing of a placement file, record by record (zostart's, and the
+// titles of the track map's placements), the start instance it singles out
+// and the start rotation derived from that instance's direction.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "zo/placement_file.h"
+
+namespace zo {
 
 // Marks a direction too close to vertical to give a heading.
 inline constexpr float kRotationUnknown = -10.0f;
@@ -17,10 +20,16 @@ inline constexpr float kRotationUnknown = -10.0f;
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
 
-// How the listing shows a model's name: on a terminal escaped as
-// zo::terminalEscaped gives it (a terminal takes some bytes as commands); a
-// script reading the listing from a pipe or a file gets the names' bytes as
-// stored.
+// True for an instance of the model "startpos" (letter case ignored): the
+// track's start instance.
+bool isStartInstance(const PlacementRecord& record);
+
+// How the listing shows a model's name. A terminal takes some bytes as
+// commands (ESC ]0;...BEL retitles its window, ESC [2J clears it), so a name
+// shown there has every byte outside printable ASCII, and the backslash,
+// escaped: \a \b \t \n \v \f \r, \\ and otherwise three octal digits (ESC is
+// \033). A script reading the listing from a pipe or a file gets the names'
+// bytes as stored.
 enum class NameDisplay { AsStored, Escaped };
 
 // Room for any float as the listing writes it, with its sign and a terminator
@@ -36,7 +45,7 @@ char* putRotation(char* out, float value);
 
 // The text the listing gives one record, its name as stored: a line, or for
 // an instance of the model "startpos" (letter case ignored) the start block.
-std::string placementListing(const zo::PlacementRecord& record);
+std::string placementListing(const PlacementRecord& record);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
 // one record at a time and prints a line per instance, or the start block for
@@ -44,3 +53,5 @@ std::string placementListing(const zo::PlacementRecord& record);
 // was listed; a file that ends early gets the truncation message after the
 // lines of its complete records.
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display);
+
+}  // namespace zo
