@@ -9,8 +9,8 @@ the program's own last line). Its files go into a temporary folder, which
 goes when the work ends, however it ends. In Blender's window the programs
 run while Blender takes its events (a modal operator on a timer, with the
 program and its time in the status bar): Escape stops the program and takes
-back what the work added. In the background, or from a script, each runs to
-its end in turn. Either way a program past the preferences' time limit is
+back what the work added. In the background, or called by a script, each
+runs to its end in turn. Either way a program past the preferences' time limit is
 stopped.
 """
 
@@ -140,7 +140,7 @@ class ProgramOperator:
         try:
             job = ProgramJob(lambda work: self.steps(context, work), programs_folder(context),
                              time_limit(context))
-            if context.window is None or bpy.app.background:
+            if not self._interactive(context):
                 job.run()
                 return self._done(job)
         except Exception as error:
@@ -153,6 +153,12 @@ class ProgramOperator:
         manager.modal_handler_add(self)
         self._show(context)
         return {"RUNNING_MODAL"}
+
+    def _interactive(self, context):
+        # Started by a person (through the file browser) in Blender's
+        # window; a script's call runs to its end, so that the script sees
+        # the result.
+        return self.options.is_invoke and context.window is not None and not bpy.app.background
 
     def modal(self, context, event):
         job = self._job

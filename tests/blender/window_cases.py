@@ -34,12 +34,24 @@ def window():
     return bpy.context.window_manager.windows[0]
 
 
-def import_model():
-    """The import as the file browser starts it: in the 3-D view's window."""
+def in_the_3d_view(operator, how):
     win = window()
     area = next(a for a in win.screen.areas if a.type == "VIEW_3D")
     with bpy.context.temp_override(window=win, screen=win.screen, area=area):
-        return bpy.ops.import_scene.zotools_model("EXEC_DEFAULT", filepath=sample)
+        return operator(how, filepath=sample)
+
+
+def import_model():
+    """The import as a person starts it: File > Import opens the file
+    browser, which Return confirms. Yields while Blender takes the events."""
+    assert in_the_3d_view(bpy.ops.import_scene.zotools_model, "INVOKE_DEFAULT") == \
+        {"RUNNING_MODAL"}
+    yield 0.5
+    browser = bpy.context.window_manager.windows[-1]
+    assert [a.type for a in browser.screen.areas] == ["FILE_BROWSER"], "no file browser"
+    browser.event_simulate(type="RET", value="PRESS")
+    browser.event_simulate(type="RET", value="RELEASE")
+    yield 0.5
 
 
 def leftovers():
@@ -67,8 +79,8 @@ def meshes():
 def escape_stops_the_program():
     before = meshes()
     preferences.programs_folder = endless
-    assert import_model() == {"RUNNING_MODAL"}
-    yield 1.0  # Blender goes on meanwhile: this timer runs
+    yield from import_model()
+    yield 0.5  # Blender goes on meanwhile: this timer runs
     pid = endless_pid()
     assert alive(pid) and leftovers(), "the program is not running"
     window().event_simulate(type="ESC", value="PRESS")
@@ -83,8 +95,7 @@ def the_time_limit_stops_the_program():
     before = meshes()
     preferences.programs_folder = endless
     preferences.time_limit = 1
-    assert import_model() == {"RUNNING_MODAL"}
-    yield 0.5
+    yield from import_model()
     pid = endless_pid()
     yield 2.0
     preferences.time_limit = 300
@@ -95,7 +106,7 @@ def the_time_limit_stops_the_program():
 
 def a_model_comes_in_while_blender_goes_on():
     preferences.programs_folder = programs
-    assert import_model() == {"RUNNING_MODAL"}
+    yield from import_model()
     for _ in range(100):
         yield 0.1
         if "box" in meshes():
@@ -104,9 +115,18 @@ def a_model_comes_in_while_blender_goes_on():
     assert not leftovers(), leftovers()
 
 
+def a_script_gets_the_model_at_once():
+    # Called by a script in Blender's window, the import runs to its end.
+    preferences.programs_folder = programs
+    assert in_the_3d_view(bpy.ops.import_scene.zotools_model, "EXEC_DEFAULT") == {"FINISHED"}
+    assert "box" in meshes(), meshes()
+    assert not leftovers(), leftovers()
+    yield 0.1
+
+
 def cases():
     for case in (escape_stops_the_program, the_time_limit_stops_the_program,
-                 a_model_comes_in_while_blender_goes_on):
+                 a_model_comes_in_while_blender_goes_on, a_script_gets_the_model_at_once):
         bpy.ops.wm.read_homefile(use_empty=True)
         if os.path.exists(pid_file):
             os.remove(pid_file)
