@@ -296,6 +296,15 @@ std::int64_t remainingBytes(std::FILE* stream) {
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
 }
 
+bool seekStream(std::FILE* stream, std::uint64_t offset) {
+    if (offset == UINT64_MAX) return ::fseeko(stream, 0, SEEK_END) == 0;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 void* allocateFilledWhole(std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
     // Half a huge page or more is worth a whole one: a 4 kB page fault costs

@@ -455,6 +455,15 @@ std::int64_t remainingBytes(std::FILE* stream) {
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
 }
 
+bool seekStream(std::FILE* stream, std::uint64_t offset) {
+    if (offset == UINT64_MAX) return _fseeki64(stream, 0, SEEK_END) == 0;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 // Huge pages need a privilege on this system, not worth asking for: plain memory.
 void* allocateFilledWhole(std::size_t size) noexcept { return std::malloc(size > 0 ? size : 1); }
 

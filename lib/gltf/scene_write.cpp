@@ -393,15 +393,36 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         file->write(piece.data(), piece.size());
     };
     if (form == GltfForm::Binary) {
-        const std::optional<GlbFrame> frame = glbFrame(text.size(), data.size());
-        if (!frame) {
+        const auto tooLarge = [&path] {
             reportMessage("Error: The scene of '%s' is too large for a .glb file.\n", path.c_str());
             return false;
+        };
+        if (!file->canRewrite()) {
+            // A device or a pipe takes the bytes in order: the JSON's length
+            // is counted first, by writing it twice.
+            const std::optional<GlbFrame> frame = glbFrame(text.size(), data.size());
+            if (!frame) return tooLarge();
+            write(frame->head);
+            text.write(write);
+            write(frame->between);
+            file->write(data.data(), data.size());
+            return group.commit();
         }
+        // The JSON written once, its length counted on the way; the header
+        // before it, of that length, is filled in after.
+        std::optional<GlbFrame> frame = glbFrame(0, data.size());
+        if (!frame) return tooLarge();
         write(frame->head);
-        text.write(write);
+        std::size_t jsonSize = 0;
+        text.write([&](const std::string& piece) {
+            jsonSize += piece.size();
+            write(piece);
+        });
+        frame = glbFrame(jsonSize, data.size());
+        if (!frame) return tooLarge();
         write(frame->between);
         file->write(data.data(), data.size());
+        file->rewriteAt(0, frame->head.data(), frame->head.size());
         return group.commit();
     }
     text.write(write);

@@ -164,6 +164,11 @@ public:
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
 
+// Moves `stream` to byte `offset` of its file, or to its end (offset
+// UINT64_MAX), for a writer that fills in a header once it knows what
+// follows. False, with errno set, when the stream cannot seek.
+bool seekStream(std::FILE* stream, std::uint64_t offset);
+
 // Memory for an array of `size` bytes that is about to be filled whole (a
 // file's contents read, or a file's about to be written; zo/file_array.h
 // holds them), its contents not set; nullptr when there is not enough. Where
