@@ -160,28 +160,48 @@ void putTurned(std::vector<float>& out, const Vec3& p) {
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
-// Numbers of a transform, a zero written as 0 whatever its sign.
+// The JSON library's writer, appending to one string: a placement's node is
+// written through it a value at a time, so that its bytes are the
+// library's, without a tree of the node and a string of each value.
+using JsonWriter = nlohmann::detail::serializer<nlohmann::ordered_json>;
+
 template <std::size_t N>
-nlohmann::ordered_json numbers(const std::array<double, N>& values) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const double v : values) list.push_back(v == 0 ? 0.0 : v);
-    return list;
+void putNumbers(JsonWriter& writer, std::string& out, const std::array<double, N>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) out += ',';
+        writer.dump(nlohmann::ordered_json(values[i] == 0 ? 0.0 : values[i]), false, false, 0);
+    }
+    out += ']';
 }
 
-// The node of record `index` (from 0), its mesh `mesh` (-1: none): glTF's
-// defaults left out.
-nlohmann::ordered_json placementNode(const PlacementRecord& record, std::size_t index, int mesh) {
-    nlohmann::ordered_json node;
-    node["name"] = placementNodeName(record, index + 1);
-    if (mesh >= 0) node["mesh"] = mesh;
+// The node of record `index` (from 0), its mesh `mesh` (-1: none), appended
+// to `out` (which `writer` writes to): glTF's defaults left out, a zero
+// written as 0 whatever its sign.
+void putPlacementNode(JsonWriter& writer, std::string& out, const PlacementRecord& record,
+                      std::size_t index, int mesh) {
+    out += "{\"name\":";
+    writer.dump(nlohmann::ordered_json(placementNodeName(record, index + 1)), false, false, 0);
+    if (mesh >= 0) {
+        out += ",\"mesh\":";
+        writer.dump(nlohmann::ordered_json(mesh), false, false, 0);
+    }
     const SceneTransform t = sceneTransformOf(record);
-    node["translation"] = numbers(t.translation);
-    if (t.rotation != Quaternion{0, 0, 0, 1}) node["rotation"] = numbers(t.rotation);
-    if (t.scale != std::array<double, 3>{1, 1, 1}) node["scale"] = numbers(t.scale);
-    nlohmann::ordered_json& extras = node["extras"];
-    extras["record"] = index + 1;
-    extras["placement"] = placementHex(record);
-    return node;
+    out += ",\"translation\":";
+    putNumbers(writer, out, t.translation);
+    if (t.rotation != Quaternion{0, 0, 0, 1}) {
+        out += ",\"rotation\":";
+        putNumbers(writer, out, t.rotation);
+    }
+    if (t.scale != std::array<double, 3>{1, 1, 1}) {
+        out += ",\"scale\":";
+        putNumbers(writer, out, t.scale);
+    }
+    out += ",\"extras\":{\"record\":";
+    writer.dump(nlohmann::ordered_json(index + 1), false, false, 0);
+    out += ",\"placement\":";
+    writer.dump(nlohmann::ordered_json(placementHex(record)), false, false, 0);
+    out += "}}";
 }
 
 // The scene's JSON: the document's members as the writer makes them, then
@@ -206,11 +226,11 @@ public:
         piece += ',';
         member(piece, "nodes");
         piece += '[';
+        JsonWriter writer(nlohmann::detail::output_adapter<char, std::string>(piece), ' ');
         for (std::size_t i = 0; i < track_.recordCount; ++i) {
             if (i > 0) piece += ',';
-            piece +=
-                placementNode(track_.records[i], i, meshOfModel_[track_.models->modelOfRecord[i]])
-                    .dump();
+            putPlacementNode(writer, piece, track_.records[i], i,
+                             meshOfModel_[track_.models->modelOfRecord[i]]);
             flush(sink, piece);
         }
         for (std::size_t v = 0; v < viewNodes_.size(); ++v) {
@@ -230,7 +250,7 @@ public:
         const std::size_t total = track_.recordCount + viewNodes_.size();
         for (std::size_t i = 0; i < total; ++i) {
             if (i > 0) piece += ',';
-            piece += nlohmann::json(i).dump();
+            writer.dump(nlohmann::ordered_json(i), false, false, 0);
             flush(sink, piece);
         }
         piece += "]}]}";
