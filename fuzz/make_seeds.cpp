@@ -305,7 +305,8 @@ std::vector<Seed> skinSeeds() {
 // The form byte (1: .glb, 0: .gltf), then the file: exports of models of
 // every kind, and files that other tools could have written.
 // Scenes as zoscene writes them and as modellers change them: placement
-// nodes with extras, a copy, a parent's transform, a matrix, a cycle.
+// nodes with extras, a copy, a parent's transform, a matrix, a cycle; and
+// the shapes of hostile ones.
 std::vector<Seed> sceneSeeds() {
     const std::string record =
         "626f78000000000000000000000000000000000000000000000088c1000080bf00000000f304353f0000"
@@ -324,6 +325,10 @@ std::vector<Seed> sceneSeeds() {
         R"( {"name": "tree #1", "mesh": 0, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1]}],)"
         R"( "meshes": [{"name": "tree"}]})",
         R"({"nodes": [{"name": "a #1", "children": [1]}, {"name": "b #2", "children": [0]}]})",
+        // What a reader must bound as it reads: bare entries, a child and a
+        // root named over and over, lists of meshes that are no objects.
+        R"({"nodes": [0, 0, {}, 0, {}], "meshes": [0, 0, 0]})",
+        R"({"nodes": [{"children": [0, 0, 0, 0, 0, 0, 0, 0]}], "scenes": [{"nodes": [0, 0, 0, 0]}]})",
     };
     std::vector<Seed> seeds;
     int n = 0;
