@@ -163,11 +163,10 @@ std::string percentDecoded(std::string_view text) {
 std::string hexOf(const void* bytes, std::size_t size) {
     static const char kHex[] = "0123456789abcdef";
     const auto* at = static_cast<const unsigned char*>(bytes);
-    std::string hex;
-    hex.reserve(2 * size);
+    std::string hex(2 * size, '0');
     for (std::size_t i = 0; i < size; ++i) {
-        hex += kHex[at[i] >> 4];
-        hex += kHex[at[i] & 15];
+        hex[2 * i] = kHex[at[i] >> 4];
+        hex[2 * i + 1] = kHex[at[i] & 15];
     }
     return hex;
 }

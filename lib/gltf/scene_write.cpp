@@ -199,9 +199,10 @@ void putPlacementNode(JsonWriter& writer, std::string& out, const PlacementRecor
     }
     out += ",\"extras\":{\"record\":";
     writer.dump(nlohmann::ordered_json(index + 1), false, false, 0);
-    out += ",\"placement\":";
-    writer.dump(nlohmann::ordered_json(placementHex(record)), false, false, 0);
-    out += "}}";
+    // Hex digits, which JSON writes as they are.
+    out += ",\"placement\":\"";
+    out += placementHex(record);
+    out += "\"}}";
 }
 
 // The scene's JSON: the document's members as the writer makes them, then
