@@ -52,11 +52,14 @@ const char* const kSceneUsage =
     "                            trackA.bmp)\n";
 
 const char* const kPlaceUsage =
-    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n"
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>  [options]\n\n"
     "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n"
     "  file exists, it is the base: a placement left as zoscene wrote it keeps\n"
     "  its bytes, a moved or turned one gets its new position and rotation, a\n"
-    "  copy is added and a deleted one removed.\n";
+    "  copy is added and a deleted one removed.\n\n"
+    "Options:\n"
+    "  --keep-others             a placement without a node stays as it is\n"
+    "  --node-records <file>     writes which record each node became (JSON)\n";
 
 std::vector<ProgramCase> refusals() {
     const Files track = {{"t.fin", kTwoBoxes}, {"box.prm", kBox}};
@@ -98,6 +101,11 @@ std::vector<ProgramCase> refusals() {
                     "Error: Node 1 of 'n.pan' has a point that is not finite.\n", ""),
         refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
         refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsWithoutName", "zoplace", {"s.glb", "t.fin", "--node-records"},
+                    track, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsTwice", "zoplace",
+                    {"s.glb", "t.fin", "--node-records", "a.json", "--node-records", "b.json"},
+                    track, "Error: --node-records is given more than once\n", ""),
         refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,
                     "Error: Scene file must be a .gltf or .glb file\n", ""),
         refusedCase("PlaceTrackNotFin", "zoplace", {"s.glb", "t.pan"}, track,
@@ -459,17 +467,18 @@ TEST(Place, EditsInTheSceneComeBack) {
     }
     want.replace(0, 4, std::string("\x0f\0\0\0", 4));
 
-    ProgramCase row{"Edited",
-                    "zoplace",
-                    {"scene.gltf", "track.fin"},
-                    {{"scene.gltf", edited}, {"track.fin", s.fin}},
-                    0,
-                    "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
-                    "as it is.\n"
-                    "Warning: node 'Cube' places no model of the track; it is left out.\n"
-                    "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed.\n",
-                    "",
-                    {{"scene.gltf", edited}, {"track.fin", want}}};
+    ProgramCase row{
+        "Edited",
+        "zoplace",
+        {"scene.gltf", "track.fin"},
+        {{"scene.gltf", edited}, {"track.fin", s.fin}},
+        0,
+        "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
+        "as it is.\n"
+        "Warning: node 'Cube' places no model of the track; it is left out.\n"
+        "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed ('tree #4').\n",
+        "",
+        {{"scene.gltf", edited}, {"track.fin", want}}};
     expectCase(row);
 }
 
