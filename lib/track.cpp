@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zo/ascii.h"
+#include "zo/placement_dump.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/transform.h"
@@ -95,7 +96,9 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         ++out.models[known->second].placements;
     }
     for (const TrackModels::Model& model : out.models) {
-        if (model.mesh) continue;
+        // The start position is no model to look for: it is drawn as the
+        // start marker.
+        if (model.mesh || equalIgnoringCase(model.name, kStartModel)) continue;
         reportMessage(
             "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
             model.name.c_str(), files.shownName().c_str(), model.placements);

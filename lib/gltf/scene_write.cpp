@@ -12,7 +12,9 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 #include "gltf/glb.h"
+#include "zo/ascii.h"
 #include "zo/gltf_scene.h"
+#include "zo/placement_dump.h"
 #include "zo/safe_file.h"
 
 namespace zo {
@@ -327,7 +329,7 @@ bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& image
     // name, all markers on the same accessors.
     SceneMaterials materials;
     std::vector<int> meshOfModel(models.models.size(), -1);
-    std::optional<tinygltf::Primitive> marker;
+    std::optional<tinygltf::Primitive> marker, startMarker;
     BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
@@ -347,11 +349,17 @@ bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& image
                 out.flush();
             }
         } else {
-            if (!marker) {
-                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
-                marker = markerPrimitive(model, data, material);
+            // The start position is drawn as the start marker, green; a
+            // model without a file as the marker of its placements.
+            const bool start = equalIgnoringCase(source.name, kStartModel);
+            std::optional<tinygltf::Primitive>& shown = start ? startMarker : marker;
+            if (!shown) {
+                const int material = start
+                                         ? addSolidMaterial(model, "start", {0.0, 0.8, 0.2, 1.0})
+                                         : addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
+                shown = markerPrimitive(model, data, material);
             }
-            mesh.primitives.push_back(*marker);
+            mesh.primitives.push_back(*shown);
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));

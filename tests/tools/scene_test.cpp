@@ -207,8 +207,6 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     const RunResult r = runTool("zoscene", {"t.fin", "t.gltf", "--models", "models"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "Warning: no model file 'startpos.prm' in 'models'; its 1 placements are drawn as "
-              "markers.\n"
               "Warning: no model file 'lamp.prm' in 'models'; its 2 placements are drawn as "
               "markers.\n"
               "Scene of track 't.fin' written to 't.gltf': 6 placements of 4 models.\n");
@@ -218,8 +216,14 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     std::vector<std::string> meshNames;
     for (const Json& mesh : scene["meshes"]) meshNames.push_back(mesh["name"]);
     EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "startpos", "lamp"}));
-    // The markers share their accessors; each name has its own mesh.
-    EXPECT_EQ(scene["meshes"][2]["primitives"], scene["meshes"][3]["primitives"]);
+    // The start position is no missing model: it is the start marker, of a
+    // material of its own.
+    const auto materialOf = [&](int mesh) {
+        return scene["materials"][scene["meshes"][mesh]["primitives"][0]["material"].get<int>()]
+                    ["name"];
+    };
+    EXPECT_EQ(materialOf(2), "start");
+    EXPECT_EQ(materialOf(3), "marker");
     const Json& nodes = scene["nodes"];
     ASSERT_EQ(nodes.size(), 6u);
     const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
