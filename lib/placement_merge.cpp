@@ -340,4 +340,96 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     return true;
 }
 
+namespace {
+
+// The number of "<prefix><n><suffix>", or 0.
+std::size_t pointNumber(const std::string& name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    std::size_t number = 0;
+    for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 1000000) return 0;
+        number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+    }
+    return number;
+}
+
+// Moves `point` to where the node stands, component by component; true
+// when anything changed.
+bool movePoint(const SceneNode& node, Vec3& point) {
+    PlacementRecord placed{};
+    setPlacementPosition(node.world, placed);
+    bool changed = false;
+    float* const was[3] = {&point.x, &point.y, &point.z};
+    const float now[3] = {placed.position.x, placed.position.y, placed.position.z};
+    for (int c = 0; c < 3; ++c) {
+        if (*was[c] == now[c]) continue;
+        *was[c] = now[c];
+        changed = true;
+    }
+    return changed;
+}
+
+// The scene's points of `count` nodes of `pointsPer` points each, refused
+// unless each is there once.
+bool nodePoints(const std::vector<SceneNode>& nodes, const std::string& path, std::size_t count,
+                const char* kind, std::string_view prefix,
+                const std::vector<std::string_view>& suffixes,
+                std::vector<const SceneNode*>& points) {
+    points.assign(count * suffixes.size(), nullptr);
+    std::size_t seen = 0;
+    bool fits = true;
+    for (const SceneNode& node : nodes) {
+        for (std::size_t k = 0; k < suffixes.size(); ++k) {
+            const std::size_t number = pointNumber(node.name, prefix, suffixes[k]);
+            if (number == 0) continue;
+            ++seen;
+            if (number > count || points[(number - 1) * suffixes.size() + k]) {
+                fits = false;
+                continue;
+            }
+            if (!isFinite(node.world)) return beyond(node);
+            points[(number - 1) * suffixes.size() + k] = &node;
+        }
+    }
+    for (const SceneNode* point : points) fits = fits && point;
+    if (fits) return true;
+    const std::size_t given = seen / suffixes.size() + (seen % suffixes.size() ? 1 : 0);
+    reportMessage(
+        "Error: The scene has %zu %s for the %zu of '%s': %s cannot be added or deleted, as the "
+        "bytes beside their positions hold the game's links between them.\n",
+        given, kind, count, path.c_str(), kind);
+    return false;
+}
+
+}  // namespace
+
+bool mergePosNodes(const std::vector<SceneNode>& nodes, const std::string& path, PosNodeFile& file,
+                   std::size_t& moved) {
+    moved = 0;
+    std::vector<const SceneNode*> points;
+    if (!nodePoints(nodes, path, file.recordCount(), "pos nodes", "pos node #", {""}, points))
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (movePoint(*points[i], file.nodes[i].position)) ++moved;
+    return true;
+}
+
+bool mergeAiNodes(const std::vector<SceneNode>& nodes, const std::string& path, AiNodeFile& file,
+                  std::size_t& moved) {
+    moved = 0;
+    std::vector<const SceneNode*> points;
+    if (!nodePoints(nodes, path, file.recordCount(), "AI nodes", "ai node #", {" first", " second"},
+                    points))
+        return false;
+    for (std::size_t i = 0; i < file.recordCount(); ++i) {
+        const bool first = movePoint(*points[2 * i], file.nodes[i].firstPoint);
+        const bool second = movePoint(*points[2 * i + 1], file.nodes[i].secondPoint);
+        if (first || second) ++moved;
+    }
+    return true;
+}
+
 }  // namespace zo

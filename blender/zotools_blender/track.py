@@ -9,7 +9,7 @@ import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, model, programs
+from . import gltf_link, model, placements, programs
 
 TRACK_FILTER = "*.fin"
 
@@ -32,16 +32,22 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
     )
     pos_nodes: StringProperty(
         name="Pos nodes",
-        description="The track's pos-node file (.pan), shown as points. Empty: none",
+        description="The track's pos-node file (.pan), shown as the vertices of one mesh, "
+        "which Edit Mode moves. Filled in with the .pan of the track's name beside it. "
+        "Empty: none",
         subtype="FILE_PATH",
         default="",
     )
     ai_nodes: StringProperty(
         name="AI nodes",
-        description="The track's AI-node file (.fan), shown as lines. Empty: none",
+        description="The track's AI-node file (.fan), shown as the edges of one mesh, each "
+        "node's two points, which Edit Mode moves. Filled in with the .fan of the track's "
+        "name beside it. Empty: none",
         subtype="FILE_PATH",
         default="",
     )
+    # The node files check() filled in, for the track chosen then.
+    filled_for: StringProperty(options={"HIDDEN", "SKIP_SAVE"}, default="")
     sheet_images: StringProperty(
         name="Sheet pictures",
         description="The texture sheets' pictures, %c standing for the sheet's letter in small "
@@ -50,8 +56,21 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         default="",
     )
 
+    def check(self, context):
+        """The node files beside the track the file browser shows, while the
+        user has given none of their own."""
+        if self.filepath == self.filled_for:
+            return False
+        for field, extension in (("pos_nodes", ".pan"), ("ai_nodes", ".fan")):
+            previous = placements.file_beside(self.filled_for, extension) if self.filled_for else ""
+            if getattr(self, field) in ("", previous):
+                setattr(self, field, placements.file_beside(self.filepath, extension))
+        self.filled_for = self.filepath
+        return True
+
     def execute(self, context):
         track = self.filepath
+        self.check(context)
         folder = model.programs_folder(context)
         arguments = []
         for option, value in (("--models", self.models_folder), ("--pos-nodes", self.pos_nodes),
@@ -67,9 +86,11 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
                 scene = os.path.join(work, "track.glb")
                 lines = programs.run("zoscene", folder, [track, scene] + arguments)
                 gltf_link.import_glb(scene)
+            taken_in(context, snapshot.added_objects(), track, self.models_folder,
+                     self.pos_nodes, self.ai_nodes)
         except programs.ProgramError as error:
             snapshot.remove_added()
-            self.report({"ERROR"}, str(error))
+            placements.report_program_error(self, str(error))
             return {"CANCELLED"}
         except Exception as error:
             snapshot.remove_added()
@@ -77,6 +98,24 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
             return {"CANCELLED"}
         model.report_lines(self, lines, "Track '%s' imported." % track)
         return {"FINISHED"}
+
+
+def taken_in(context, objects, track, models_folder, pos_nodes, ai_nodes):
+    """The imported objects as a modder edits them: rotations as XYZ Euler
+    angles in degrees, as Blender users type them; each placement's mesh
+    with its shape, so that an edit of it is seen; the node objects with the
+    file each shows."""
+    for obj in objects:
+        if obj.parent is None:
+            obj.rotation_mode = "XYZ"
+    placements.remember_shapes(objects)
+    for obj in objects:
+        if obj.name.startswith(placements.POS_NODES) and pos_nodes:
+            obj[placements.NODE_FILE] = bpy.path.abspath(pos_nodes)
+        elif obj.name.startswith(placements.AI_NODES) and ai_nodes:
+            obj[placements.NODE_FILE] = bpy.path.abspath(ai_nodes)
+    context.scene["zotools_models_folder"] = (bpy.path.abspath(models_folder) if models_folder
+                                              else os.path.dirname(os.path.abspath(track)))
 
 
 class ExportGameTrack(bpy.types.Operator, ExportHelper):
@@ -89,37 +128,76 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
     filter_glob: StringProperty(default=TRACK_FILTER, options={"HIDDEN"})
     use_selection: BoolProperty(
         name="Selected only",
-        description="Export the selected objects; off: every object of the scene. A placement "
-        "that is not exported is removed from the track",
+        description="Write the changes of the selected placements only; every other record "
+        "stays as it is. Off: every placement of the scene, hidden ones and those of hidden "
+        "or excluded collections too; a record whose object was deleted is removed",
         default=False,
+    )
+    models_folder: StringProperty(
+        name="Models folder",
+        description="Where the models are (<name>.prm): an object whose mesh is named for "
+        "one of them becomes a placement of it. Empty: the folder the track was imported "
+        "with, else the track's own",
+        subtype="DIR_PATH",
+        default="",
     )
 
     def execute(self, context):
+        scene = context.scene
+        objects = placements.candidates(scene)
         if self.use_selection:
-            objects = [o for o in context.view_layer.objects if o.select_get()]
-        else:
-            objects = list(context.view_layer.objects)
+            objects = [o for o in objects if o.select_get()]
+        models_folder = (bpy.path.abspath(self.models_folder) if self.models_folder else
+                         scene.get("zotools_models_folder") or
+                         os.path.dirname(os.path.abspath(self.filepath)))
         if not objects:
-            self.report({"ERROR"}, "There is nothing to export%s." %
-                        (" among the selected objects" if self.use_selection else ""))
+            self.report({"ERROR"}, "There is no placement to export%s: an object places a model "
+                        "when it came from a track, from File > Import > Game model, or its mesh "
+                        "is named for a model file in '%s'." %
+                        (" among the selected objects" if self.use_selection else "",
+                         models_folder))
             return {"CANCELLED"}
+        edited = placements.edited_placements(objects)
+        if edited:
+            self.report({"ERROR"}, "The mesh of %s was changed (Apply Scale or Edit Mode): a "
+                        "placement always shows its model as the model file holds it. Undo the "
+                        "change and scale or turn the object instead, or export the model "
+                        "through File > Export > Game model to change the model file." %
+                        placements.few_names(edited))
+            return {"CANCELLED"}
+        node_objects = [o for o in scene.objects
+                        if placements.is_view_object(o) and o.type == "MESH"
+                        and placements.NODE_FILE in o]
         folder = model.programs_folder(context)
+        work_scene = None
         try:
             programs.find_program("zoplace", folder)
             with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                scene = os.path.join(work, "track.glb")
-                # The placements' own bytes go out in the objects' custom
-                # properties, which zoscene wrote as the nodes' extras.
-                gltf_link.export_glb(objects, scene, extras=True)
-                lines = programs.run("zoplace", folder, [scene, self.filepath])
+                work_scene = os.path.join(work, "track.gltf")
+                records = os.path.join(work, "records.json")
+                left_out = placements.write_scene(work_scene, objects, models_folder,
+                                                  node_objects)
+                arguments = [work_scene, self.filepath, "--node-records", records]
+                if self.use_selection:
+                    arguments.append("--keep-others")
+                for obj in node_objects:
+                    option = ("--pos-nodes" if obj[placements.NODE_FILE].lower().endswith(".pan")
+                              else "--ai-nodes")
+                    arguments += [option, obj[placements.NODE_FILE]]
+                lines = programs.run("zoplace", folder, arguments)
+                placements.agree_with_file(objects, records)
+                placements.remember_shapes(objects)
         except programs.ProgramError as error:
-            self.report({"ERROR"}, str(error))
+            placements.report_program_error(self, str(error), [work_scene] if work_scene else [])
             return {"CANCELLED"}
         except Exception as error:
             self.report({"ERROR"}, "Blender could not export the track '%s': %s" %
                         (self.filepath, error))
             return {"CANCELLED"}
-        # zoplace's totals line, in the status bar.
+        if left_out:
+            self.report({"WARNING"}, "%s place no model and are left out." %
+                        placements.few_names(left_out))
+        # zoplace's warnings and totals line, in the status bar.
         model.report_lines(self, lines)
         return {"FINISHED"}
 
@@ -132,4 +210,4 @@ def menu_export(self, context):
     self.layout.operator(ExportGameTrack.bl_idname, text="Game track (.fin)")
 
 
-classes = (ImportGameTrack, ExportGameTrack)
+classes = (ImportGameTrack, ExportGameTrack) + placements.classes

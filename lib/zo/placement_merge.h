@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
 #include "zo/transform.h"
 
@@ -89,5 +90,21 @@ struct PlacementTotals {
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
                      PlacementTotals& totals, bool keepOthers = false);
+
+// The points of a track's pos nodes or AI nodes as a scene gives them back,
+// one node per point: "pos node #<n>" for pos node n's position, "ai node
+// #<n> first" and "ai node #<n> second" for AI node n's two points (the
+// numbers from 1). A point whose node stands elsewhere in single precision
+// takes its position, component by component; every other byte of the file
+// stays. The count is the file's own: the bytes beside the positions hold
+// the links the game keeps between nodes, so a scene with a node missing,
+// one more or one twice is refused (false, after "Error: The scene has <n>
+// pos nodes for the <m> of '<path>': pos nodes cannot be added or deleted, as
+// the bytes beside their positions hold the game's links between them.",
+// and for AI nodes the same). `moved` counts the nodes that moved.
+bool mergePosNodes(const std::vector<SceneNode>& nodes, const std::string& path, PosNodeFile& file,
+                   std::size_t& moved);
+bool mergeAiNodes(const std::vector<SceneNode>& nodes, const std::string& path, AiNodeFile& file,
+                  std::size_t& moved);
 
 }  // namespace zo

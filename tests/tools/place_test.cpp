@@ -287,4 +287,106 @@ TEST(Place, NodeRecordsNameEachNodesNewRecord) {
                 {{"s.gltf", scene.dump()}, {"t.fin", finOf(records)}, {"n.json", json}}});
 }
 
+// Pos and AI nodes come back through a node per point, every byte but the
+// moved position's kept; their count is the file's.
+struct NodeRow {
+    const char* name;
+    std::function<void(Json&)> edit;  // on the points' nodes
+    int status;
+    std::string out;
+    std::vector<Point> pos, first, second;  // the files afterwards
+};
+
+const std::vector<Point> kPos{{1, 2, 3}, {-20000, 0.5f, 7}};
+const std::vector<Point> kFirst{{4, 0, 4}, {1e6f, -1, 0}}, kSecond{{5, 0, 5}, {-1e6f, 2, 0}};
+
+std::string panOf(const std::vector<Point>& points) {
+    std::string out = nodeHeaderBytes(static_cast<std::uint16_t>(points.size()), "pan-header");
+    for (std::size_t i = 0; i < points.size(); ++i)
+        out += posNodeBytes(points[i], static_cast<int>(i));
+    return out;
+}
+
+std::string fanOf(const std::vector<Point>& first, const std::vector<Point>& second) {
+    std::string out = nodeHeaderBytes(static_cast<std::uint16_t>(first.size()), "fan-header");
+    for (std::size_t i = 0; i < first.size(); ++i)
+        out += aiNodeBytes(first[i], second[i], static_cast<int>(i) + 7);
+    return out;
+}
+
+// The nodes of the points as a modeller gives them back: glTF's axes.
+Json pointNode(const std::string& name, const Point& p) {
+    return {{"name", name}, {"translation", {p.x, -p.y, -p.z}}};
+}
+
+const NodeRow kNodeRows[] = {
+    {"UntouchedIsExact", [](Json&) {}, 0,
+     "Placements of 't.fin': 4 kept, 0 moved, 0 added, 0 removed; pos nodes of 't.pan': 0 "
+     "moved; AI nodes of 't.fan': 0 moved.\n",
+     kPos, kFirst, kSecond},
+    {"MovesComeBack",
+     [](Json& s) {
+         s["nodes"][4]["translation"][1] = -0.75;         // pos node 1 up to y = 0.75
+         s["nodes"][9]["translation"][0] = -999999.9375;  // AI node 2's second point
+     },
+     0,
+     "Placements of 't.fin': 4 kept, 0 moved, 0 added, 0 removed; pos nodes of 't.pan': 1 "
+     "moved; AI nodes of 't.fan': 1 moved.\n",
+     {{1, 0.75f, 3}, kPos[1]},
+     kFirst,
+     {kSecond[0], {-999999.9375f, 2, 0}}},
+    {"APosNodeDeletedIsRefused",
+     [](Json& s) { removeNode(s, 5); },
+     1,
+     "Error: The scene has 1 pos nodes for the 2 of 't.pan': pos nodes cannot be added or "
+     "deleted, as the bytes beside their positions hold the game's links between them.\n",
+     {},
+     {},
+     {}},
+    {"AnAiNodeAddedIsRefused",
+     [](Json& s) {
+         addNode(s, pointNode("ai node #3 first", {0, 0, 0}));
+         addNode(s, pointNode("ai node #3 second", {0, 0, 0}));
+     },
+     1,
+     "Error: The scene has 3 AI nodes for the 2 of 't.fan': AI nodes cannot be added or "
+     "deleted, as the bytes beside their positions hold the game's links between them.\n",
+     {},
+     {},
+     {}},
+};
+
+class NodeTable : public ::testing::TestWithParam<NodeRow> {};
+
+TEST_P(NodeTable, Runs) {
+    const NodeRow& row = GetParam();
+    const std::string fin = finOf(mixedRecords());
+    Json scene = sceneOf(fin);
+    for (std::size_t i = 0; i < kPos.size(); ++i)
+        addNode(scene, pointNode("pos node #" + std::to_string(i + 1), kPos[i]));
+    for (std::size_t i = 0; i < kFirst.size(); ++i) {
+        addNode(scene, pointNode("ai node #" + std::to_string(i + 1) + " first", kFirst[i]));
+        addNode(scene, pointNode("ai node #" + std::to_string(i + 1) + " second", kSecond[i]));
+    }
+    row.edit(scene);
+    const std::string text = scene.dump();
+    const Files before{{"s.gltf", text},
+                       {"t.fin", fin},
+                       {"t.pan", panOf(kPos)},
+                       {"t.fan", fanOf(kFirst, kSecond)}};
+    ProgramCase c{
+        row.name, "zoplace",  {"s.gltf", "t.fin", "--pos-nodes", "t.pan", "--ai-nodes", "t.fan"},
+        before,   row.status, row.out,
+        "",       before};
+    if (row.status == 0)
+        c.after = {{"s.gltf", text},
+                   {"t.fin", fin},
+                   {"t.pan", panOf(row.pos)},
+                   {"t.fan", fanOf(row.first, row.second)}};
+    expectCase(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Place, NodeTable, ::testing::ValuesIn(kNodeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace

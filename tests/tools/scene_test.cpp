@@ -59,7 +59,10 @@ const char* const kPlaceUsage =
     "  copy is added and a deleted one removed.\n\n"
     "Options:\n"
     "  --keep-others             a placement without a node stays as it is\n"
-    "  --node-records <file>     writes which record each node became (JSON)\n";
+    "  --node-records <file>     writes which record each node became (JSON)\n"
+    "  --pos-nodes <file.pan>    moves the pos nodes to the scene's \"pos node #<n>\"\n"
+    "  --ai-nodes <file.fan>     moves the AI nodes' points to the scene's \"ai node\n"
+    "                            #<n> first\" and \"ai node #<n> second\"\n";
 
 std::vector<ProgramCase> refusals() {
     const Files track = {{"t.fin", kTwoBoxes}, {"box.prm", kBox}};

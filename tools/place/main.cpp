@@ -11,6 +11,7 @@
 #include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/node_file.h"
 #include "zo/placement_merge.h"
 #include "zo/safe_file.h"
 #include "zo/track.h"
@@ -28,6 +29,9 @@ const char* const kUsage[] = {
     "Options:\n",
     "  --keep-others             a placement without a node stays as it is\n",
     "  --node-records <file>     writes which record each node became (JSON)\n",
+    "  --pos-nodes <file.pan>    moves the pos nodes to the scene's \"pos node #<n>\"\n",
+    "  --ai-nodes <file.fan>     moves the AI nodes' points to the scene's \"ai node\n",
+    "                            #<n> first\" and \"ai node #<n> second\"\n",
 };
 
 int usage() {
@@ -37,29 +41,41 @@ int usage() {
 
 struct Options {
     bool keepOthers = false;
-    std::optional<std::string> nodeRecords;
+    std::optional<std::string> nodeRecords, posNodes, aiNodes;
 };
 
 bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
                    int& status) {
+    struct Named {
+        const char* name;
+        std::optional<std::string> Options::*value;
+    };
+    const Named kOptions[] = {{"--node-records", &Options::nodeRecords},
+                              {"--pos-nodes", &Options::posNodes},
+                              {"--ai-nodes", &Options::aiNodes}};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--keep-others") {
             options.keepOthers = true;
-        } else if (word == "--node-records") {
-            if (i + 1 == argc) {
-                status = usage();
-                return false;
-            }
-            if (options.nodeRecords) {
-                std::printf("Error: %s is given more than once\n", word.c_str());
-                status = 1;
-                return false;
-            }
-            options.nodeRecords = argv[++i];
-        } else {
-            names.push_back(word);
+            continue;
         }
+        const Named* option = nullptr;
+        for (const Named& named : kOptions)
+            if (word == named.name) option = &named;
+        if (!option) {
+            names.push_back(word);
+            continue;
+        }
+        if (i + 1 == argc) {
+            status = usage();
+            return false;
+        }
+        if (options.*(option->value)) {
+            std::printf("Error: %s is given more than once\n", option->name);
+            status = 1;
+            return false;
+        }
+        options.*(option->value) = argv[++i];
     }
     if (names.size() != 2) {
         status = usage();
@@ -135,6 +151,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The node files: their kind checked and loaded (each load reports its
+    // own failure), their points moved.
+    PosNodeFile posNodes;
+    AiNodeFile aiNodes;
+    std::size_t posMoved = 0, aiMoved = 0;
+    if (options.posNodes && (!posNodes.load(*options.posNodes) ||
+                             !mergePosNodes(nodes, *options.posNodes, posNodes, posMoved)))
+        return 1;
+    if (options.aiNodes && (!aiNodes.load(*options.aiNodes) ||
+                            !mergeAiNodes(nodes, *options.aiNodes, aiNodes, aiMoved)))
+        return 1;
+
     PlacementFile track;
     track.count = static_cast<std::uint32_t>(records.size());
     track.records = makeFileArray<PlacementRecord>(records.size());
@@ -142,9 +170,18 @@ int main(int argc, char** argv) {
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
     if (options.nodeRecords && !saveNodeRecords(*options.nodeRecords, nodes, records, totals))
         return 1;
+    if (options.posNodes && !posNodes.save(*options.posNodes)) return 1;
+    if (options.aiNodes && !aiNodes.save(*options.aiNodes)) return 1;
     if (!track.save(trackName)) return 1;
-    std::printf("Placements of '%s': %zu kept, %zu moved, %zu added, %zu removed%s.\n",
+    std::string nodeTotals;
+    if (options.posNodes)
+        nodeTotals +=
+            "; pos nodes of '" + *options.posNodes + "': " + std::to_string(posMoved) + " moved";
+    if (options.aiNodes)
+        nodeTotals +=
+            "; AI nodes of '" + *options.aiNodes + "': " + std::to_string(aiMoved) + " moved";
+    std::printf("Placements of '%s': %zu kept, %zu moved, %zu added, %zu removed%s%s.\n",
                 trackName.c_str(), totals.kept, totals.moved, totals.added, totals.removed,
-                removedList(totals.removedNames).c_str());
+                removedList(totals.removedNames).c_str(), nodeTotals.c_str());
     return 0;
 }
