@@ -260,6 +260,22 @@ def report_program_error(operator, text, temporary=(), shown="the objects of Ble
     operator.report({"ERROR"}, "\n".join(errors) or "The export failed.")
 
 
+def report_lines(operator, lines, result=None):
+    """A program's warnings as Blender's warnings (without their "Warning: ",
+    which Blender puts there itself); then the result, by default the
+    program's last other line."""
+    done = []
+    for line in lines:
+        if line.startswith("Warning: "):
+            operator.report({"WARNING"}, line[len("Warning: "):])
+        elif line.strip():
+            done.append(line)
+    if result is None and done:
+        result = done[-1]
+    if result:
+        operator.report({"INFO"}, result)
+
+
 def game_position(obj):
     """The object's position in the game's axes (y down): Blender's (x, y,
     z) is the game's (x, -z, y)."""

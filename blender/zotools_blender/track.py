@@ -96,7 +96,7 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
             snapshot.remove_added()
             self.report({"ERROR"}, "Blender could not take in the track '%s': %s" % (track, error))
             return {"CANCELLED"}
-        model.report_lines(self, lines, "Track '%s' imported." % track)
+        placements.report_lines(self, lines, "Track '%s' imported." % track)
         return {"FINISHED"}
 
 
@@ -116,6 +116,22 @@ def taken_in(context, objects, track, models_folder, pos_nodes, ai_nodes):
             obj[placements.NODE_FILE] = bpy.path.abspath(ai_nodes)
     context.scene["zotools_models_folder"] = (bpy.path.abspath(models_folder) if models_folder
                                               else os.path.dirname(os.path.abspath(track)))
+
+
+def node_file_arguments(operator, obj):
+    """zoplace's option for the node file beside the track written (same
+    name, letter case ignored), which gets the moved nodes; without one
+    there, a warning says that the nodes are not written."""
+    shown = obj[placements.NODE_FILE]
+    extension = os.path.splitext(shown)[1].lower()
+    target = placements.file_beside(operator.filepath, extension)
+    if not target:
+        operator.report({"WARNING"}, "The %s of '%s' are not written: there is no %s file of "
+                        "the name of '%s' beside it." %
+                        ("pos nodes" if extension == ".pan" else "AI nodes", obj.name, extension,
+                         operator.filepath))
+        return []
+    return ["--pos-nodes" if extension == ".pan" else "--ai-nodes", target]
 
 
 class ExportGameTrack(bpy.types.Operator, ExportHelper):
@@ -144,6 +160,8 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
 
     def execute(self, context):
         scene = context.scene
+        # The objects' world transforms as they stand after the last edit.
+        context.view_layer.update()
         objects = placements.candidates(scene)
         if self.use_selection:
             objects = [o for o in objects if o.select_get()]
@@ -181,14 +199,20 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
                 if self.use_selection:
                     arguments.append("--keep-others")
                 for obj in node_objects:
-                    option = ("--pos-nodes" if obj[placements.NODE_FILE].lower().endswith(".pan")
-                              else "--ai-nodes")
-                    arguments += [option, obj[placements.NODE_FILE]]
+                    arguments += node_file_arguments(self, obj)
                 lines = programs.run("zoplace", folder, arguments)
                 placements.agree_with_file(objects, records)
                 placements.remember_shapes(objects)
         except programs.ProgramError as error:
-            placements.report_program_error(self, str(error), [work_scene] if work_scene else [])
+            text = str(error)
+            if "holds no placement node" in text:
+                text = "\n".join(line for line in text.splitlines()
+                                  if "holds no placement node" not in line and
+                                  "places no model of the track" not in line)
+                text += ("\nNone of %s places a model: an object places one when it came from a "
+                         "track, from File > Import > Game model, or its mesh is named for a "
+                         "model file in '%s'." % (placements.few_names(objects), models_folder))
+            placements.report_program_error(self, text, [work_scene] if work_scene else [])
             return {"CANCELLED"}
         except Exception as error:
             self.report({"ERROR"}, "Blender could not export the track '%s': %s" %
@@ -198,7 +222,7 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
             self.report({"WARNING"}, "%s place no model and are left out." %
                         placements.few_names(left_out))
         # zoplace's warnings and totals line, in the status bar.
-        model.report_lines(self, lines)
+        placements.report_lines(self, lines)
         return {"FINISHED"}
 
 
