@@ -287,22 +287,22 @@ std::vector<int> sceneSheetsUsed(const TrackModels& models) {
     return sheets;
 }
 
-bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& images,
+bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& images,
                     const std::string& path) {
     const GltfForm form = gltfFormOf(path);
-    const TrackModels& models = *parts.models;
+    const TrackModels& models = *track.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
-    for (std::size_t i = 0; parts.posNodes && i < parts.posNodeCount; ++i)
-        if (!finite(parts.posNodes[i].position)) return refuseNode(i, parts.posNodesPath);
-    for (std::size_t i = 0; parts.aiNodes && i < parts.aiNodeCount; ++i)
-        if (!finite(parts.aiNodes[i].firstPoint) || !finite(parts.aiNodes[i].secondPoint))
-            return refuseNode(i, parts.aiNodesPath);
+    for (std::size_t i = 0; track.posNodes && i < track.posNodeCount; ++i)
+        if (!finite(track.posNodes[i].position)) return refuseNode(i, track.posNodesPath);
+    for (std::size_t i = 0; track.aiNodes && i < track.aiNodeCount; ++i)
+        if (!finite(track.aiNodes[i].firstPoint) || !finite(track.aiNodes[i].secondPoint))
+            return refuseNode(i, track.aiNodesPath);
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.
     std::vector<std::vector<Group>> groups(models.models.size());
-    std::size_t total = 4096 + parts.posNodeCount * 12 + parts.aiNodeCount * 24;
+    std::size_t total = 4096 + track.posNodeCount * 12 + track.aiNodeCount * 24;
     if (form == GltfForm::Binary)
         for (const GltfSheetImage& image : images) total += padded4(image.png.size());
     for (std::size_t m = 0; m < models.models.size(); ++m) {
@@ -369,21 +369,21 @@ bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& image
     // The view nodes' meshes; the nodes themselves are written with the
     // placements'.
     std::vector<std::pair<std::string, int>> viewNodes;
-    if (parts.posNodes) {
+    if (track.posNodes) {
         std::vector<float> points;
-        points.reserve(parts.posNodeCount * 3);
-        for (std::size_t i = 0; i < parts.posNodeCount; ++i)
-            putTurned(points, parts.posNodes[i].position);
+        points.reserve(track.posNodeCount * 3);
+        for (std::size_t i = 0; i < track.posNodeCount; ++i)
+            putTurned(points, track.posNodes[i].position);
         const int material = addSolidMaterial(model, kPosNodesName, {1.0, 0.85, 0.0, 1.0});
         viewNodes.emplace_back(kPosNodesName, addPointsMesh(model, data, kPosNodesName, points,
                                                             TINYGLTF_MODE_POINTS, material));
     }
-    if (parts.aiNodes) {
+    if (track.aiNodes) {
         std::vector<float> points;
-        points.reserve(parts.aiNodeCount * 6);
-        for (std::size_t i = 0; i < parts.aiNodeCount; ++i) {
-            putTurned(points, parts.aiNodes[i].firstPoint);
-            putTurned(points, parts.aiNodes[i].secondPoint);
+        points.reserve(track.aiNodeCount * 6);
+        for (std::size_t i = 0; i < track.aiNodeCount; ++i) {
+            putTurned(points, track.aiNodes[i].firstPoint);
+            putTurned(points, track.aiNodes[i].secondPoint);
         }
         const int material = addSolidMaterial(model, kAiNodesName, {0.0, 0.8, 1.0, 1.0});
         viewNodes.emplace_back(kAiNodesName, addPointsMesh(model, data, kAiNodesName, points,
@@ -401,7 +401,7 @@ bool saveTrackScene(const Track& parts, const std::vector<GltfSheetImage>& image
         if (form == GltfForm::Text) described["uri"] = uriOf(binName);
         document["buffers"] = nlohmann::json::array({described});
     }
-    const SceneText text(document, parts, meshOfModel, viewNodes);
+    const SceneText text(document, track, meshOfModel, viewNodes);
 
     SafeFileGroup group;
     SafeFile* file = group.open(path);
