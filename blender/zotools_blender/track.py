@@ -139,6 +139,8 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
 
     bl_idname = "export_scene.zotools_track"
     bl_label = "Export Game Track"
+    # The objects are renamed for the file written: one step of Undo.
+    bl_options = {"REGISTER", "UNDO"}
 
     filename_ext = ".fin"
     filter_glob: StringProperty(default=TRACK_FILTER, options={"HIDDEN"})

@@ -134,6 +134,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The node files' kinds, before anything is read.
+    if (options.posNodes && fileKindOf(*options.posNodes) != FileKind::PosNodes) {
+        std::printf(kNotPosNodeFile, options.posNodes->c_str());
+        return 1;
+    }
+    if (options.aiNodes && fileKindOf(*options.aiNodes) != FileKind::AiNodes) {
+        std::printf(kNotAiNodeFile, options.aiNodes->c_str());
+        return 1;
+    }
+
     std::vector<SceneNode> nodes;
     if (!readSceneNodes(sceneName, nodes)) return 1;
     PlacementFile base;
