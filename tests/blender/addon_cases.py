@@ -654,9 +654,20 @@ def pos_and_ai_nodes_are_found_moved_and_counted():
 
 
 @case
-def placements_turn_in_degrees():
+def placements_turn_in_degrees_and_show_in_the_games_axes():
     session()
     assert {obj.rotation_mode for obj in placed_objects()} == {"XYZ"}
+    from zotools_blender import placements
+
+    # The sidebar's numbers are the record's: the ramp (record 12) at
+    # (0, 0, 28), pointing along -x.
+    ramp = placed_objects()[11]
+    record = bytes.fromhex(ramp["placement"])
+    position = struct.unpack_from("<3f", record, 24)
+    rows = struct.unpack_from("<9f", record, 36)
+    assert all(abs(a - b) < 1e-4 for a, b in zip(placements.game_position(ramp), position))
+    shown = [v for row in placements.game_rotation(ramp) for v in row]
+    assert all(abs(a - b) < 1e-5 for a, b in zip(shown, rows)), (shown, rows)
 
 
 if failures:

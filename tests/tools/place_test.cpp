@@ -87,6 +87,8 @@ struct PlaceRow {
     std::vector<PlacementSpec> want;  // the file afterwards (ignored when refused)
 };
 
+void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
+
 std::vector<PlacementSpec> without(std::vector<PlacementSpec> records, std::size_t index) {
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
     return records;
@@ -355,6 +357,8 @@ const NodeRow kNodeRows[] = {
      {},
      {}},
 };
+
+void PrintTo(const NodeRow& row, std::ostream* os) { *os << row.name; }
 
 class NodeTable : public ::testing::TestWithParam<NodeRow> {};
 
