@@ -1,6 +1,7 @@
 """File > Import and File > Export of the game's models (.prm, .i-p),
 through zoexport and zoimport."""
 
+import hashlib
 import os
 import tempfile
 
@@ -8,7 +9,7 @@ import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, programs
+from . import gltf_link, polygons, programs
 
 MODEL_FILTER = "*.prm;*.i-p"
 
@@ -84,10 +85,12 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
                     source = f.read()
                 gltf_link.import_glb(shown)
                 objects = snapshot.added_objects()
+                # The glTF importer's objects and materials, with meshes of
+                # the model's own polygons and their attributes.
+                polygons.build_meshes(bpy, objects, polygons.read_model(source))
                 name_objects(objects, model)
-                printed = os.path.join(work, "fingerprint.glb")
-                gltf_link.export_glb(objects, printed)
-                gltf_link.keep_source(objects, source, gltf_link.fingerprint(printed))
+                written, _ = polygons.write_model(objects, context.evaluated_depsgraph_get())
+                gltf_link.keep_source(objects, source, fingerprint(written))
         except programs.ProgramError as error:
             snapshot.remove_added()
             self.report({"ERROR"}, str(error))
@@ -101,13 +104,17 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
         return {"FINISHED"}
 
 
+def fingerprint(written):
+    """What the export makes of the objects, to tell later whether anything
+    of them was edited since."""
+    return hashlib.sha256(written).hexdigest()
+
+
 def name_objects(objects, model):
-    """Colours per vertex (see gltf_link.colours_per_vertex), and the model's
-    own node named after its file; the node of its invisible polygons keeps
-    the name zoimport knows it by."""
+    """The model's own node named after its file; the node of its invisible
+    polygons keeps the name zoimport knows it by."""
     name = os.path.splitext(os.path.basename(model))[0]
     for obj in objects:
-        gltf_link.colours_per_vertex(obj)
         if obj.name == "model":
             obj.name = free_name(bpy.data.objects, name)
             if obj.type == "MESH":
@@ -154,15 +161,16 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
         folder = programs_folder(context)
         try:
             programs.find_program("zoimport", folder)
+            written, kept_not = polygons.write_model(objects, context.evaluated_depsgraph_get())
+            source = gltf_link.unedited_source(objects, fingerprint(written))
             with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                exported = os.path.join(work, "blender.glb")
-                gltf_link.export_glb(objects, exported)
-                source = gltf_link.unedited_source(objects, gltf_link.fingerprint(exported))
-                if source is not None:
-                    exported = os.path.join(work, "model.glb")
-                    with open(exported, "wb") as f:
-                        f.write(source)
+                exported = os.path.join(work, "model.glb")
+                with open(exported, "wb") as f:
+                    f.write(source if source is not None else written)
                 lines = programs.run("zoimport", folder, [exported, self.filepath])
+        except polygons.ModelError as error:
+            self.report({"ERROR"}, str(error))
+            return {"CANCELLED"}
         except programs.ProgramError as error:
             self.report({"ERROR"}, str(error))
             return {"CANCELLED"}
@@ -170,7 +178,13 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
             self.report({"ERROR"}, "Blender could not export the model '%s': %s" %
                         (self.filepath, error))
             return {"CANCELLED"}
-        report_lines(self, lines)
+        # What the model could not keep, in the report and the console.
+        for line in kept_not:
+            print("zotools: " + line)
+        report_lines(self, kept_not + lines)
+        from . import check
+
+        check.check_after_export(self, context, [self.filepath])
         return {"FINISHED"}
 
 

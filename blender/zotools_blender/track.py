@@ -9,7 +9,7 @@ import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, model, placements, programs
+from . import check, gltf_link, model, placements, programs
 
 TRACK_FILTER = "*.fin"
 
@@ -225,6 +225,7 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
                         placements.few_names(left_out))
         # zoplace's warnings and totals line, in the status bar.
         placements.report_lines(self, lines)
+        check.check_after_export(self, context, ["--track", self.filepath])
         return {"FINISHED"}
 
 

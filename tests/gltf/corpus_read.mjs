@@ -121,8 +121,12 @@ function colorReader(primitive) {
     return (v) => {
         if (!accessor) return 0xFFFFFFFF;
         const c = accessor.getElement(v, new Array(accessor.getElementSize()).fill(0));
-        const byte = [1, 1, 1, 1].map((one, k) =>
-            Math.round(Math.min(Math.max(k < c.length ? c[k] : one, 0), 1) * 255));
+        // glTF's colours are linear; the game's bytes are sRGB, alpha linear.
+        const srgb = (l) => (l <= 0.0031308 ? 12.92 * l : 1.055 * Math.pow(l, 1 / 2.4) - 0.055);
+        const byte = [1, 1, 1, 1].map((one, k) => {
+            const value = Math.min(Math.max(k < c.length ? c[k] : one, 0), 1);
+            return Math.round(Math.min(Math.max(k < 3 ? srgb(value) : value, 0), 1) * 255);
+        });
         return ((byte[3] << 24) | (byte[0] << 16) | (byte[1] << 8) | byte[2]) >>> 0;
     };
 }

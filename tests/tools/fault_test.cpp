@@ -5,7 +5,8 @@
 // happens the original stays whole, a failure is reported once with status 1,
 // and no temporary file (".zo" and six characters, beside the target) is left
 // behind. A target that is a device or a named pipe is written in place and
-// stays what it was.
+// stays what it was. The programs that write no file (zocount, zostart,
+// zomotto, zocheck) have no rows here.
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -25,6 +25,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// zocheck's lines for the track files of the rows: both records' rotations
+// are all zero, or nearly.
+const std::string kSingular =
+    "warning: the rotation is singular: it flattens the model onto a plane, a line or a point "
+    "[track-rotation]\n";
+const std::string kCheckedOneError = "Checked 1 file: 1 error, 0 warnings, 0 infos.\n";
+const std::string kEmptyPrm(4, '\0');
+const std::string kOddTrackOut =
+    kOddFin + ": placement 0: " + kSingular + kOddFin + ": placement 1: " + kSingular + kOddFin +
+    ": placement 0: error: the model 'tree' (1 placement) has no file 'tree.prm' in '.' "
+    "[track-model-missing]\nChecked 1 file: 1 error, 2 warnings, 0 infos.\n";
+const std::string kPercentTrackOut =
+    "t.fin: placement 0: " + kSingular +
+    "t.fin: warning: no placement of the start position's marker startpos: zostart finds no start "
+    "[track-start-none]\nChecked 2 files: 0 errors, 2 warnings, 0 infos.\n";
+const std::string kDeepTrackOut = kDeepFin + ": placement 0: " + kSingular + kDeepFin +
+                                  ": placement 1: " + kSingular +
+                                  "Checked 1 file: 0 errors, 2 warnings, 0 infos.\n";
+// A name that is no UTF-8 comes out of the JSON report as U+FFFD, so that
+// the document stays JSON.
+const std::string kUnportableJson =
+    "{\n  \"files\": [\n    {\n      \"file\": \"100%s \\\"dq\\\" "
+    "\xC3\xA9\xEF\xBF\xBD\\u0001.prm\",\n"
+    "      \"numErrors\": 1,\n      \"numWarnings\": 0,\n      \"numInfos\": 0,\n"
+    "      \"findings\": [\n        {\n          \"code\": \"file-read\",\n"
+    "          \"severity\": \"error\",\n"
+    "          \"message\": \"cannot be opened: No such file or directory\",\n"
+    "          \"place\": \"\"\n        }\n      ],\n      \"truncated\": false,\n"
+    "      \"notListed\": []\n    }\n  ],\n  \"numErrors\": 1,\n  \"numWarnings\": 0,\n"
+    "  \"numInfos\": 0\n}\n";
+
 // One row a line, so that a case reads across and a new program adds its
 // rows without reflowing others.
 // clang-format off
@@ -181,6 +212,13 @@ const ProgramCase kCases[] = {
     {"StartOddNameMissing", "zostart", {kOddFin}, {}, 1, "", "Cannot open fin file: No such file or directory\n", {}},
     {"StartModelNameOfConversions", "zostart", {"t.fin"}, {{"t.fin", kPercentFin}}, 0, "  %n%s%d.prm at X 1, Y 2, Z 3\n", "", {{"t.fin", kPercentFin}}},
     {"StartDeepName", "zostart", {kDeepFin}, {{kDeepFin, kFin}}, 0, kListing, "", {{kDeepFin, kFin}}},
+    // zocheck: it reads only, so a name of any kind is named back as given.
+    {"CheckEmptyName", "zocheck", {""}, {}, 1, ": error: zocheck checks models (.prm, .i-p) and track files (.fin, .pan, .fan), not this kind of file [file-kind]\n" + kCheckedOneError, "", {}},
+    {"CheckOddName", "zocheck", {"--track", kOddFin}, {{kOddFin, kFin}}, 1, kOddTrackOut, "", {{kOddFin, kFin}}},
+    {"CheckModelNameOfConversions", "zocheck", {"--track", "t.fin", "--models", "%s%n"}, {{"t.fin", kPercentFin}, {"%s%n/%n%s%d.prm", kEmptyPrm}}, 0, kPercentTrackOut, "", {{"t.fin", kPercentFin}, {"%s%n/%n%s%d.prm", kEmptyPrm}}},
+    {"CheckDeepName", "zocheck", {kDeepFin}, {{kDeepFin, kFin}}, 0, kDeepTrackOut, "", {{kDeepFin, kFin}}, kPathLimit},
+    {"CheckOverlongName", "zocheck", {kOverlongPrm}, {}, 1, kOverlongPrm + ": error: cannot be opened: File name too long [file-read]\n" + kCheckedOneError, "", {}, kTooLongReport},
+    {"CheckUnportableNameInJson", "zocheck", {"--json", kUnportablePrm}, {}, 1, kUnportableJson, "", {}, kNotAWindowsName},
 };
 // clang-format on
 
