@@ -37,6 +37,8 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         "Empty: none",
         subtype="FILE_PATH",
         default="",
+        # Each track's own, filled in anew for every import.
+        options={"SKIP_SAVE"},
     )
     ai_nodes: StringProperty(
         name="AI nodes",
@@ -45,6 +47,8 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         "name beside it. Empty: none",
         subtype="FILE_PATH",
         default="",
+        # Each track's own, filled in anew for every import.
+        options={"SKIP_SAVE"},
     )
     # The node files check() filled in, for the track chosen then.
     filled_for: StringProperty(options={"HIDDEN", "SKIP_SAVE"}, default="")
