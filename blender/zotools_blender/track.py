@@ -85,6 +85,7 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
             arguments += ["--sheet-images",
                           os.path.join(os.path.dirname(track), self.sheet_images)]
         snapshot = gltf_link.Snapshot()
+        scene = None
         try:
             with tempfile.TemporaryDirectory(prefix="zotools-") as work:
                 scene = os.path.join(work, "track.glb")
@@ -94,7 +95,8 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
                      self.pos_nodes, self.ai_nodes)
         except programs.ProgramError as error:
             snapshot.remove_added()
-            placements.report_program_error(self, str(error))
+            placements.report_program_error(self, str(error), [scene] if scene else [],
+                                            "the scene Blender takes in")
             return {"CANCELLED"}
         except Exception as error:
             snapshot.remove_added()
@@ -183,11 +185,12 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
             return {"CANCELLED"}
         edited = placements.edited_placements(objects)
         if edited:
-            self.report({"ERROR"}, "The mesh of %s was changed (Apply Scale or Edit Mode): a "
+            self.report({"ERROR"}, "The %s of %s %s changed (Apply Scale or Edit Mode): a "
                         "placement always shows its model as the model file holds it. Undo the "
                         "change and scale or turn the object instead, or export the model "
                         "through File > Export > Game model to change the model file." %
-                        placements.few_names(edited))
+                        ("mesh" if len(edited) == 1 else "meshes", placements.few_names(edited),
+                         "was" if len(edited) == 1 else "were"))
             return {"CANCELLED"}
         node_objects = [o for o in scene.objects
                         if placements.is_view_object(o) and o.type == "MESH"

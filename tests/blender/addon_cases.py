@@ -997,11 +997,8 @@ def far_moves_are_seen():
         assert records(copy)[5][28:] == records(before_copy)[5][28:]
 
 
-@case
-def an_edited_placement_mesh_is_named():
-    copy = session()
-    before = read_bytes(copy)
-    obj = placed_objects()[1]
+def apply_scale(obj):
+    """Ctrl A > Scale: the object's mesh becomes a copy of its own, scaled."""
     obj.scale = (2.0, 2.0, 2.0)
     bpy.ops.object.select_all(action="DESELECT")
     obj.select_set(True)
@@ -1009,8 +1006,23 @@ def an_edited_placement_mesh_is_named():
     bpy.ops.object.transform_apply(location=False, rotation=False, scale=True,
                                    isolate_users=True)
     assert obj.data.name != placed_objects()[2].data.name
-    clean_error(lambda: export_track(copy), "The mesh of '%s' was changed" % obj.name)
-    assert read_bytes(copy) == before
+    return [obj]
+
+
+def edit_shared_mesh(obj):
+    """A vertex of the mesh all boxes share moved: every box is edited."""
+    obj.data.vertices[0].co.x += 1.0
+    return [o for o in placed_objects() if o.data == obj.data]
+
+
+@case
+def an_edited_placement_mesh_is_named():
+    for edit in (apply_scale, edit_shared_mesh):
+        copy = session()
+        before = read_bytes(copy)
+        edited = edit(placed_objects()[1])
+        clean_error(lambda: export_track(copy), "of '%s'" % "', '".join(o.name for o in edited))
+        assert read_bytes(copy) == before, edit.__name__
 
 
 @case
