@@ -202,9 +202,9 @@ def shape_of(mesh):
 
 def remember_shapes(objects):
     """Gives each placement's mesh the fingerprint of its shape now."""
-    for obj in objects:
-        if obj.type == "MESH" and PLACEMENT in obj:
-            obj.data[SHAPE] = shape_of(obj.data)
+    meshes = {obj.data for obj in objects if obj.type == "MESH" and PLACEMENT in obj}
+    for mesh in meshes:
+        mesh[SHAPE] = shape_of(mesh)
 
 
 def edited_placements(objects):
