@@ -6,6 +6,7 @@
 #include <set>
 
 #include "zo/ascii.h"
+#include "zo/file_access.h"
 #include "zo/report.h"
 #include "zo/text.h"
 
@@ -48,6 +49,16 @@ std::string withoutCopySuffix(const std::string& name) {
     return name.substr(0, dot);
 }
 
+// The model a node's mesh stands for: the mesh's name, but for the markers'
+// shared mesh, the model the node is named for, or else the one its extras'
+// record names; nothing for a marker node that says neither.
+std::optional<std::string> meshModelOf(const SceneNode& node) {
+    if (!node.mesh || withoutCopySuffix(*node.mesh) != kMarkerMeshName) return node.mesh;
+    if (const auto parsed = parseNodeName(node.name)) return parsed->model;
+    if (node.extrasPlacement) return sceneTextOf(placementModelName(*node.extrasPlacement));
+    return std::nullopt;
+}
+
 bool isViewNode(const SceneNode& node) {
     return node.name == kPosNodesName || node.name == kAiNodesName;
 }
@@ -59,14 +70,15 @@ std::string modelTextOf(const PlacementRecord& record) {
 }
 
 bool beyond(const SceneNode& node) {
-    reportMessage("Error: node '%s' lies beyond what a placement holds.\n", node.name.c_str());
+    reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                  reportedName(node.name).c_str());
     return false;
 }
 
 void warnScaled(const SceneNode& node) {
     reportMessage(
         "Warning: node '%s' is scaled or sheared; its record holds its matrix as it is.\n",
-        node.name.c_str());
+        reportedName(node.name).c_str());
 }
 
 constexpr std::size_t kNone = kNoNode;
@@ -83,8 +95,7 @@ bool sameModel(const std::string& a, const std::string& b) { return equalIgnorin
 std::optional<std::string> modelOfNode(const SceneNode& node) {
     if (node.extrasModel) return node.extrasModel;
     if (node.extrasPlacement) return modelTextOf(*node.extrasPlacement);
-    if (node.mesh) return *node.mesh;
-    return std::nullopt;
+    return meshModelOf(node);
 }
 
 bool placesModel(const SceneNode& node, const PlacementRecord& record) {
@@ -165,12 +176,13 @@ std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Mat
                                   const PlacementRecord* base, std::size_t baseCount) {
     std::set<std::string> models;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (matching.recordOfNode[i] != kNone && nodes[i].mesh)
-            models.insert(lowerCased(*nodes[i].mesh));
+        if (const auto model = meshModelOf(nodes[i]); matching.recordOfNode[i] != kNone && model)
+            models.insert(lowerCased(*model));
     for (std::size_t r = 0; r < baseCount; ++r) models.insert(lowerCased(modelTextOf(base[r])));
     for (const SceneNode& node : nodes) {
         const auto parsed = parseNodeName(node.name);
-        if (parsed && node.mesh && sameModel(withoutCopySuffix(*node.mesh), parsed->model))
+        const auto model = meshModelOf(node);
+        if (parsed && model && sameModel(withoutCopySuffix(*model), parsed->model))
             models.insert(lowerCased(parsed->model));
     }
     return models;
@@ -232,7 +244,8 @@ Outcome newPlacement(const SceneNode& node, const std::set<std::string>& models,
             reportMessage(
                 "Error: node '%s' places the model '%s', whose name is longer than the %zu "
                 "bytes of a placement's name.\n",
-                node.name.c_str(), node.extrasModel->c_str(), sizeof record.name);
+                reportedName(node.name).c_str(), reportedName(*node.extrasModel).c_str(),
+                sizeof record.name);
             return Outcome::Refused;
         }
         std::memcpy(record.name, bytes.data(), bytes.size());
@@ -246,11 +259,11 @@ Outcome newPlacement(const SceneNode& node, const std::set<std::string>& models,
         std::memcpy(record.name, node.extrasPlacement->name, sizeof record.name);
     } else {
         if (!node.mesh) return Outcome::LeftOut;
-        std::string model = *node.mesh;
+        std::string model = meshModelOf(node).value_or(*node.mesh);
         if (!models.count(lowerCased(model))) model = withoutCopySuffix(model);
         if (!models.count(lowerCased(model))) {
             reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
-                          node.name.c_str());
+                          reportedName(node.name).c_str());
             return Outcome::LeftOut;
         }
         // A copy named for its original keeps the original's name bytes; else
@@ -270,7 +283,7 @@ Outcome newPlacement(const SceneNode& node, const std::set<std::string>& models,
                 reportMessage(
                     "Warning: node '%s' places the model '%s', whose name is longer than a "
                     "placement holds; it is left out.\n",
-                    node.name.c_str(), model.c_str());
+                    reportedName(node.name).c_str(), reportedName(model).c_str());
                 return Outcome::LeftOut;
             }
             std::memcpy(record.name, bytes.data(), bytes.size());

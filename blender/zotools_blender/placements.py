@@ -260,18 +260,24 @@ def report_program_error(operator, text, temporary=(), shown="the objects of Ble
     operator.report({"ERROR"}, "\n".join(errors) or "The export failed.")
 
 
-def report_lines(operator, lines, result=None):
-    """A program's warnings as Blender's warnings (without their "Warning: ",
-    which Blender puts there itself); then the result, by default the
+def report_lines(operator, output, result=None):
+    """A program's Output as Blender's reports: its warnings as warnings
+    (without their "Warning: ", which Blender puts there itself), lines
+    beyond the first ones counted, then the result, by default the
     program's last other line."""
+    lines = output.first if output is not None else []
     done = []
     for line in lines:
         if line.startswith("Warning: "):
             operator.report({"WARNING"}, line[len("Warning: "):])
-        elif line.strip():
+        else:
             done.append(line)
-    if result is None and done:
-        result = done[-1]
+    if output is not None and output.left_out:
+        operator.report({"WARNING"}, "(and %d more lines)" % output.left_out)
+    if result is None and output is not None:
+        last = output.last
+        result = last if last is not None and not last.startswith("Warning:") else (
+            done[-1] if done else None)
     if result:
         operator.report({"INFO"}, result)
 

@@ -3,18 +3,17 @@ zoscene and zoplace: every placement an object of its model, the objects of
 one model sharing its mesh."""
 
 import os
-import tempfile
 
 import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import check, gltf_link, model, placements, programs
+from . import check, gltf_link, jobs, placements, programs
 
 TRACK_FILTER = "*.fin"
 
 
-class ImportGameTrack(bpy.types.Operator, ImportHelper):
+class ImportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
     """Open a track of the game (.fin, with its models) with zoscene"""
 
     bl_idname = "import_scene.zotools_track"
@@ -47,7 +46,6 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         "name beside it. Empty: none",
         subtype="FILE_PATH",
         default="",
-        # Each track's own, filled in anew for every import.
         options={"SKIP_SAVE"},
     )
     # The node files check() filled in, for the track chosen then.
@@ -72,10 +70,20 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         self.filled_for = self.filepath
         return True
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not take in the track '%s'" % self.filepath
+
+    def _failed(self, error):
+        return report_failure(self, error, "the scene Blender takes in")
+
+    def _done(self, job):
+        output, result = job.outcome
+        placements.report_lines(self, output, result)
+        return {"FINISHED"}
+
+    def steps(self, context, work):
         track = self.filepath
         self.check(context)
-        folder = model.programs_folder(context)
         arguments = []
         for option, value in (("--models", self.models_folder), ("--pos-nodes", self.pos_nodes),
                               ("--ai-nodes", self.ai_nodes)):
@@ -85,25 +93,29 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
             arguments += ["--sheet-images",
                           os.path.join(os.path.dirname(track), self.sheet_images)]
         snapshot = gltf_link.Snapshot()
-        scene = None
         try:
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                scene = os.path.join(work, "track.glb")
-                lines = programs.run("zoscene", folder, [track, scene] + arguments)
-                gltf_link.import_glb(scene)
+            scene = os.path.join(work, "track.glb")
+            self.temporary = [scene]
+            output = yield "zoscene", [track, scene] + arguments
+            gltf_link.import_glb(scene)
             taken_in(context, snapshot.added_objects(), track, self.models_folder,
                      self.pos_nodes, self.ai_nodes)
-        except programs.ProgramError as error:
+        except BaseException:
             snapshot.remove_added()
-            placements.report_program_error(self, str(error), [scene] if scene else [],
-                                            "the scene Blender takes in")
-            return {"CANCELLED"}
-        except Exception as error:
-            snapshot.remove_added()
-            self.report({"ERROR"}, "Blender could not take in the track '%s': %s" % (track, error))
-            return {"CANCELLED"}
-        placements.report_lines(self, lines, "Track '%s' imported." % track)
-        return {"FINISHED"}
+            raise
+        return output, "Track '%s' imported." % track
+
+
+def report_failure(operator, error, shown):
+    """A refusal as Blender's reports: the program's warnings as warnings,
+    its errors without "Error: " (Blender says so), a temporary file named
+    as what it stands for."""
+    if isinstance(error, programs.ProgramError):
+        placements.report_program_error(operator, str(error), getattr(operator, "temporary", []),
+                                        shown)
+    else:
+        operator.report({"ERROR"}, "%s: %s" % (operator.failure(), error))
+    return {"CANCELLED"}
 
 
 def taken_in(context, objects, track, models_folder, pos_nodes, ai_nodes):
@@ -140,7 +152,7 @@ def node_file_arguments(operator, obj):
     return ["--pos-nodes" if extension == ".pan" else "--ai-nodes", target]
 
 
-class ExportGameTrack(bpy.types.Operator, ExportHelper):
+class ExportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
     """Save the scene's placements into a track of the game (.fin) with zoplace"""
 
     bl_idname = "export_scene.zotools_track"
@@ -166,74 +178,74 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
         default="",
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not export the track '%s'" % self.filepath
+
+    def _failed(self, error):
+        text = str(error)
+        if isinstance(error, programs.ProgramError) and "holds no placement node" in text:
+            text = "\n".join(line for line in text.splitlines()
+                             if "holds no placement node" not in line and
+                             "places no model of the track" not in line)
+            text += ("\nNone of %s places a model: an object places one when it came from a "
+                     "track, from File > Import > Game model, or its mesh is named for a model "
+                     "file in '%s'." % (placements.few_names(self.objects), self.models))
+            error = programs.ProgramError(text)
+        return report_failure(self, error, "the objects of Blender's scene")
+
+    def _done(self, job):
+        output, result = job.outcome
+        placements.report_lines(self, output, result)
+        return {"FINISHED"}
+
+    def steps(self, context, work):
         scene = context.scene
         # The objects' world transforms as they stand after the last edit.
         context.view_layer.update()
         objects = placements.candidates(scene)
         if self.use_selection:
             objects = [o for o in objects if o.select_get()]
-        models_folder = (bpy.path.abspath(self.models_folder) if self.models_folder else
-                         scene.get("zotools_models_folder") or
-                         os.path.dirname(os.path.abspath(self.filepath)))
+        self.objects = objects
+        self.models = (bpy.path.abspath(self.models_folder) if self.models_folder else
+                       scene.get("zotools_models_folder") or
+                       os.path.dirname(os.path.abspath(self.filepath)))
         if not objects:
-            self.report({"ERROR"}, "There is no placement to export%s: an object places a model "
-                        "when it came from a track, from File > Import > Game model, or its mesh "
-                        "is named for a model file in '%s'." %
-                        (" among the selected objects" if self.use_selection else "",
-                         models_folder))
-            return {"CANCELLED"}
+            raise programs.ProgramError(
+                "There is no placement to export%s: an object places a model when it came from "
+                "a track, from File > Import > Game model, or its mesh is named for a model "
+                "file in '%s'." % (" among the selected objects" if self.use_selection else "",
+                                   self.models))
         edited = placements.edited_placements(objects)
         if edited:
-            self.report({"ERROR"}, "The %s of %s %s changed (Apply Scale or Edit Mode): a "
-                        "placement always shows its model as the model file holds it. Undo the "
-                        "change and scale or turn the object instead, or export the model "
-                        "through File > Export > Game model to change the model file." %
-                        ("mesh" if len(edited) == 1 else "meshes", placements.few_names(edited),
-                         "was" if len(edited) == 1 else "were"))
-            return {"CANCELLED"}
+            raise programs.ProgramError(
+                "The %s of %s %s changed (Apply Scale or Edit Mode): a placement always shows "
+                "its model as the model file holds it. Undo the change and scale or turn the "
+                "object instead, or export the model through File > Export > Game model to "
+                "change the model file." %
+                ("mesh" if len(edited) == 1 else "meshes", placements.few_names(edited),
+                 "was" if len(edited) == 1 else "were"))
         node_objects = [o for o in scene.objects
                         if placements.is_view_object(o) and o.type == "MESH"
                         and placements.NODE_FILE in o]
-        folder = model.programs_folder(context)
-        work_scene = None
-        try:
-            programs.find_program("zoplace", folder)
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                work_scene = os.path.join(work, "track.gltf")
-                records = os.path.join(work, "records.json")
-                left_out = placements.write_scene(work_scene, objects, models_folder,
-                                                  node_objects)
-                arguments = [work_scene, self.filepath, "--node-records", records]
-                if self.use_selection:
-                    arguments.append("--keep-others")
-                for obj in node_objects:
-                    arguments += node_file_arguments(self, obj)
-                lines = programs.run("zoplace", folder, arguments)
-                placements.agree_with_file(objects, records)
-                placements.remember_shapes(objects)
-        except programs.ProgramError as error:
-            text = str(error)
-            if "holds no placement node" in text:
-                text = "\n".join(line for line in text.splitlines()
-                                  if "holds no placement node" not in line and
-                                  "places no model of the track" not in line)
-                text += ("\nNone of %s places a model: an object places one when it came from a "
-                         "track, from File > Import > Game model, or its mesh is named for a "
-                         "model file in '%s'." % (placements.few_names(objects), models_folder))
-            placements.report_program_error(self, text, [work_scene] if work_scene else [])
-            return {"CANCELLED"}
-        except Exception as error:
-            self.report({"ERROR"}, "Blender could not export the track '%s': %s" %
-                        (self.filepath, error))
-            return {"CANCELLED"}
+        programs.find_program("zoplace", jobs.programs_folder(context))
+        placed = os.path.join(work, "track.gltf")
+        records = os.path.join(work, "records.json")
+        self.temporary = [placed]
+        left_out = placements.write_scene(placed, objects, self.models, node_objects)
+        arguments = [placed, self.filepath, "--node-records", records]
+        if self.use_selection:
+            arguments.append("--keep-others")
+        for obj in node_objects:
+            arguments += node_file_arguments(self, obj)
+        # zoplace's warnings and totals line, in the status bar.
+        output = yield "zoplace", arguments
+        placements.agree_with_file(objects, records)
+        placements.remember_shapes(objects)
         if left_out:
             self.report({"WARNING"}, "%s place no model and are left out." %
                         placements.few_names(left_out))
-        # zoplace's warnings and totals line, in the status bar.
-        placements.report_lines(self, lines)
         check.check_after_export(self, context, ["--track", self.filepath])
-        return {"FINISHED"}
+        return output, None
 
 
 def menu_import(self, context):

@@ -14,6 +14,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 #include "zo/platform.h"
 #include "zo/report.h"
@@ -23,6 +24,19 @@
 namespace zo {
 
 namespace gltfparts {
+
+// The node whose polygons are invisible, as zoexport names it. A modeller
+// that keeps every name of a file unique names the second model's one
+// "invisible.001" (and so on, three digits or more): that is it too.
+inline constexpr const char* kInvisibleNodeName = "invisible";
+inline bool isInvisibleNode(const std::string& name) {
+    constexpr std::size_t kStem = 9;  // "invisible"
+    if (name == kInvisibleNodeName) return true;
+    if (name.size() < kStem + 4 || name.compare(0, kStem + 1, "invisible.") != 0) return false;
+    for (std::size_t i = kStem + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
 
 struct Vec3d {
     double x, y, z;

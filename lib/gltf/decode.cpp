@@ -82,7 +82,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
         error = e.what();
     }
     if (!read && files.reported) return false;
-    if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
+    if (!read) return refuse(path, "is no glTF model it can read: " + reportedName(oneLine(error)));
     if (!makePlain(model, path, files.budget)) return false;
 
     Block block;

@@ -199,7 +199,8 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
     if (required != doc.end() && required->is_array()) {
         for (const nlohmann::json& name : *required) {
             if (name.is_string() && !honoured(name.get<std::string>()))
-                return refuse(path, "requires the extension " + name.get<std::string>() +
+                return refuse(path, "requires the extension " +
+                                        reportedName(name.get<std::string>()) +
                                         ", which this build does not read");
         }
     }

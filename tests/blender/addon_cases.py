@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 import warnings
 
@@ -726,6 +727,52 @@ def untouched_polygons_survive_each_edit():
     check_no_temporary_files()
 
 
+def fake_programs(name, script):
+    """A programs folder of its own whose zoexport is the shell script (with
+    the system's tools: the add-on's PATH holds no programs)."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "zoexport")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nPATH=/usr/bin:/bin\n" + script)
+    os.chmod(path, 0o755)
+    return folder
+
+
+def endless_program(pid_file):
+    """A zoexport that never ends (for a minute), its process number in the file."""
+    if os.path.exists(pid_file):
+        os.remove(pid_file)
+    return fake_programs("endless", 'echo $$ > "%s"\nexec sleep 60\n' % pid_file)
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+@case
+def a_program_that_does_not_end_is_stopped_at_the_time_limit():
+    pid_file = os.path.join(work, "endless.pid")
+    preferences.programs_folder = endless_program(pid_file)
+    preferences.time_limit = 1
+    try:
+        started = time.monotonic()
+        expect_error(lambda: import_model(sample),
+                     "zoexport did not end within 1 seconds, the time limit set in the zotools "
+                     "add-on's preferences; it was stopped.")
+        assert time.monotonic() - started < 10, "the program was not stopped in time"
+    finally:
+        preferences.programs_folder = programs
+        preferences.time_limit = 300
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert not scene_meshes()
+    check_no_temporary_files()
+
+
 @case
 def what_an_export_cannot_keep_is_said():
     import bmesh
@@ -1121,6 +1168,56 @@ def placements_turn_in_degrees_and_show_in_the_games_axes():
     assert all(abs(a - b) < 1e-4 for a, b in zip(placements.game_position(ramp), position))
     shown = [v for row in placements.game_rotation(ramp) for v in row]
     assert all(abs(a - b) < 1e-5 for a, b in zip(shown, rows)), (shown, rows)
+
+
+@case
+def a_stopped_program_ends_and_its_work_is_taken_back():
+    # What Escape does to the running import: the program ends, the steps
+    # see the stop where they wait for it, and the temporary folder goes.
+    from zotools_blender import jobs
+
+    pid_file = os.path.join(work, "endless.pid")
+    folder = endless_program(pid_file)
+    taken_back = []
+
+    def steps(job_work):
+        try:
+            yield "zoexport", [sample, os.path.join(job_work, "model.glb")]
+        except GeneratorExit:
+            taken_back.append(job_work)
+            raise
+        raise AssertionError("the steps went on after the stop")
+
+    job = jobs.ProgramJob(steps, folder, 0)
+    for _ in range(500):
+        if os.path.exists(pid_file) and os.path.getsize(pid_file):
+            break
+        time.sleep(0.01)
+    assert not job.poll(), "the endless program has ended"
+    running = job.running
+    job.cancel()
+    assert running.process.returncode is not None
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert taken_back == [job.work], taken_back
+    assert not os.path.exists(job.work)
+    check_no_temporary_files()
+
+
+@case
+def a_flood_of_output_is_reported_by_its_first_lines_and_a_count():
+    # 30 MB of lines, then a failure.
+    size = 30 * 1024 * 1024
+    line = "Error: the same line again"
+    preferences.programs_folder = fake_programs(
+        "flood", 'yes "%s" | head -c %d\nexit 1\n' % (line, size))
+    try:
+        message = expect_error(lambda: import_model(sample), line)
+    finally:
+        preferences.programs_folder = programs
+    lines = -(-size // (len(line) + 1))
+    assert "(and %d more lines)" % (lines - 20) in message, message[-300:]
+    assert message.count(line) <= 21 and len(message) < 4000, len(message)
+    check_no_temporary_files()
 
 
 if failures:
