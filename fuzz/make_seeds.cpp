@@ -446,10 +446,16 @@ std::vector<Seed> gltfSeeds() {
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
     // A box as glTF-Transform wrote it: plain, with Draco's compression and
-    // with meshopt's, for the decoders.
-    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
-                                                      {"box-draco.glb", GltfForm::Binary},
-                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    // with meshopt's, for the decoders; boxes of normalized integers (also
+    // through Draco), of morph targets and of a skin.
+    const std::pair<const char*, GltfForm> tools[] = {
+        {"box.gltf", GltfForm::Text},
+        {"box-draco.glb", GltfForm::Binary},
+        {"box-meshopt.glb", GltfForm::Binary},
+        {"box-normalized.gltf", GltfForm::Text},
+        {"box-normalized-draco.glb", GltfForm::Binary},
+        {"box-morph.gltf", GltfForm::Text},
+        {"box-skin.gltf", GltfForm::Text}};
     for (const auto& [name, form] : tools) {
         std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};

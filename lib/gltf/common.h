@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 
 #define TINYGLTF_NO_STB_IMAGE
@@ -99,6 +100,10 @@ constexpr const char* kNotFinite = "holds a number that is not finite";
 inline std::string tooMany(const char* what) {
     return std::string("holds more than 65535 ") + what + "; a model holds at most 65535";
 }
+
+// The quantization step of positions that Draco decoded (the same on every
+// axis), by the accessor that now holds them.
+using PositionSteps = std::map<int, double>;
 
 // A whole number of 32 bits under `key` of a JSON object.
 inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out) {

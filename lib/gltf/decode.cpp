@@ -83,7 +83,8 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     }
     if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + reportedName(oneLine(error)));
-    if (!makePlain(model, path, files.budget)) return false;
+    PositionSteps steps;
+    if (!makePlain(model, path, files.budget, steps)) return false;
 
     Block block;
     const BlockState state = findBlock(model, block);
@@ -102,7 +103,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             path.c_str());
     }
     mesh.release();
-    if (importForeign(model, path, mesh)) return true;
+    if (importForeign(model, path, steps, mesh)) return true;
     mesh.release();
     return false;
 }

@@ -1,6 +1,7 @@
 #include "gltf/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -83,7 +84,10 @@ bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::st
         return false;
     }
     if (!stream) {
-        reportSystemError("Cant read file", path);
+        // A refusal of the file like every other, on standard output.
+        const int error = errno;
+        reportMessage("Error: File '%s' names the buffer '%s', which cannot be read: %s.\n",
+                      files.gltf.c_str(), path.c_str(), std::strerror(error));
         return false;
     }
     // Its size is known before a byte is read: one beyond what the buffers
