@@ -94,6 +94,7 @@ struct RawNode {
         kRotation = 512,
         kScale = 1024,
         kRecord = 2048,
+        kModel = 4096,  // its extras name the model it places
     };
     std::uint16_t flags = 0;
     std::uint32_t mesh = 0;
@@ -103,7 +104,9 @@ struct RawNode {
     std::uint32_t childCount = 0;
     std::uint64_t childrenAt = 0;
     std::uint64_t numbersAt = 0;
-    std::uint64_t record = 0;  // its extras' record number
+    std::uint64_t record = 0;   // its extras' record number
+    std::uint64_t modelAt = 0;  // its extras' model, in the names
+    std::uint32_t modelLength = 0;
     bool has(std::uint16_t f) const { return (flags & f) != 0; }
 };
 
@@ -302,6 +305,12 @@ private:
                     node().flags |= RawNode::kRecord;
                     node().record = unsigned_;
                 }
+                if (key_ == "model" && kind == Value::String) {
+                    node().flags |= RawNode::kModel;
+                    node().modelAt = names.size();
+                    node().modelLength = static_cast<std::uint32_t>(string_->size());
+                    names += *string_;
+                }
                 if (key_ == "placement" && kind == Value::String) {
                     // Its 72 bytes, when it is their hex; the last such key counts.
                     PlacementRecord record;
@@ -479,7 +488,7 @@ bool localTransform(const SceneEvents& document, const RawNode& node, Mat4& out)
 // extras.
 bool mergeTakesNone(const RawNode& node) {
     return node.nameLength == 0 && !node.has(RawNode::kMesh) && !node.has(RawNode::kRecord) &&
-           node.placement == kNoIndex;
+           !node.has(RawNode::kModel) && node.placement == kNoIndex;
 }
 
 // The nodes of a parsed document, walked from its scene's roots.
@@ -549,6 +558,9 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path,
         if (node.has(RawNode::kRecord) && node.record > 0 && node.record <= SIZE_MAX)
             out.extrasRecord = static_cast<std::size_t>(node.record);
         if (node.placement != kNoIndex) out.extrasPlacement = document.placements[node.placement];
+        if (node.has(RawNode::kModel))
+            out.extrasModel =
+                document.names.substr(static_cast<std::size_t>(node.modelAt), node.modelLength);
         return true;
     };
     const WalkEnd end = chosen ? walkNodes(count, sceneRoots, childrenOf, localOf, visit)

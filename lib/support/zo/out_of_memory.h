@@ -7,18 +7,27 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 namespace zo {
 
+// `file` as it is when memory runs out: a body that finds its file among
+// options names it there.
 template <class Body>
-int reportingLackOfMemory(int argc, char** argv, int fileArgument, Body&& body) {
+int reportingLackOfMemory(const std::string& file, Body&& body) {
     try {
-        return body(argc, argv);
+        return body();
     } catch (const std::bad_alloc&) {
-        std::printf("Error: Not enough memory to load '%s'.\n",
-                    fileArgument < argc ? argv[fileArgument] : "");
+        std::printf("Error: Not enough memory to load '%s'.\n", file.c_str());
         return 1;
     }
+}
+
+// The program's argument `fileArgument` is its file.
+template <class Body>
+int reportingLackOfMemory(int argc, char** argv, int fileArgument, Body&& body) {
+    const std::string file = fileArgument < argc ? argv[fileArgument] : "";
+    return reportingLackOfMemory(file, [&] { return body(argc, argv); });
 }
 
 }  // namespace zo
