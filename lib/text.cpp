@@ -1,5 +1,7 @@
 #include "zo/text.h"
 
+#include <array>
+
 namespace zo {
 
 std::string xmlEscaped(std::string_view text) {
@@ -173,11 +175,24 @@ std::string hexOf(const void* bytes, std::size_t size) {
 
 bool bytesFromHex(std::string_view hex, void* out, std::size_t size) {
     if (hex.size() != 2 * size) return false;
-    for (std::size_t i = 0; i < hex.size(); ++i)
-        if (hexDigit(hex[i]) < 0) return false;
+    // Each character's digit, or 16 for none: a scene holds one such text of
+    // 144 digits for every placement.
+    static const auto kDigits = [] {
+        std::array<unsigned char, 256> digits{};
+        for (int c = 0; c < 256; ++c) {
+            const int digit = hexDigit(static_cast<char>(c));
+            digits[static_cast<std::size_t>(c)] =
+                static_cast<unsigned char>(digit < 0 ? 16 : digit);
+        }
+        return digits;
+    }();
+    unsigned bad = 0;
+    for (const char c : hex) bad |= kDigits[static_cast<unsigned char>(c)] & 16u;
+    if (bad != 0) return false;
     auto* at = static_cast<unsigned char*>(out);
     for (std::size_t i = 0; i < size; ++i)
-        at[i] = static_cast<unsigned char>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
+        at[i] = static_cast<unsigned char>(kDigits[static_cast<unsigned char>(hex[2 * i])] * 16 +
+                                           kDigits[static_cast<unsigned char>(hex[2 * i + 1])]);
     return true;
 }
 
