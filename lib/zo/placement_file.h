@@ -39,6 +39,9 @@ struct PlacementHeader {
 };
 static_assert(sizeof(PlacementHeader) == 4);
 
+// The model whose instance marks the track's start (letter case ignored).
+inline constexpr char kStartModelName[] = "startpos";
+
 struct PlacementFields : PlacementHeader {
     FileArray<PlacementRecord> records;  // absent until a load succeeds
 };
