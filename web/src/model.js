@@ -34,7 +34,17 @@ export async function showModel(name, serial) {
     $('stats').textContent += `\nzocount could not read ${name} (exit status ${report.status}).`;
   }
   previewSpecs();
+  if (has('zocheck')) showFindings(name, serial);
   if (has('zoexport')) exportView(name, serial);
+}
+
+// The place of a check's findings on the model, under its statistics: the
+// checking program's own words, in a build that has one.
+async function showFindings(name, serial) {
+  const run = await runProgram('zocheck', [name], programFiles());
+  if (serial !== state.serials.view) return;
+  $('findings').textContent = text(run.stdout) + text(run.stderr);
+  $('findings-part').classList.remove('hidden');
 }
 
 async function exportView(name, serial) {

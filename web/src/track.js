@@ -99,19 +99,25 @@ function legendItem(list, swatch, label) {
   list.append(item);
 }
 
-// What the map's and the 3-D view's colours, darts, dots and lines are.
+// What the map's and the 3-D view's colours, darts, dots and lines are:
+// on the map each model has its colour and the start is green; in the 3-D
+// view the models are themselves, and the start is a dart as a model that
+// is not open is.
 function showLegend(placements, missing, options) {
+  const starts = (placements ?? []).some((r) => r.start);
   for (const id of ['map-legend', 'view3d-legend']) {
     const list = $(id);
+    const map = id === 'map-legend';
     list.replaceChildren();
-    const models = [...new Set((placements ?? []).filter((r) => !r.start && !missing.has(r.model)).map((r) => r.model))];
-    for (const model of models.sort()) legendItem(list, { shape: 'area', colour: colourOf(model) }, model);
+    if (map) {
+      const models = [...new Set((placements ?? []).filter((r) => !r.start && !missing.has(r.model)).map((r) => r.model))];
+      for (const model of models.sort()) legendItem(list, { shape: 'area', colour: colourOf(model) }, model);
+    }
     if (missing.size) legendItem(list, { shape: 'dart', colour: '#d000d0' }, 'a model that is not open');
-    if ((placements ?? []).some((r) => r.start)) legendItem(list, { shape: 'dart', colour: '#00a000' }, 'the start');
-    if (options.includes('--pos-nodes')) legendItem(list, { shape: 'dot', colour: '#e0b000' }, 'pos nodes');
-    if (options.includes('--ai-nodes')) legendItem(list, { shape: 'line', colour: '#00a0d0' }, 'AI nodes');
-    legendItem(list, { shape: 'picked', colour: '#000000' }, 'the placement picked');
-    list.classList.toggle('hidden', id === 'view3d-legend' && !has('zoscene'));
+    if (starts) legendItem(list, { shape: 'dart', colour: map ? '#00a000' : '#ff00ff' }, 'the start');
+    if (options.includes('--pos-nodes')) legendItem(list, { shape: 'dot', colour: map ? '#e0b000' : '#ffd900' }, 'pos nodes');
+    if (options.includes('--ai-nodes')) legendItem(list, { shape: 'line', colour: map ? '#00a0d0' : '#00ccff' }, 'AI nodes');
+    legendItem(list, { shape: 'picked', colour: '#000000' }, map ? 'the placement picked' : 'the placement picked (a box round it)');
   }
 }
 

@@ -13,6 +13,7 @@ export function showOnly(id) {
   $('layout-part').classList.toggle('hidden', id !== 'model-view');
   $('view3d-part').classList.add('hidden');
   $('view3d-legend').classList.add('hidden');
+  $('findings-part').classList.add('hidden');
 }
 
 export async function showView() {
