@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "zo/ai_node_file.h"
 #include "zo/instance_mesh.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 
 using namespace zo;
 

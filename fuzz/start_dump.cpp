@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "placement_dump.h"
+#include "zo/file_access.h"
 #include "zo/placement_file.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!complete) expected += "File '" + path + "' is truncated or corrupt.\n";
 
-    const platform::FileHandle stream = platform::openForReading(path);
+    const FileHandle stream = openForReading(path);
     FUZZ_CHECK(stream != nullptr);
     fuzzsupport::beginCapture();
     const bool listed = dumpPlacements(stream.get(), path, NameDisplay::AsStored);

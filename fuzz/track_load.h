@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "zo/ai_node_file.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 
 namespace tracksupport {
 

@@ -1,6 +1,8 @@
 #include "zo/file_access.h"
 
 #include "zo/ascii.h"
+#include "zo/file_array.h"
+#include "zo/platform.h"
 
 namespace zo {
 
@@ -16,6 +18,16 @@ std::string replaceExtension(std::string_view source, std::string_view extension
     if (dot != std::string::npos) result.replace(dot + 1, std::string::npos, extension);
     return result;
 }
+
+void* allocateFileArray(std::size_t size) noexcept { return platform::allocateFilledWhole(size); }
+
+void releaseFileArray(void* block) noexcept { platform::releaseFilledWhole(block); }
+
+FileHandle openForReading(const std::string& path) { return platform::openForReading(path); }
+
+std::string folderOf(const std::string& path) { return platform::folderOf(path); }
+
+bool isTerminal(std::FILE* stream) { return platform::isTerminal(stream); }
 
 bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::FILE* stream,
                const std::string& path) {

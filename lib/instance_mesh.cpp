@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "zo/file_access.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/safe_file.h"
@@ -137,12 +138,6 @@ void InstanceMesh::writeTo(SafeFile& file, MeshForm form) const {
         }
     }
     file.write(vertices.get(), kVertexSize * vertexCount);
-}
-
-void InstanceMesh::forEachPolygon(PolygonVisitor visitor) {
-    for (std::size_t i = 0; i < polygonCount; ++i) {
-        visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
-    }
 }
 
 }  // namespace zo

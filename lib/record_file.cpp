@@ -1,9 +1,22 @@
 #include "zo/record_file.h"
 
+#include <algorithm>
+#include <new>
+
+#include "zo/file_access.h"
+#include "zo/node_file.h"
+#include "zo/placement_file.h"
+#include "zo/platform.h"
 #include "zo/report.h"
+#include "zo/safe_file.h"
 
 namespace zo {
 
+namespace {
+
+// Opens `path` for a load. A name of another kind than `kind` gets `wrongKindFormat`
+// (which takes the path) and nothing is opened; a file that cannot be opened
+// gets the system's report for "Cant read file '<path>'". Null on failure.
 platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
                                    const char* wrongKindFormat) {
     if (fileKindOf(path) != kind) {
@@ -15,8 +28,116 @@ platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
     return stream;
 }
 
+// "Error: Not enough memory to load '<path>'.", for an array the system
+// cannot give.
 void reportOutOfMemory(const std::string& path) {
     reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
 }
+
+// Records are read this many at a time, and an array of unknown final length
+// grows by at least this much.
+inline constexpr std::size_t kRecordsPerRead = 4096;
+
+template <class Record>
+FileArray<Record> allocateRecords(std::size_t count, const std::string& path) {
+    try {
+        return makeFileArray<Record>(count);
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(path);
+        return nullptr;
+    }
+}
+
+// Reads `count` records from `stream` into a new array that replaces
+// `records`. A count is only what the file claims: one that the rest of a
+// regular file cannot hold is refused as truncation before any memory is
+// taken for it, and where the length cannot be told (a pipe) the array grows
+// with the records that actually arrive. On failure the message is printed,
+// `records` is left absent and false returned.
+template <class Record>
+bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count,
+                 FileArray<Record>& records) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    records.reset();
+    const std::int64_t left = platform::remainingBytes(stream);
+    if (left >= 0 && count > static_cast<std::uint64_t>(left) / sizeof(Record)) {
+        reportTruncated(path);
+        return false;
+    }
+    if (count > SIZE_MAX / sizeof(Record)) {
+        reportOutOfMemory(path);
+        return false;
+    }
+    const auto total = static_cast<std::size_t>(count);
+    std::size_t capacity = left >= 0 ? total : std::min(total, kRecordsPerRead);
+    auto array = allocateRecords<Record>(capacity, path);
+    if (!array) return false;
+    for (std::size_t done = 0; done < total;) {
+        if (done == capacity) {
+            capacity = std::min(total, std::max(capacity * 2, capacity + kRecordsPerRead));
+            auto grown = allocateRecords<Record>(capacity, path);
+            if (!grown) return false;
+            std::copy_n(array.get(), done, grown.get());
+            array = std::move(grown);
+        }
+        const std::size_t n = std::min(kRecordsPerRead, capacity - done);
+        if (!readBlock(array.get() + done, sizeof(Record), n, stream, path)) return false;
+        done += n;
+    }
+    records = std::move(array);
+    return true;
+}
+
+}  // namespace
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::readHeader(std::FILE* stream, const std::string& path, Header& header) {
+    return readBlock(&header, sizeof header, 1, stream, path);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::load(const std::string& path) {
+    auto& stored = this->*Kind::kRecords;
+    stored.reset();
+    const platform::FileHandle stream =
+        openTrackFile(path, Kind::kFileKind, Kind::kWrongKindFormat);
+    if (!stream) return false;
+    // Read apart: a file shorter than its header would leave part of the
+    // header's bytes in the fields.
+    Header read{};
+    if (!readHeader(stream.get(), path, read)) return false;
+    static_cast<Header&>(*this) = read;
+    return readRecords(stream.get(), path, countOf(read), stored);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::save(const std::string& path) const {
+    const Record* stored = recordData();
+    if (!stored) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    SafeFile file;
+    if (!file.open(path)) return false;
+    file.write(&header(), sizeof(Header));
+    file.write(stored, sizeof(Record) * recordCount());
+    return file.commit();
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::translate(const Vec3& offset) {
+    Record* stored = (this->*Kind::kRecords).get();
+    if (!stored) {
+        reportSystemError("Internal error.\n");
+        return false;
+    }
+    for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
+    return true;
+}
+
+// The three kinds of track file.
+template class RecordFile<PlacementKind>;
+template class RecordFile<PosNodeKind>;
+template class RecordFile<AiNodeKind>;
 
 }  // namespace zo

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zo/file_access.h"
+#include "zo/platform.h"
 
 namespace zo {
 

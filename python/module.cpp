@@ -14,12 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "zo/ai_node_file.h"
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 #include "zo/remap.h"
 #include "zo/report.h"
 #include "zo/vec3.h"

@@ -22,7 +22,7 @@ if "bpy" in locals():
 
 import bpy
 
-from . import gltf_link, model, preferences, programs, track
+from . import gltf_link, model, preferences, programs, track  # noqa: F401 (all reloaded above)
 
 _classes = preferences.classes + model.classes + track.classes
 _menus = ((bpy.types.TOPBAR_MT_file_import, (model.menu_import, track.menu_import)),

@@ -111,7 +111,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     }
     if (state != BlockState::Absent) {
         reportMessage(
-            "Warning: The zoexport data in '%s' does not match its meshes; it is read as a "
+            "Warning: The zotools data in '%s' does not match its meshes; it is read as a "
             "model of another tool.\n",
             path.c_str());
     }

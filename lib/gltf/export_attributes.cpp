@@ -9,14 +9,17 @@ namespace gltfparts {
 
 namespace {
 
-int addAccessor(tinygltf::Model& model, int view, int componentType, int type, std::size_t count,
-                bool normalized = false) {
+// An accessor of `count` elements of `type` in a view of its own: `length`
+// bytes from `offset` of the buffer. Only the colours' bytes stand for
+// fractions of one (normalized); every other accessor keeps glTF's default.
+int addAccessor(tinygltf::Model& model, std::size_t offset, std::size_t length, int target,
+                int componentType, int type, std::size_t count, bool normalized = false) {
     tinygltf::Accessor accessor;
-    accessor.bufferView = view;
+    accessor.bufferView = addView(model, offset, length, target);
     accessor.componentType = componentType;
     accessor.type = type;
     accessor.count = count;
-    accessor.normalized = normalized;
+    if (normalized) accessor.normalized = true;
     model.accessors.push_back(accessor);
     return static_cast<int>(model.accessors.size() - 1);
 }
@@ -102,8 +105,8 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
     }
     const auto attribute = [&](std::size_t at, std::size_t size, int componentType, int type,
                                bool normalized) {
-        const int view = addView(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER);
-        return addAccessor(model, view, componentType, type, n, normalized);
+        return addAccessor(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER, componentType, type, n,
+                           normalized);
     };
     const int position = attribute(positionAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT,
                                    TINYGLTF_TYPE_VEC3, false);
@@ -118,9 +121,9 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
         attribute(colorAt, n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
     const int indexType = indexWidth(n) == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
                                              : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const int view = addView(model, indexAt, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
     primitive.indices =
-        addAccessor(model, view, indexType, TINYGLTF_TYPE_SCALAR, group.indices.size());
+        addAccessor(model, indexAt, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, indexType,
+                    TINYGLTF_TYPE_SCALAR, group.indices.size());
     return primitive;
 }
 

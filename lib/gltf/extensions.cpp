@@ -216,7 +216,7 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
         for (const nlohmann::json& name : *required) {
             if (name.is_string() && !honoured(name.get<std::string>()))
                 return refuse(path, "requires the extension " + name.get<std::string>() +
-                                        ", which zoimport does not read");
+                                        ", which this build does not read");
         }
     }
     if (!readyForReader(doc)) return true;

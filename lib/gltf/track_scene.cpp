@@ -11,6 +11,7 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 #include "zo/gltf_scene.h"
+#include "zo/safe_file.h"
 
 namespace zo {
 

@@ -9,13 +9,18 @@
 #include <new>
 #include <type_traits>
 
-#include "zo/platform.h"
-
 namespace zo {
+
+// The memory of a file array: `size` bytes about to be filled whole, their
+// contents not set; nullptr when there is not enough. Where the system can, a
+// block of a megabyte or more lies on huge pages, which spares a page fault
+// for every 4 kB when it is filled. Freed with releaseFileArray.
+void* allocateFileArray(std::size_t size) noexcept;
+void releaseFileArray(void* block) noexcept;
 
 // Frees a FileArray's memory, as makeFileArray took it.
 struct FileArrayRelease {
-    void operator()(void* array) const noexcept { platform::releaseFilledWhole(array); }
+    void operator()(void* array) const noexcept { releaseFileArray(array); }
 };
 
 // Owns an array of records laid out as in a file; empty until it is made.
@@ -23,7 +28,7 @@ template <typename T>
 using FileArray = std::unique_ptr<T[], FileArrayRelease>;
 
 // A new array of `count` elements whose contents are not set, about to be
-// filled whole (see platform::allocateFilledWhole). The elements are plain
+// filled whole (see allocateFileArray). The elements are plain
 // records, which exist in the memory as soon as it is taken. Throws
 // std::bad_alloc when there is not enough memory, also for a count whose
 // bytes no size can hold.
@@ -32,7 +37,7 @@ FileArray<T> makeFileArray(std::size_t count) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                   "a file array holds records as they lie in the file");
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* block = platform::allocateFilledWhole(count * sizeof(T));
+    void* block = allocateFileArray(count * sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
     return FileArray<T>(static_cast<T*>(block));
 }
@@ -47,11 +52,11 @@ struct FileArrayAllocator {
     FileArrayAllocator(const FileArrayAllocator<U>&) noexcept {}
     T* allocate(std::size_t count) {
         if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        void* block = platform::allocateFilledWhole(count * sizeof(T));
+        void* block = allocateFileArray(count * sizeof(T));
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* block, std::size_t) noexcept { platform::releaseFilledWhole(block); }
+    void deallocate(T* block, std::size_t) noexcept { releaseFileArray(block); }
     template <typename U>
     bool operator==(const FileArrayAllocator<U>&) const noexcept {
         return true;

@@ -9,8 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "zo/ascii.h"
-
 namespace zo {
 
 enum class FileKind {
@@ -78,7 +76,7 @@ constexpr bool isSoundRegister() {
         const std::string_view extension = kFileKinds[i].extension;
         if (extension.empty()) return false;
         for (const char c : extension) {
-            if (asciiLower(c) != c || c == '.') return false;
+            if ((c >= 'A' && c <= 'Z') || c == '.') return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
             if (extension == kFileKinds[j].extension) return false;
@@ -94,23 +92,10 @@ constexpr bool isSoundRegister() {
 }
 static_assert(isSoundRegister());
 
-// The kind whose extension is `extension` (letter case ignored); Unknown for
-// none.
-constexpr FileKind fileKindOfExtension(std::string_view extension) {
-    for (const FileKindRow& row : kFileKinds) {
-        if (equalIgnoringCase(extension, row.extension)) return row.kind;
-    }
-    return FileKind::Unknown;
-}
-
 // The kind of a file named `name`: by the text after its last '.', letter
 // case ignored, as hasExtension reads it. A '.' in a folder's name counts;
 // a name without '.' is Unknown.
-constexpr FileKind fileKindOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return FileKind::Unknown;
-    return fileKindOfExtension(name.substr(dot + 1));
-}
+FileKind fileKindOf(std::string_view name);
 
 // A kind's own extension ("prm" for Prm); "" for Unknown.
 constexpr const char* extensionOf(FileKind kind) {

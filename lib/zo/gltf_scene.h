@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zo/ai_node_file.h"
 #include "zo/gltf_model.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 #include "zo/track_scene.h"
 
 namespace zo {

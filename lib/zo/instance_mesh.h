@@ -3,14 +3,15 @@
 // and two 32-bit values behind every polygon.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "zo/file_access.h"
 #include "zo/file_array.h"
 #include "zo/file_kind.h"
 #include "zo/vec3.h"
@@ -45,7 +46,7 @@ constexpr MeshForm meshFormOfKind(FileKind kind) {
 
 // The form a file named `name` is in, by its kind (zo/file_kind.h): Prm for
 // ".prm", Intermediate for ".i-p", else Unspecified.
-constexpr MeshForm meshFormOf(std::string_view name) { return meshFormOfKind(fileKindOf(name)); }
+inline MeshForm meshFormOf(std::string_view name) { return meshFormOfKind(fileKindOf(name)); }
 
 struct TexCoord {
     float u;  // across the sheet from its left edge, 0 to 1
@@ -105,9 +106,17 @@ static_assert(std::is_trivially_copyable_v<IntermediatePolygon>);
 
 // Called once per polygon by InstanceMesh::forEachPolygon with the polygon,
 // its extra value and its surface type (each changeable in place) and the
-// whole vertex array. The settings a visitor applies are program-wide values.
+// whole vertex array. The programs' visitors are plain functions of this
+// type, whose settings are program-wide values; forEachPolygon takes any
+// callable of the same arguments as well, so a visit may carry what it
+// applies or counts with it.
 using PolygonVisitor = void (*)(MeshPolygon& polygon, std::uint32_t& extraValue,
                                 std::int32_t& surfaceType, MeshVertex* vertices);
+
+// What forEachPolygon can call: a PolygonVisitor, a lambda, a function object.
+template <class Visitor>
+concept PolygonVisit =
+    std::invocable<Visitor&, MeshPolygon&, std::uint32_t&, std::int32_t&, MeshVertex*>;
 
 class InstanceMesh {
 public:
@@ -144,8 +153,14 @@ public:
     // system's report for "Cant write file '<path>'" (SafeFile).
     bool save(const std::string& path, MeshForm form) const;
 
-    // Calls `visitor` for every polygon in stored order.
-    void forEachPolygon(PolygonVisitor visitor);
+    // Calls `visitor` for every polygon in stored order; no call for a mesh
+    // without polygons.
+    template <PolygonVisit Visitor>
+    void forEachPolygon(Visitor&& visitor) {
+        for (std::size_t i = 0; i < polygonCount; ++i) {
+            visitor(polygons[i], extraValue[i], surfaceType[i], vertices.get());
+        }
+    }
 
     // The form the last successful load read, chosen by the caller or by the
     // name; Unspecified before one and after a failed one.

@@ -1,15 +1,16 @@
-// The layout the two node files of a track share: a 12-byte header whose
-// first two bytes count the nodes, then the nodes, all of one fixed size.
-// Each kind supplies its node type (see pos_node_file.h and ai_node_file.h).
+// The two node files of a track: the pos nodes (.pan) and the AI nodes
+// (.fan). Both are a 12-byte header whose first two bytes count the nodes,
+// then the nodes, all of one fixed size: 48 bytes that each begin with a
+// position, or 76 bytes that each hold two points.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "zo/file_array.h"
+#include "zo/file_kind.h"
 #include "zo/record_file.h"
+#include "zo/vec3.h"
 
 namespace zo {
 
@@ -27,21 +28,53 @@ struct NodeFields : NodeHeader {
     FileArray<Node> nodes;  // absent until a load succeeds
 };
 
-// A node type gives its file kind (`kFileKind`), the message for a
-// name without it (`kWrongKindFormat`, taking the path) and `moveBy`, which
-// moves every point of the node.
-template <class Node>
+// A node file's kind: its node type, its file kind and the message for a name
+// without that kind's extension (taking the path). The node's `moveBy` moves
+// every point of it.
+template <class Node, FileKind kKind, const char* kWrongKind>
 struct NodeKind {
     using Record = Node;
     using Header = NodeHeader;
     using Fields = NodeFields<Node>;
     static constexpr auto kCount = &NodeHeader::nodeCount;
     static constexpr auto kRecords = &Fields::nodes;
-    static constexpr FileKind kFileKind = Node::kFileKind;
-    static constexpr const char* kWrongKindFormat = Node::kWrongKindFormat;
+    static constexpr FileKind kFileKind = kKind;
+    static constexpr const char* kWrongKindFormat = kWrongKind;
 };
 
-template <class Node>
-using NodeFile = RecordFile<NodeKind<Node>>;
+struct PosNode {
+    Vec3 position;
+    unsigned char rest[36];  // not interpreted; carried unchanged
+
+    void moveBy(const Vec3& offset) { position.moveBy(offset); }
+};
+inline constexpr std::size_t kPosNodeSize = 48;
+static_assert(sizeof(PosNode) == kPosNodeSize);
+
+struct AiNode {
+    unsigned char lead[40];  // not interpreted; carried unchanged
+    Vec3 firstPoint;
+    unsigned char between[4];  // not interpreted; carried unchanged
+    Vec3 secondPoint;
+    unsigned char tail[8];  // not interpreted; carried unchanged
+
+    void moveBy(const Vec3& offset) {
+        firstPoint.moveBy(offset);
+        secondPoint.moveBy(offset);
+    }
+};
+inline constexpr std::size_t kAiNodeSize = 76;
+static_assert(sizeof(AiNode) == kAiNodeSize);
+static_assert(offsetof(AiNode, firstPoint) == 40 && offsetof(AiNode, secondPoint) == 56);
+
+inline constexpr char kNotPosNodeFile[] = "Error: File '%s' is not Pos Node file (.pan).\n";
+inline constexpr char kNotAiNodeFile[] = "Error: File '%s' is not AI Node file (.fan).\n";
+
+using PosNodeKind = NodeKind<PosNode, FileKind::PosNodes, kNotPosNodeFile>;
+using AiNodeKind = NodeKind<AiNode, FileKind::AiNodes, kNotAiNodeFile>;
+using PosNodeFile = RecordFile<PosNodeKind>;
+using AiNodeFile = RecordFile<AiNodeKind>;
+extern template class RecordFile<PosNodeKind>;
+extern template class RecordFile<AiNodeKind>;
 
 }  // namespace zo

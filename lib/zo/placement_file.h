@@ -58,5 +58,6 @@ struct PlacementKind {
 };
 
 using PlacementFile = RecordFile<PlacementKind>;
+extern template class RecordFile<PlacementKind>;
 
 }  // namespace zo

@@ -1,97 +1,22 @@
 // The shape all three track file kinds (.fin placements, .pan pos nodes, .fan
 // AI nodes) share: a header that counts the records, then that many records
 // of one fixed size. RecordFile is that shape written once; each kind
-// supplies its layout (see placement_file.h and node_file.h).
+// supplies its layout (see placement_file.h and node_file.h); the library
+// holds RecordFile's code for the three kinds.
 #pragma once
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
-#include "zo/file_access.h"
 #include "zo/file_array.h"
 #include "zo/file_kind.h"
-#include "zo/platform.h"
-#include "zo/safe_file.h"
 #include "zo/vec3.h"
 
 namespace zo {
-
-// Opens `path` for a load. A name of another kind than `kind` gets `wrongKindFormat`
-// (which takes the path) and nothing is opened; a file that cannot be opened
-// gets the system's report for "Cant read file '<path>'". Null on failure.
-platform::FileHandle openTrackFile(const std::string& path, FileKind kind,
-                                   const char* wrongKindFormat);
-
-// "Error: Not enough memory to load '<path>'.", for an array the system
-// cannot give.
-void reportOutOfMemory(const std::string& path);
-
-namespace track_detail {
-
-// Records are read this many at a time, and an array of unknown final length
-// grows by at least this much.
-inline constexpr std::size_t kRecordsPerRead = 4096;
-
-template <class Record>
-FileArray<Record> allocateRecords(std::size_t count, const std::string& path) {
-    try {
-        return makeFileArray<Record>(count);
-    } catch (const std::bad_alloc&) {
-        reportOutOfMemory(path);
-        return nullptr;
-    }
-}
-
-}  // namespace track_detail
-
-// Reads `count` records from `stream` into a new array that replaces
-// `records`. A count is only what the file claims: one that the rest of a
-// regular file cannot hold is refused as truncation before any memory is
-// taken for it, and where the length cannot be told (a pipe) the array grows
-// with the records that actually arrive. On failure the message is printed,
-// `records` is left absent and false returned.
-template <class Record>
-bool readRecords(std::FILE* stream, const std::string& path, std::uint64_t count,
-                 FileArray<Record>& records) {
-    static_assert(std::is_trivially_copyable_v<Record>);
-    records.reset();
-    const std::int64_t left = platform::remainingBytes(stream);
-    if (left >= 0 && count > static_cast<std::uint64_t>(left) / sizeof(Record)) {
-        reportTruncated(path);
-        return false;
-    }
-    if (count > SIZE_MAX / sizeof(Record)) {
-        reportOutOfMemory(path);
-        return false;
-    }
-    const auto total = static_cast<std::size_t>(count);
-    std::size_t capacity = left >= 0 ? total : std::min(total, track_detail::kRecordsPerRead);
-    auto array = track_detail::allocateRecords<Record>(capacity, path);
-    if (!array) return false;
-    for (std::size_t done = 0; done < total;) {
-        if (done == capacity) {
-            capacity =
-                std::min(total, std::max(capacity * 2, capacity + track_detail::kRecordsPerRead));
-            auto grown = track_detail::allocateRecords<Record>(capacity, path);
-            if (!grown) return false;
-            std::copy_n(array.get(), done, grown.get());
-            array = std::move(grown);
-        }
-        const std::size_t n = std::min(track_detail::kRecordsPerRead, capacity - done);
-        if (!readBlock(array.get() + done, sizeof(Record), n, stream, path)) return false;
-        done += n;
-    }
-    records = std::move(array);
-    return true;
-}
 
 // A kind of record file describes itself to RecordFile by:
 //   Record           one record, laid out as in the file; `moveBy` moves
@@ -152,9 +77,7 @@ public:
     // For a reader that walks the records itself, one at a time: reads the
     // header at the start of `stream` (its name `path` serves for messages).
     // False, reported as truncation or a read error, when it cannot.
-    static bool readHeader(std::FILE* stream, const std::string& path, Header& header) {
-        return readBlock(&header, sizeof header, 1, stream, path);
-    }
+    static bool readHeader(std::FILE* stream, const std::string& path, Header& header);
     // The number of records a header announces.
     static std::size_t countOf(const Header& header) { return header.*Kind::kCount; }
 
@@ -163,45 +86,5 @@ public:
     std::size_t recordCount() const { return countOf(*this); }
     const Record* recordData() const { return (this->*Kind::kRecords).get(); }
 };
-
-template <RecordFileKind Kind>
-bool RecordFile<Kind>::load(const std::string& path) {
-    auto& stored = this->*Kind::kRecords;
-    stored.reset();
-    const platform::FileHandle stream =
-        openTrackFile(path, Kind::kFileKind, Kind::kWrongKindFormat);
-    if (!stream) return false;
-    // Read apart: a file shorter than its header would leave part of the
-    // header's bytes in the fields.
-    Header read{};
-    if (!readHeader(stream.get(), path, read)) return false;
-    static_cast<Header&>(*this) = read;
-    return readRecords(stream.get(), path, countOf(read), stored);
-}
-
-template <RecordFileKind Kind>
-bool RecordFile<Kind>::save(const std::string& path) const {
-    const Record* stored = recordData();
-    if (!stored) {
-        reportSystemError("Internal error.\n");
-        return false;
-    }
-    SafeFile file;
-    if (!file.open(path)) return false;
-    file.write(&header(), sizeof(Header));
-    file.write(stored, sizeof(Record) * recordCount());
-    return file.commit();
-}
-
-template <RecordFileKind Kind>
-bool RecordFile<Kind>::translate(const Vec3& offset) {
-    Record* stored = (this->*Kind::kRecords).get();
-    if (!stored) {
-        reportSystemError("Internal error.\n");
-        return false;
-    }
-    for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
-    return true;
-}
 
 }  // namespace zo

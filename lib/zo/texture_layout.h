@@ -14,7 +14,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
-#include "zo/text.h"
 
 namespace zo {
 

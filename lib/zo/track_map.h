@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "zo/ai_node_file.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 #include "zo/track_scene.h"
 
 namespace zo {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 
 using namespace zo;

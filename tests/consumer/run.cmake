@@ -4,7 +4,8 @@
 # as ZOTINT's exact tint on another copy, and its .glb of SAMPLE the same bytes
 # as ZOEXPORT's. WORK is made afresh.
 # Called with -DBUILD= -DSOURCE= -DWORK= -DSAMPLE= -DZOTINT= -DZOEXPORT=
-# -DGENERATOR= -DCOMPILER= -DLIBDIR= and, for a sanitized build, -DFLAGS=.
+# -DGENERATOR= -DCOMPILER= -DLIBDIR= -DSUPPORT_HEADERS= (the names of the
+# headers that must not be installed) and, for a sanitized build, -DFLAGS=.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -36,6 +37,14 @@ foreach(expected include/zo/instance_mesh.h include/zo/gltf_model.h ${LIBDIR}/li
                  ${LIBDIR}/cmake/zotools/zotoolsConfigVersion.cmake)
     if(NOT EXISTS ${WORK}/staged/${expected})
         message(FATAL_ERROR "the installation lacks ${expected}")
+    endif()
+endforeach()
+# Only the library's API: what the programs share besides it and the platform
+# layer stay in the build.
+string(REPLACE "," ";" supportHeaders "${SUPPORT_HEADERS}")
+foreach(header IN LISTS supportHeaders)
+    if(EXISTS ${WORK}/staged/include/zo/${header})
+        message(FATAL_ERROR "the installation holds zo/${header}, which is the programs' own")
     endif()
 endforeach()
 file(RENAME ${WORK}/staged ${WORK}/moved)

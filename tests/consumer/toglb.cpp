@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "zo/file_access.h"
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
 

@@ -8,7 +8,7 @@
 validator: every export (.glb, and .gltf with its buffer and pictures beside
   it) of the sample, the largest model and generated models passes the
   Khronos glTF validator with no error and no warning (node, and the
-  node_modules of the build's `npm ci`, named by ZO_GLTF_NPM, or of
+  node_modules of the tests' tools step, named by ZO_GLTF_NPM, or of
   tests/gltf).
 blender: Blender imports the sample's export, .glb and .gltf, with the
   expected faces and materials, upright (the game's up, -y, at Blender's +Z);
@@ -26,7 +26,6 @@ A tool that is not installed makes the check end with status 77, which CTest
 reports as skipped, after a line that says what is missing.
 """
 import json
-import math
 import os
 import shutil
 import struct
@@ -36,6 +35,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
+# The step that installs the node packages; the build itself never does.
+TOOLS_STEP = ("the tests' tools step installs it with npm (`cmake --workflow --preset tools`; "
+              "for another build folder its target test_tools)")
 
 
 def skip(message):
@@ -102,15 +104,13 @@ def check_validator(bin_dir, cases_program, sample):
     node = shutil.which("node")
     if node is None:
         skip("node is not installed (Debian package nodejs)")
-    # The build's `npm ci` (target gltf_validator_npm) puts it beside the
-    # build's tests; an `npm ci --prefix tests/gltf` by hand, here.
+    # The tests' tools step (target test_tools) puts it beside the build's
+    # tests; an `npm ci --prefix tests/gltf` by hand, here.
     modules = [os.path.join(folder, "node_modules") for folder in
                (os.environ.get("ZO_GLTF_NPM"), HERE) if folder]
     modules = [path for path in modules if os.path.isdir(os.path.join(path, "gltf-validator"))]
     if not modules:
-        skip("the glTF validator is not installed: the build's step `npm ci: the glTF validator for "
-             "the tests` (target gltf_validator_npm) installs it where npm was found at configure "
-             "(Debian package npm; configure again after installing it)")
+        skip("the glTF validator is not installed: " + TOOLS_STEP)
     environment = dict(os.environ, NODE_PATH=modules[0])
     with tempfile.TemporaryDirectory() as folder:
         exports = [out for out, _ in export_all(bin_dir, cases_program, sample, folder)]

@@ -31,9 +31,9 @@ import sys
 import tempfile
 import zlib
 
-from check_tools import HERE, read_prm, run, skip
+from check_tools import HERE, TOOLS_STEP, read_prm, run, skip
 
-# The node packages: those of the build's `npm ci` (ZO_GLTF_NPM names its
+# The node packages: those of the tests' tools step (ZO_GLTF_NPM names its
 # folder), else of an `npm ci --prefix tests/gltf` by hand. Set by
 # node_tools().
 MODULES = None
@@ -333,7 +333,7 @@ def hand_refused(folder):
         out.append((path, "holds primitives that are not triangles (mode %d)." % mode))
     path = os.path.join(folder, "refused_extension.gltf")
     one_triangle("x", extensionsUsed=["EXT_unheard_of"], extensionsRequired=["EXT_unheard_of"]).save(path)
-    out.append((path, "requires the extension EXT_unheard_of, which zoimport does not read."))
+    out.append((path, "requires the extension EXT_unheard_of, which this build does not read."))
     g = one_triangle("many")
     count = 65536
     translation = g.floats([v for i in range(count) for v in (i, 0, 0)], "VEC3")
@@ -456,9 +456,8 @@ def node_tools(folder):
     if not found:
         missing = [name for name, p in needed
                    if not any(os.path.exists(os.path.join(m, p)) for m in candidates)]
-        skip("%s not installed: the build's step `npm ci: the glTF validator for the tests` "
-             "(target gltf_validator_npm) installs them where npm was found at configure "
-             "(Debian package npm)" % " and ".join(missing or ["the node packages are"]))
+        skip("%s not installed: %s" % (" and ".join(missing or ["the node packages are"]),
+                                       TOOLS_STEP.replace("installs it", "installs them")))
     MODULES = found[0]
     GLTF_TRANSFORM = os.path.join(MODULES, ".bin", "gltf-transform")
     GLTFPACK = os.path.join(MODULES, ".bin", "gltfpack")

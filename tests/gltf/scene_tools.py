@@ -26,7 +26,7 @@ import subprocess
 import sys
 import tempfile
 
-from check_tools import run, skip  # one runner and skip rule for both checks
+from check_tools import TOOLS_STEP, run, skip  # one runner and skip rule for both checks
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_FILES = ["box.prm", "tree.prm", "cone.prm", "ramp.prm", "track.fin", "track.pan",
@@ -56,14 +56,13 @@ def check_validator(bin_dir, sample_dir):
     node = shutil.which("node")
     if node is None:
         skip("node is not installed (apt-get install nodejs npm)")
-    # The build's `npm ci` (target gltf_validator_npm) puts it beside the
-    # build's tests; an `npm ci --prefix tests/gltf` by hand, here.
+    # The tests' tools step (target test_tools) puts it beside the build's
+    # tests; an `npm ci --prefix tests/gltf` by hand, here.
     modules = [os.path.join(folder, "node_modules") for folder in
                (os.environ.get("ZO_GLTF_NPM"), HERE) if folder]
     modules = [path for path in modules if os.path.isdir(os.path.join(path, "gltf-validator"))]
     if not modules:
-        skip("the glTF validator is not installed: the build's step `npm ci: the glTF validator "
-             "for the tests` (target gltf_validator_npm) installs it")
+        skip("the glTF validator is not installed: " + TOOLS_STEP)
     environment = dict(os.environ, NODE_PATH=modules[0])
     with tempfile.TemporaryDirectory() as folder:
         sample_copy(sample_dir, folder)

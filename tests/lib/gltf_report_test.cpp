@@ -96,7 +96,7 @@ const CaptureCase kCases[] = {
          InstanceMesh mesh;
          EXPECT_TRUE(decodeGltf(text, "x.gltf", GltfForm::Text, mesh));
      },
-     "Warning: The zoexport data in 'x.gltf' does not match its meshes; it is read as a model "
+     "Warning: The zotools data in 'x.gltf' does not match its meshes; it is read as a model "
      "of another tool.\n"},
 };
 

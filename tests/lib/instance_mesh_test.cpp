@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "mesh_bytes.h"
 #include "scratch.h"
+#include "zo/file_access.h"
 
 using namespace zo;
 
@@ -274,6 +278,35 @@ TEST_F(MeshTest, VisitorChangesPolygonExtrasAndVertices) {
     EXPECT_EQ(mesh.extraValue[1], 0xCAFEBABFu);
     EXPECT_EQ(mesh.surfaceType[0], 7);
     EXPECT_EQ(mesh.vertices[0].position.x, 0.5f);
+}
+
+// A visit that carries its own state: a lambda that counts and changes, a
+// function object kept by the caller, and a visitor held as a pointer.
+TEST_F(MeshTest, VisitorMayBeAnyCallable) {
+    InstanceMesh mesh;
+    load(mesh, write("c.i-p", ipBytes(sampleSpecs(), 3)), MeshForm::Intermediate, true);
+    std::vector<int> sheets;
+    const std::int32_t surface = 12;
+    mesh.forEachPolygon([&](MeshPolygon& polygon, std::uint32_t&, std::int32_t& type, MeshVertex*) {
+        sheets.push_back(polygon.texture);
+        type = surface + static_cast<std::int32_t>(sheets.size());
+    });
+    EXPECT_EQ(sheets, (std::vector<int>{3, MeshPolygon::kTextureSolid}));
+    EXPECT_EQ(mesh.surfaceType[0], 13);
+    EXPECT_EQ(mesh.surfaceType[1], 14);
+
+    struct Tally {
+        int corners = 0;
+        void operator()(MeshPolygon& p, std::uint32_t&, std::int32_t&, MeshVertex*) {
+            corners += p.cornerCount();
+        }
+    } tally;
+    mesh.forEachPolygon(tally);
+    EXPECT_EQ(tally.corners, 7);
+
+    visits = 0;
+    for (const PolygonVisitor visitor : {countVisit, countVisit}) mesh.forEachPolygon(visitor);
+    EXPECT_EQ(visits, 4);
 }
 
 TEST_F(MeshTest, ReloadReplacesArrays) {

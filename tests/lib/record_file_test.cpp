@@ -11,9 +11,8 @@
 #include "scratch.h"
 #include "track_bytes.h"
 #include "track_load_fixture.h"
-#include "zo/ai_node_file.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 
 using namespace zo;
 

@@ -8,8 +8,6 @@ import subprocess
 import sys
 from pathlib import Path
 
-import pytest
-
 from conftest import SAMPLE, run_tool
 
 MANUAL = Path(os.environ.get("ZO_MANUAL", "ReadMe.txt"))

@@ -2,7 +2,6 @@
 difference in the stubs the build put beside the module, and finds each kind
 of drift in a changed copy of them."""
 
-import os
 import sys
 from pathlib import Path
 

@@ -365,7 +365,7 @@ TEST(GltfForeign, CompressedGeometryIsDecoded) {
         if (toolsRunUnderPrefix()) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "Error: File '" + std::string(name) + "' requires the extension " +
-                                 extension + ", which zoimport does not read.\n");
+                                 extension + ", which this build does not read.\n");
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.out;
@@ -496,7 +496,7 @@ TEST(GltfForeign, RefusesWhatAModelCannotHold) {
     unknown["extensionsRequired"] = {"KHR_materials_unlit", "EXT_unheard_of"};
     const std::pair<json, std::string> cases[] = {
         {points, "holds primitives that are not triangles (mode 0)."},
-        {unknown, "requires the extension EXT_unheard_of, which zoimport does not read."},
+        {unknown, "requires the extension EXT_unheard_of, which this build does not read."},
     };
     for (const auto& [doc, message] : cases) {
         const Imported r = import(doc, slantedTriangle().substr(0, 36));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 
 using namespace zo;

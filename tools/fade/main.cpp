@@ -7,7 +7,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -61,12 +60,6 @@ int main(int argc, char** argv) {
     if (!form) return 1;
 
     // The file is read before the level, so a missing file is reported first.
-    // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
-    if (!mesh.load(name, *form)) return 1;
-    if (!readLevel(argv[2])) return 1;
-
-    mesh.forEachPolygon(fadePolygon);
-
-    return saveModified(mesh, name, *form) ? 0 : 1;
+    const auto levelRead = [&] { return readLevel(argv[2]); };
+    return editPolygons(mesh, name, *form, levelRead, fadePolygon) ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -39,12 +38,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
-    if (!mesh.load(name, MeshForm::Intermediate)) return 1;
-    surface = readLeadingInt(argv[2]).value_or(0);
-
-    mesh.forEachPolygon(groundPolygon);
-
-    return saveModified(mesh, name, MeshForm::Intermediate) ? 0 : 1;
+    const auto surfaceRead = [&] {
+        surface = readLeadingInt(argv[2]).value_or(0);
+        return true;
+    };
+    return editPolygons(mesh, name, MeshForm::Intermediate, surfaceRead, groundPolygon) ? 0 : 1;
 }

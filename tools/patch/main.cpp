@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "zo/file_edit.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 #include "zo/sheet.h"
 
 using namespace zo;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
 
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
+    const FileEdit edit(name);
     if (!mesh.load(name, *form)) return 1;
 
     if (*first > mesh.polygonCount) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/platform.h"
 #include "zo/track_scene.h"
 
 using namespace zo;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     PlacementFile base;
     bool exists = false;
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(trackName);
+    const FileEdit edit(trackName);
     if (!loadPlacementsIfAny(trackName, base, exists)) return 1;
     PlacementTotals totals;
     std::vector<PlacementRecord> records;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "placement_dump.h"
+#include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/platform.h"
 #include "zo/sheet_image.h"
 #include "zo/track_map.h"
 #include "zo/track_scene.h"
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     PlacementFile track;
     if (!track.load(trackName)) return 1;
     TrackModels models;
-    const std::string folder = options.models ? *options.models : platform::folderOf(trackName);
+    const std::string folder = options.models ? *options.models : folderOf(trackName);
     if (!loadTrackModels(track.recordData(), track.recordCount(), trackName, folder, models))
         return 1;
     PosNodeFile posNodes;

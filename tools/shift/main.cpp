@@ -5,12 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "zo/ai_node_file.h"
+#include "zo/file_edit.h"
 #include "zo/file_kind.h"
+#include "zo/node_file.h"
 #include "zo/numbers.h"
 #include "zo/placement_file.h"
-#include "zo/platform.h"
-#include "zo/pos_node_file.h"
 
 using namespace zo;
 
@@ -22,7 +21,7 @@ template <class TrackFile>
 bool moveFile(const std::string& path, const Vec3& offset) {
     TrackFile file;
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(path);
+    const FileEdit edit(path);
     if (!file.load(path)) return false;
     file.translate(offset);
     return file.save(path);

@@ -6,7 +6,6 @@
 
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -40,11 +39,5 @@ int main(int argc, char** argv) {
     const std::optional<MeshForm> form = editedMeshForm(name);
     if (!form) return 1;
 
-    // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
-    if (!mesh.load(name, *form)) return 1;
-
-    mesh.forEachPolygon(markPolygon);
-
-    return saveModified(mesh, name, *form) ? 0 : 1;
+    return editPolygons(mesh, name, *form, markPolygon) ? 0 : 1;
 }

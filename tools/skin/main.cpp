@@ -4,9 +4,9 @@
 #include <string>
 
 #include "remap_run.h"
+#include "zo/file_edit.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
-#include "zo/platform.h"
 #include "zo/remap.h"
 
 using namespace zo;
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
 
     // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
+    const FileEdit edit(name);
     if (!mesh.load(name, *form)) return 1;
     // What remapVisitor does to each polygon, in one pass over the mesh.
     remapList.applyToAll(mesh.polygons.get(), mesh.polygonCount);

@@ -9,8 +9,9 @@
 #include "zo/instance_mesh.h"
 #include "zo/remap.h"
 
-// The run's list: filled by addSpec, applied by remapVisitor, which as a
-// polygon visitor takes no context of its own.
+// The run's list, one for the whole program: filled by addSpec before the
+// file is read, applied by remapVisitor, a plain polygon visitor that reads
+// it from here, and emptied when the run ends.
 extern zo::RemapList remapList;
 
 // Empties remapList when it goes, so that every way out of the main routine

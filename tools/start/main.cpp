@@ -4,8 +4,8 @@
 #include <string>
 
 #include "placement_dump.h"
+#include "zo/file_access.h"
 #include "zo/file_kind.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -26,12 +26,11 @@ int main(int argc, char** argv) {
 
     // Read as a stream of records, one in memory at a time, so a placement
     // file of any length is listed in constant memory.
-    const platform::FileHandle stream = platform::openForReading(name);
+    const FileHandle stream = openForReading(name);
     if (!stream) {
         std::perror("Cannot open fin file");
         return 1;
     }
-    const NameDisplay display =
-        platform::isTerminal(stdout) ? NameDisplay::Escaped : NameDisplay::AsStored;
+    const NameDisplay display = isTerminal(stdout) ? NameDisplay::Escaped : NameDisplay::AsStored;
     return dumpPlacements(stream.get(), name, display) ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/numbers.h"
-#include "zo/platform.h"
 
 using namespace zo;
 
@@ -108,11 +107,5 @@ int main(int argc, char** argv) {
     if (!readChannel(argv[4], 4, "green", requestedGreen)) return 1;
     if (!readChannel(argv[5], 5, "blue", requestedBlue)) return 1;
 
-    // Held until the save: a second editor of the same file waits for this one.
-    const platform::EditHold hold = platform::holdForEditing(name);
-    if (!mesh.load(name, *form)) return 1;
-
-    mesh.forEachPolygon(tintPolygon);
-
-    return saveModified(mesh, name, *form) ? 0 : 1;
+    return editPolygons(mesh, name, *form, tintPolygon) ? 0 : 1;
 }

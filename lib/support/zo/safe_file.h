@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zo/platform.h"
+#include "zo/file_handle.h"
 
 namespace zo {
 
@@ -63,7 +63,7 @@ private:
     std::string finalPath_;
     std::string tempPath_;
     std::string oldPath_;  // the target's old content, kept by keepOld()
-    platform::FileHandle stream_;
+    FileHandle stream_;
     int error_ = 0;
     bool inPlace_ = false;  // a device or pipe, written without a temporary file
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zo/file_handle.h"
 #include "zo/report.h"
 
 namespace zo {
@@ -20,6 +21,16 @@ bool hasExtension(std::string_view name, std::string_view extension);
 // `source` with the text after its last '.' replaced by `extension`; a name
 // without '.' comes back unchanged.
 std::string replaceExtension(std::string_view source, std::string_view extension);
+
+// Opens `path` for binary reading; null on failure with errno set.
+FileHandle openForReading(const std::string& path);
+
+// The folder part of `path`, empty for a name without one.
+std::string folderOf(const std::string& path);
+
+// True when `stream` writes to a terminal (a console on Windows), where what
+// is printed is shown to a person rather than read by another program.
+bool isTerminal(std::FILE* stream);
 
 // Reads `itemCount` items of `itemSize` bytes from `stream` into `buffer`.
 // On a short read prints "File '<path>' is truncated or corrupt." or, on a

@@ -1,5 +1,7 @@
 // Everything that differs between the operating systems the suite runs on.
-// Nothing else in the library or the programs may test for a platform.
+// Nothing else in the library may test for a platform. A header of the
+// library's own: the programs reach what they need of it through the
+// library's steps (zo/file_edit.h, zo/file_access.h, zo/random.h).
 #pragma once
 
 #include <bit>
@@ -11,17 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "zo/file_handle.h"
+
 static_assert(std::endian::native == std::endian::little,
               "the game's files are little-endian and records are overlaid on them; "
               "a big-endian host needs a byte-swapping reader first");
 
 namespace zo::platform {
 
-struct FileCloser {
-    void operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
-};
 // An open stdio stream that closes itself.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using FileHandle = zo::FileHandle;
 
 // Opens `path` for binary reading; null on failure with errno set.
 FileHandle openForReading(const std::string& path);

@@ -1,0 +1,254 @@
+// Program-level tests of zoexport's glTF itself, read here from the .glb
+// container: materials, the axis turn and winding, the sheet pictures, and
+// the text container with the files beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "gltf_files.h"
+
+using namespace gltffiles;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+struct Glb {
+    json document;
+    std::string bin;
+
+    // The elements of accessor `index` as floats (or as integers cast).
+    std::vector<double> read(std::size_t index) const {
+        const json& a = document["accessors"][index];
+        const json& view = document["bufferViews"][a["bufferView"].get<std::size_t>()];
+        const std::size_t at =
+            view.value("byteOffset", std::size_t{0}) + a.value("byteOffset", std::size_t{0});
+        const int type = a["componentType"];
+        const std::string t = a["type"];
+        const std::size_t n = a["count"].get<std::size_t>() * (t == "SCALAR" ? 1
+                                                               : t == "VEC2" ? 2
+                                                               : t == "VEC3" ? 3
+                                                                             : 4);
+        std::vector<double> out;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (type == 5126) out.push_back(getF32(bin, at + 4 * i));
+            if (type == 5125) out.push_back(getU32(bin, at + 4 * i));
+            if (type == 5123) out.push_back(getU16(bin, at + 2 * i));
+            if (type == 5121) out.push_back(static_cast<unsigned char>(bin.at(at + i)));
+        }
+        return out;
+    }
+};
+
+// The two chunks of a .glb, the container held to the binary form's layout:
+// its length in the header, a JSON chunk padded with spaces to a 4-byte
+// boundary, and a binary chunk (when there is one) of the buffer's length.
+Glb readGlb(const std::string& bytes) {
+    EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    EXPECT_EQ(getU32(bytes, 4), 2u);
+    EXPECT_EQ(getU32(bytes, 8), bytes.size());
+    const std::uint32_t jsonLength = getU32(bytes, 12);
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(bytes.substr(16, 4), "JSON");
+    const std::string text = bytes.substr(20, jsonLength);
+    const std::size_t end = text.find_last_not_of(' ') + 1;
+    EXPECT_LT(text.size() - end, 4u) << "padding";
+    EXPECT_EQ(text.substr(end - 1, 1), "}") << "padding";
+    Glb glb{json::parse(text.substr(0, end)), ""};
+    if (bytes.size() > 20 + jsonLength) {
+        const std::uint32_t binLength = getU32(bytes, 20 + jsonLength);
+        EXPECT_EQ(binLength % 4, 0u);
+        EXPECT_EQ(bytes.substr(24 + jsonLength, 4), std::string("BIN\0", 4));
+        EXPECT_EQ(28 + jsonLength + binLength, bytes.size());
+        glb.bin = bytes.substr(28 + jsonLength, binLength);
+        EXPECT_EQ(glb.document["buffers"][0]["byteLength"], binLength);
+        EXPECT_FALSE(glb.document["buffers"][0].contains("uri"));
+    } else {
+        EXPECT_FALSE(glb.document.contains("buffers"));
+    }
+    return glb;
+}
+
+Glb exportGlb(const std::string& prm) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", prm);
+    const RunResult r = runTool("zoexport", {"m.prm", "m.glb"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    return readGlb(readBytes(dir.path() / "m.glb"));
+}
+
+TEST(GltfExport, SampleModelHasOneMaterialPerSheetAndKind) {
+    const Glb glb = exportGlb(readBytes(ZO_SAMPLE_MODEL));
+    std::vector<std::string> names;
+    for (const json& m : glb.document["materials"]) {
+        names.push_back(m["name"]);
+        EXPECT_EQ(m.value("doubleSided", false),
+                  names.back().find("double-sided") != std::string::npos);
+        EXPECT_EQ(m.value("alphaMode", std::string("OPAQUE")) == "BLEND",
+                  names.back().find("transparent") != std::string::npos);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"sheet A", "sheet B", "solid",
+                                               "solid double-sided transparent"}));
+    EXPECT_EQ(glb.document["materials"][0]["extras"]["sheet"], 0);
+    EXPECT_EQ(glb.document["materials"][1]["extras"]["sheet"], 1);
+    ASSERT_EQ(glb.document["nodes"].size(), 1u);  // nothing invisible
+    EXPECT_EQ(glb.document["meshes"][0]["primitives"].size(), 4u);
+}
+
+TEST(GltfExport, TurnsHalfAboutXAndWindsTowardTheNormals) {
+    // One triangle wound clockwise as seen from where its normals point, a
+    // corner colour, and an invisible quad.
+    PolygonSpec triangle;
+    triangle.texture = 0;
+    triangle.vertexIndex[0] = 0;
+    triangle.vertexIndex[1] = 2;
+    triangle.vertexIndex[2] = 1;
+    triangle.color[0] = 0x80112233;
+    PolygonSpec hidden;
+    hidden.flags = 1;
+    hidden.texture = -2;
+    const std::vector<std::string> vertices = {vertex(0, 0, 0, 0, 0, 1), vertex(1, 0, 0, 0, 0, 1),
+                                               vertex(0, 2, 3, 0, 0, 1), vertex(1, 1, 0, 0, 0, 1)};
+    const Glb glb = exportGlb(meshBytes({triangle, hidden}, vertices, false));
+    const json& doc = glb.document;
+    ASSERT_EQ(doc["nodes"].size(), 2u);
+    EXPECT_EQ(doc["nodes"][0]["name"], "model");
+    EXPECT_EQ(doc["nodes"][1]["name"], "invisible");
+    EXPECT_EQ(doc["materials"][1]["name"], "invisible");
+    const json& primitive = doc["meshes"][0]["primitives"][0];
+    const std::vector<double> position = glb.read(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normal = glb.read(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> color = glb.read(primitive["attributes"]["COLOR_0"]);
+    const std::vector<double> index = glb.read(primitive["indices"]);
+    // Corners in polygon order: vertices 0, 2, 1 at (x, -y, -z).
+    EXPECT_EQ(position, (std::vector<double>{0, -0.0, -0.0, 0, -2, -3, 1, -0.0, -0.0}));
+    EXPECT_EQ(normal, (std::vector<double>{0, -0.0, -1, 0, -0.0, -1, 0, -0.0, -1}));
+    EXPECT_EQ(std::vector<double>(color.begin(), color.begin() + 4),
+              (std::vector<double>{0x11, 0x22, 0x33, 0x80}));
+    // Game corners 0, 2, 1 run clockwise about +z, so the triangle goes out
+    // as 0, 1, 2 of its own vertices reversed.
+    ASSERT_EQ(index.size(), 3u);
+    const auto at = [&](int corner, int axis) {
+        return position[3 * std::size_t(index[std::size_t(corner)]) + std::size_t(axis)];
+    };
+    const double e1[3] = {at(1, 0) - at(0, 0), at(1, 1) - at(0, 1), at(1, 2) - at(0, 2)};
+    const double e2[3] = {at(2, 0) - at(0, 0), at(2, 1) - at(0, 1), at(2, 2) - at(0, 2)};
+    const double faceZ = e1[0] * e2[1] - e1[1] * e2[0];
+    const double faceY = e1[2] * e2[0] - e1[0] * e2[2];
+    const double faceX = e1[1] * e2[2] - e1[2] * e2[1];
+    EXPECT_GT(faceX * normal[0] + faceY * normal[1] + faceZ * normal[2], 0);
+}
+
+// A 2 x 2 BMP picture of 24-bit pixels, all of colour `bgr`.
+std::string bmpBytes(std::uint32_t bgr) {
+    std::string pixels;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column)
+            for (int shift = 0; shift < 24; shift += 8) pixels += static_cast<char>(bgr >> shift);
+        pixels += std::string(2, '\0');  // rows are padded to 4 bytes
+    }
+    std::string out = "BM";
+    putU32(out, static_cast<std::uint32_t>(54 + pixels.size()));
+    putU32(out, 0);
+    putU32(out, 54);
+    putU32(out, 40);  // the info header: size, width, height, planes, bits
+    putU32(out, 2);
+    putU32(out, 2);
+    putU16(out, 1);
+    putU16(out, 24);
+    for (int i = 0; i < 6; ++i) putU32(out, 0);
+    return out + pixels;
+}
+
+TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
+    // The sample uses sheets A and B; only A has a picture.
+    const std::string sample = readBytes(ZO_SAMPLE_MODEL);
+    const std::string warning =
+        "Warning: Sheet image 'tB.bmp' cannot be read: No such file or directory; sheet B goes "
+        "out without it\n";
+    // The sample and sheet A's picture exported to `out`: the run succeeds,
+    // warning of sheet B's.
+    const auto exportTo = [&](const ScratchDir& dir, const std::string& out) {
+        writeBytes(dir.path() / "m.prm", sample);
+        writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
+        const RunResult r = runTool("zoexport", {"m.prm", out, "t%C.bmp"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, warning + "glTF file '" + out + "' successfully created.\n");
+    };
+    {
+        ScratchDir dir;
+        exportTo(dir, "m.glb");
+        EXPECT_EQ(listFolder(dir.path()), "m.glb\nm.prm\ntA.bmp\n");
+        const Glb glb = readGlb(readBytes(dir.path() / "m.glb"));
+        const json& doc = glb.document;
+        ASSERT_EQ(doc["images"].size(), 1u);
+        EXPECT_EQ(doc["images"][0]["mimeType"], "image/png");
+        const json& view = doc["bufferViews"][doc["images"][0]["bufferView"].get<std::size_t>()];
+        EXPECT_EQ(glb.bin.substr(view.value("byteOffset", 0u), 8), "\x89PNG\r\n\x1A\n");
+        EXPECT_EQ(doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"], 0);
+        EXPECT_FALSE(doc["materials"][1]["pbrMetallicRoughness"].contains("baseColorTexture"));
+        EXPECT_EQ(roundTrip("m.prm", sample, "m.glb"), sample);
+    }
+    {
+        ScratchDir dir;
+        exportTo(dir, "my m.gltf");
+        EXPECT_EQ(listFolder(dir.path()), "m.prm\nmy m-sheet-A.png\nmy m.bin\nmy m.gltf\ntA.bmp\n");
+        EXPECT_EQ(readBytes(dir.path() / "my m-sheet-A.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+        const json doc = json::parse(readBytes(dir.path() / "my m.gltf"));
+        EXPECT_EQ(doc["images"][0]["uri"], "my%20m-sheet-A.png");
+        EXPECT_EQ(doc["buffers"][0]["uri"], "my%20m.bin");
+        const RunResult back = runTool("zoimport", {"my m.gltf", "back.prm"}, dir.path());
+        EXPECT_EQ(back.status, 0) << back.out;
+        EXPECT_EQ(readBytes(dir.path() / "back.prm"), sample);
+    }
+}
+
+// A .gltf holds what the .glb holds, its buffer in <stem>.bin beside it,
+// named by a relative URI.
+TEST(GltfExport, TextContainerKeepsTheBufferBesideIt) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "out");
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    ASSERT_EQ(runTool("zoexport", {"m.prm", "out/m.glb"}, dir.path()).status, 0);
+    const RunResult r = runTool("zoexport", {"m.prm", "out/m.gltf"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(listFolder(dir.path() / "out"), "m.bin\nm.glb\nm.gltf\n");
+    Glb glb = readGlb(readBytes(dir.path() / "out" / "m.glb"));
+    json gltf = json::parse(readBytes(dir.path() / "out" / "m.gltf"));
+    const std::string bin = readBytes(dir.path() / "out" / "m.bin");
+    EXPECT_EQ(bin, glb.bin);
+    EXPECT_EQ(gltf["buffers"], json::parse(R"([{"uri": "m.bin", "byteLength": )" +
+                                           std::to_string(bin.size()) + "}]"));
+    gltf.erase("buffers");
+    glb.document.erase("buffers");
+    EXPECT_EQ(gltf, glb.document);
+}
+
+// A .gltf export is one transaction with its buffer and pictures: a failure
+// of any file leaves every old file beside it as it was, and nothing else.
+TEST(GltfExport, FailedTextExportKeepsTheFilesBesideIt) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a link to Linux's full device; not under wine";
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    writeBytes(dir.path() / "tA.bmp", bmpBytes(0x0000FF));
+    writeBytes(dir.path() / "out.bin", "old buffer");
+    writeBytes(dir.path() / "out-sheet-A.png", "old picture");
+    // The .gltf itself, the first file put together, a device that refuses
+    // every write.
+    fs::create_symlink("/dev/full", dir.path() / "out.gltf");
+    const RunResult r = runTool("zoexport", {"m.prm", "out.gltf", "t%C.bmp"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Warning: Sheet image 'tB.bmp' cannot be read: No such file or directory; sheet B "
+              "goes out without it\n");
+    EXPECT_EQ(r.err, "Cant write file 'out.gltf': No space left on device\n");
+    EXPECT_EQ(listFolder(dir.path()), "m.prm\nout-sheet-A.png\nout.bin\nout.gltf\ntA.bmp\n");
+    EXPECT_EQ(readBytes(dir.path() / "out.bin"), "old buffer");
+    EXPECT_EQ(readBytes(dir.path() / "out-sheet-A.png"), "old picture");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "out.gltf"));
+}
+
+}  // namespace
