@@ -7,10 +7,9 @@
 //   "startModel": the model whose instance marks the track's start
 #include <cstdio>
 
-#include "zo/ai_node_file.h"
 #include "zo/file_kind.h"
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
-#include "zo/pos_node_file.h"
 
 using namespace zo;
 
@@ -36,9 +35,9 @@ int main() {
     std::printf("},\n \"records\": {");
     printLayout<PlacementKind>("");
     std::printf(", \"name\": %zu}", sizeof(PlacementRecord::name));
-    printLayout<NodeKind<PosNode>>(", ");
+    printLayout<PosNodeKind>(", ");
     std::printf("}");
-    printLayout<NodeKind<AiNode>>(", ");
+    printLayout<AiNodeKind>(", ");
     std::printf("}},\n \"startModel\": \"%s\"}\n", kStartModelName);
     return 0;
 }
