@@ -888,9 +888,16 @@ def check_tracks_and_models(driver, url, folder):
     textured = js(driver, """let n = 0; window.zotoolsPage.state.modelView.model.traverse((node) => {
         if (node.material && [node.material].flat().some((m) => m.map)) n++; }); return n;""")
     check(textured > 0, "the track's 3-D view uses the sheet pictures")
-    framing = js(driver, """const view = window.zotoolsPage.state.modelView;
-        return [view.camera.position.distanceTo(view.controls.target)];""")[0]
-    check(framing < 120, f"the track's 3-D view starts near the placements: {framing:.0f} units away")
+    # Framed on the placements: the camera within 1.25 times the span of
+    # their positions (the whole scene at its old distance was 1.5 times).
+    framing, span = js(driver, """const view = window.zotoolsPage.state.modelView;
+        const Vector = view.camera.position.constructor;
+        const low = new Vector(Infinity, Infinity, Infinity), high = new Vector(-Infinity, -Infinity, -Infinity);
+        view.model.traverse((node) => { if (node.userData?.record !== undefined) {
+          const at = node.getWorldPosition(new Vector()); low.min(at); high.max(at); } });
+        return [view.camera.position.distanceTo(view.controls.target), low.distanceTo(high)];""")
+    check(framing < 1.25 * span, f"the track's 3-D view starts near the placements: {framing:.0f} units away, "
+          f"their positions {span:.0f} across")
     # Legends, and a picked placement: its line beside the map, marked there
     # and in the 3-D view.
     legend = text_of(driver, "map-legend")
@@ -928,6 +935,19 @@ def check_tracks_and_models(driver, url, folder):
           and colours[0][0] != colours[1][0], f"one colour per model name: {colours} and {again}")
     check(js(driver, "return document.querySelector('#track-map #placement-1 title').textContent")
           .startswith("tree #1: tree.prm at X 0"), "the hover text names the model and its record number")
+
+    # A track that holds fewer records than it announces is listed whole,
+    # with zostart's own messages and status.
+    short = os.path.join(folder, "short")
+    os.makedirs(short, exist_ok=True)
+    with open(os.path.join(short, "short.fin"), "wb") as out:
+        out.write(struct.pack("<I", 3) + records[4:4 + 72 * 2])
+    done = subprocess.run([os.path.join(NATIVE_DIR, "zostart"), "short.fin"], cwd=short, capture_output=True)
+    drop_files(driver, [os.path.join(short, "short.fin")])
+    expected = done.stdout.decode() + f"\nzostart ended with exit status {done.returncode}."
+    shows(driver, "listing", expected, "the listing of a short track")
+    check(text_of(driver, "start-block").startswith("(not split: the file holds fewer records than it announces"),
+          f"a short track's start block: {text_of(driver, 'start-block')!r}")
 
     # The track alone: which models are missing and how to add them.
     open_page(driver, url)

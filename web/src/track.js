@@ -52,7 +52,12 @@ async function showListing(name, placements, serial) {
   const [listing, start] = runs;
   $('listing').textContent = text(listing.stdout);
   const starts = parts ? parts[1].length : 0;
-  $('start-block').textContent = starts ? text(start.stdout) : '(no startpos instance in this file)';
+  if (!parts) {
+    $('start-block').textContent = '(not split: the file holds fewer records than it announces; '
+      + "zostart's whole output is above)";
+  } else {
+    $('start-block').textContent = starts ? text(start.stdout) : '(no startpos instance in this file)';
+  }
   $('copy-start').disabled = !starts;
   setOutput('track-error', listing.stderr);
   if (listing.status !== 0) {
