@@ -1014,7 +1014,8 @@ def check_files_and_commands(driver, url, folder):
                            {"width": 420, "height": 800, "deviceScaleFactor": 1, "mobile": True})
     rows = js(driver, "return [...document.querySelectorAll('#files li')].map((li) => li.getBoundingClientRect().height)")
     width = js(driver, "return document.documentElement.scrollWidth")
-    check(len(set(round(height) for height in rows)) == 1 and width <= 420, f"rows at 420 px: {rows}, {width} px wide")
+    check(len(set(round(height) for height in rows)) == 1 and max(rows) <= 34 and width <= 420,
+          f"one line a file at 420 px: {rows}, {width} px wide")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     # An SVG opened as a file is shown as a picture only, as the programs'
