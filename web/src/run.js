@@ -86,8 +86,6 @@ export async function runCommandLine() {
 
 // ---- The form of each program ----
 
-const usageCache = new Map();
-
 function fileOptions(select, kinds) {
   const keep = select.value;
   select.replaceChildren();
@@ -144,11 +142,11 @@ export async function showForm() {
     label.append(input);
     fields.append(label);
   });
-  if (!usageCache.has(program)) {
+  if (!state.usage.has(program)) {
     const help = kForms[program].help ?? text((await runProgram(program, [], new Map())).stdout);
-    usageCache.set(program, help);
+    state.usage.set(program, help);
   }
-  if ($('program').value === program) $('help').textContent = usageCache.get(program);
+  if ($('program').value === program) $('help').textContent = state.usage.get(program);
 }
 
 function formArguments() {

@@ -20,6 +20,8 @@ export const state = {
   serials: { view: 0, preview: 0 },
   // The placement picked on the map: its record number.
   picked: null,
+  // Each program's usage text, once asked for.
+  usage: new Map(),
   // The last run of the result panel, its bytes and time; when the page was
   // ready to run programs.
   lastRun: null,
