@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SceneNode& node = placed.emplace_back();
         node.name = placementNodeName(base[i], i + 1);
         node.mesh = sceneTextOf(placementModelName(base[i]));
-        node.world = matrixOf(sceneTransformOf(base[i]));
+        node.world = composed(sceneTransformOf(base[i]));
     }
     std::vector<PlacementRecord> records;
     PlacementTotals totals;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "placement_dump.h"
 #include "zo/file_access.h"
+#include "zo/placement_dump.h"
 #include "zo/placement_file.h"
 
 using namespace zo;

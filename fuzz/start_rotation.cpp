@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "placement_dump.h"
+#include "zo/placement_dump.h"
 
 using namespace zo;
 

@@ -2,10 +2,11 @@
 // frame, grid and labels; the polygons' outlines; the pairs' areas) and the
 // legend with the notes under it.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "svg_writer.h"
 #include "texture_layout_polygon.h"
+#include "zo/safe_file.h"
 #include "zo/sheet.h"
 #include "zo/text.h"
 #include "zo/texture_layout.h"
@@ -13,7 +14,9 @@
 namespace zo {
 
 using layout_detail::hasFiniteCorners;
+using layout_detail::isLettered;
 using layout_detail::polygonCountText;
+using svg::attr;
 
 namespace {
 
@@ -51,53 +54,10 @@ const PairColours& coloursOf(int pair) {
 
 // The written rectangle of an area: a rotated target is stored turned a
 // quarter turn clockwise, and is shown as the user wrote it.
-struct Rectangle {
-    double left, top, right, bottom;
-};
-Rectangle writtenRectangle(const TextureArea& a) {
+svg::Box writtenRectangle(const TextureArea& a) {
     if (!a.rotated) return {a.left, a.top, a.right, a.bottom};
     return {a.top, 1.0 - double{a.right}, a.bottom, 1.0 - double{a.left}};
 }
-
-class SvgWriter {
-public:
-    explicit SvgWriter(std::string& out) : out_(out) {}
-
-    SvgWriter& operator<<(std::string_view text) {
-        out_ += text;
-        return *this;
-    }
-    SvgWriter& operator<<(char c) {
-        out_ += c;
-        return *this;
-    }
-    // A number as SVG reads it: two decimals at most, no trailing zeros, no
-    // exponent and no "-0". Whatever is drawn lies within the clipping bound,
-    // so the text stays short.
-    SvgWriter& operator<<(double value) {
-        char buffer[400];  // room for any double in fixed notation
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-        char* end = result.ptr;
-        while (end[-1] == '0') --end;
-        if (end[-1] == '.') --end;
-        if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
-            out_ += '0';
-        } else {
-            out_.append(buffer, end);
-        }
-        return *this;
-    }
-    SvgWriter& operator<<(int value) {
-        char buffer[16];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
-        return *this;
-    }
-
-private:
-    std::string& out_;
-};
 
 // Where a panel's sheet lies in the picture.
 struct PanelPlace {
@@ -107,7 +67,7 @@ struct PanelPlace {
 };
 
 PanelPlace placeOf(std::size_t panel) {
-    const LayoutPoint corner = layoutSheetCorner(panel);
+    const PicturePoint corner = layoutSheetCorner(panel);
     return {corner.x, corner.y};
 }
 
@@ -119,80 +79,31 @@ PanelPlace placeOf(std::size_t panel) {
 constexpr double kClipSlack = 16;
 
 // The rectangle that shapes drawn on a panel are cut to.
-Rectangle clipBoundOf(const PanelPlace& place) {
+svg::Box clipBoundOf(const PanelPlace& place) {
     const double reach = kMargin + kClipSlack;
     return {place.x - reach, place.y - reach, place.x + kSide + reach, place.y + kSide + reach};
-}
-
-// `corners` cut to `bound` (Sutherland-Hodgman, one side of the rectangle at
-// a time): within the rectangle the outline covers the same points as
-// before. Empty when nothing of it lies inside. Each point where an edge
-// crosses a side is found from the edge's end inside the rectangle, so a far
-// corner (texture coordinates near the float limits) costs no precision.
-std::vector<LayoutPoint> clipped(std::vector<LayoutPoint> corners, const Rectangle& bound) {
-    // Side k: 0 left, 1 top, 2 right, 3 bottom.
-    const auto inside = [&](const LayoutPoint& p, int side) {
-        switch (side) {
-            case 0:
-                return p.x >= bound.left;
-            case 1:
-                return p.y >= bound.top;
-            case 2:
-                return p.x <= bound.right;
-            default:
-                return p.y <= bound.bottom;
-        }
-    };
-    const auto crossing = [&](const LayoutPoint& in, const LayoutPoint& out, int side) {
-        if (side == 0 || side == 2) {
-            const double x = side == 0 ? bound.left : bound.right;
-            return LayoutPoint{x, in.y + (out.y - in.y) * ((x - in.x) / (out.x - in.x))};
-        }
-        const double y = side == 1 ? bound.top : bound.bottom;
-        return LayoutPoint{in.x + (out.x - in.x) * ((y - in.y) / (out.y - in.y)), y};
-    };
-    std::vector<LayoutPoint> next;
-    for (int side = 0; side < 4 && !corners.empty(); ++side) {
-        next.clear();
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            const LayoutPoint& from = corners[i == 0 ? corners.size() - 1 : i - 1];
-            const LayoutPoint& to = corners[i];
-            const bool fromIn = inside(from, side), toIn = inside(to, side);
-            if (fromIn != toIn)
-                next.push_back(fromIn ? crossing(from, to, side) : crossing(to, from, side));
-            if (toIn) next.push_back(to);
-        }
-        corners.swap(next);
-    }
-    // Rounding in a crossing may step a hair past a side: keep it on it.
-    for (LayoutPoint& p : corners) {
-        p.x = std::clamp(p.x, bound.left, bound.right);
-        p.y = std::clamp(p.y, bound.top, bound.bottom);
-    }
-    return corners;
 }
 
 // The outline of `p` on its panel, cut to the panel's bound, into `outline`
 // (a buffer reused from polygon to polygon); false when none of it lies
 // there (nothing is drawn then).
-bool outlineOf(const PanelPlace& place, const MeshPolygon& p, std::vector<LayoutPoint>& outline) {
-    const Rectangle bound = clipBoundOf(place);
+bool outlineOf(const PanelPlace& place, const MeshPolygon& p, std::vector<PicturePoint>& outline) {
+    const svg::Box bound = clipBoundOf(place);
     outline.clear();
     bool within = true;
     for (int i = 0; i < p.cornerCount(); ++i) {
-        const LayoutPoint corner{place.toX(p.uv[i].u), place.toY(p.uv[i].v)};
-        within = within && corner.x >= bound.left && corner.x <= bound.right &&
-                 corner.y >= bound.top && corner.y <= bound.bottom;
+        const PicturePoint corner{place.toX(p.uv[i].u), place.toY(p.uv[i].v)};
+        within = within && bound.holds(corner);
         outline.push_back(corner);
     }
-    if (!within) outline = clipped(std::move(outline), bound);
+    if (!within) outline = svg::clipped(std::move(outline), bound);
     return !outline.empty();
 }
 
 // An area's rectangle in screen pixels, cut to the panel's bound like the
 // outlines (an accepted area lies on its sheet, so this keeps it whole).
-Rectangle onScreen(const PanelPlace& place, const Rectangle& area) {
-    const Rectangle bound = clipBoundOf(place);
+svg::Box onScreen(const PanelPlace& place, const svg::Box& area) {
+    const svg::Box bound = clipBoundOf(place);
     const auto cut = [](double value, double low, double high) {
         return std::isnan(value) ? low : std::clamp(value, low, high);
     };
@@ -202,27 +113,19 @@ Rectangle onScreen(const PanelPlace& place, const Rectangle& area) {
             cut(place.toY(area.bottom), bound.top, bound.bottom)};
 }
 
-void writePoints(SvgWriter& svg, const std::vector<LayoutPoint>& outline) {
-    svg << " points=\"";
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-        if (i > 0) svg << ' ';
-        svg << outline[i].x << ',' << outline[i].y;
-    }
-    svg << '"';
-}
-
-std::string pairList(const std::vector<std::uint8_t>& pairs) {
-    std::string text = pairs.size() == 1 ? "spec " : "specs ";
+// The pairs that caught a polygon, as its tooltip names them: "spec 2",
+// "specs 1, 3".
+void writePairList(svg::Writer& svg, const std::vector<std::uint8_t>& pairs) {
+    svg << (pairs.size() == 1 ? "spec " : "specs ");
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(pairs[i] + 1);
+        if (i > 0) svg << ", ";
+        svg << pairs[i] + 1;
     }
-    return text;
 }
 
 }  // namespace
 
-LayoutPoint layoutSheetCorner(std::size_t panel) {
+PicturePoint layoutSheetCorner(std::size_t panel) {
     const double column = static_cast<double>(panel % kLayoutColumns);
     const double row = static_cast<double>(panel / kLayoutColumns);
     return {column * kCellWidth + kLabelWidth + kMargin,
@@ -233,7 +136,7 @@ LayoutPoint layoutSheetCorner(std::size_t panel) {
 // pairs it reads.
 class LayoutDrawing {
 public:
-    LayoutDrawing(const TextureLayout& layout, std::string& out) : layout_(layout), svg_(out) {}
+    LayoutDrawing(const TextureLayout& layout, svg::Writer& svg) : layout_(layout), svg_(svg) {}
 
     void write(std::string_view modelName, const std::vector<std::string>& specs);
 
@@ -250,10 +153,37 @@ private:
     void legend(double top, const std::vector<std::string>& specs,
                 const std::vector<std::string>& notes);
 
+    // Gathers the polygons of each kind of outline on each sheet's panel, in
+    // order, so that a panel goes through its own polygons, not all of the
+    // model's: for those that stay their indices, for the old and the new
+    // places their entries among the caught polygons.
+    void sortOutlines();
+
     const TextureLayout& layout_;
-    SvgWriter svg_;
-    std::vector<LayoutPoint> outline_;  // reused from polygon to polygon
+    svg::Writer& svg_;
+    std::vector<std::uint32_t> drawn_[3][kSheetLetters];
+    std::vector<PicturePoint> outline_;  // reused from polygon to polygon
 };
+
+void LayoutDrawing::sortOutlines() {
+    const auto add = [&](Outlines kind, int sheet, std::size_t number) {
+        if (isLettered(sheet))
+            drawn_[static_cast<int>(kind)][sheet].push_back(static_cast<std::uint32_t>(number));
+    };
+    const std::vector<TextureLayout::Caught>& caught = layout_.caughtPolygons_;
+    std::size_t next = 0;  // the first caught polygon not yet reached
+    for (std::size_t i = 0; i < layout_.polygons_.size(); ++i) {
+        const int sheet = layout_.polygons_[i].texture;
+        const bool isCaught = next < caught.size() && caught[next].index == i;
+        if (isCaught && caught[next].moved) {
+            add(Outlines::OldPlaces, caught[next].before.texture, next);
+            add(Outlines::NewPlaces, sheet, next);
+        } else {
+            add(Outlines::Staying, sheet, i);
+        }
+        if (isCaught) ++next;
+    }
+}
 
 void LayoutDrawing::write(std::string_view modelName, const std::vector<std::string>& specs) {
     const std::vector<std::string> notes = layout_.notes();
@@ -265,18 +195,23 @@ void LayoutDrawing::write(std::string_view modelName, const std::vector<std::str
     const double height =
         legendTop + static_cast<double>(specs.size() + notes.size()) * kLineHeight + kGap;
 
-    svg_ << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-         << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
-         << " version=\"1.1\" width=\"" << width << "\" height=\"" << height << "\" viewBox=\"0 0 "
-         << width << ' ' << height << "\" font-family=\"sans-serif\">\n";
-    const std::string name = xmlEscaped(modelName);
+    sortOutlines();
+    // Room for the outlines, so that the text is not copied as it grows:
+    // some 100 to 200 bytes each.
+    std::size_t outlineCount = 0;
+    for (const auto& kind : drawn_)
+        for (const std::vector<std::uint32_t>& onSheet : kind) outlineCount += onSheet.size();
+    svg_.reserve(4096 + 256 * outlineCount);
+
+    svg_.begin(width, height, true);
+    const svg::Escaped name{modelName};
     svg_ << "<title>Texture layout of " << name << "</title>\n"
          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-         << "<text x=\"" << kGap << "\" y=\"32\" font-size=\"22\">Texture layout of " << name
+         << "<text" << attr("x", kGap) << " y=\"32\" font-size=\"22\">Texture layout of " << name
          << "</text>\n";
     for (std::size_t index = 0; index < panels; ++index) panel(index, specs);
     legend(legendTop, specs, notes);
-    svg_ << "</svg>\n";
+    svg_.end();
 }
 
 void LayoutDrawing::panel(std::size_t index, const std::vector<std::string>& specs) {
@@ -297,23 +232,22 @@ void LayoutDrawing::panel(std::size_t index, const std::vector<std::string>& spe
 // and the pixel coordinates along its top and left edge.
 void LayoutDrawing::frame(const PanelPlace& place, int sheet) {
     const char letter = sheetLetter(sheet);
-    svg_ << "<clipPath id=\"clip-" << letter << "\"><rect x=\"" << place.x - kMargin << "\" y=\""
-         << place.y - kMargin << "\" width=\"" << kSide + 2 * kMargin << "\" height=\""
-         << kSide + 2 * kMargin << "\"/></clipPath>\n"
-         << "<text class=\"sheet-title\" x=\"" << place.x << "\" y=\"" << place.y - kMargin - 30
-         << "\" font-size=\"20\" font-weight=\"bold\">" << letter << "</text>\n"
-         << "<rect x=\"" << place.x - kMargin << "\" y=\"" << place.y - kMargin << "\" width=\""
-         << kSide + 2 * kMargin << "\" height=\"" << kSide + 2 * kMargin << "\" fill=\"" << kOutside
-         << "\"/>\n"
-         << "<rect x=\"" << place.x << "\" y=\"" << place.y << "\" width=\"" << kSide
-         << "\" height=\"" << kSide << "\" fill=\"#ffffff\"/>\n";
+    const double outer = kSide + 2 * kMargin;
+    svg_ << "<clipPath id=\"clip-" << letter << "\">";
+    svg_.rect(place.x - kMargin, place.y - kMargin, outer, outer)
+        << "/></clipPath>\n"
+        << "<text class=\"sheet-title\"" << attr("x", place.x) << attr("y", place.y - kMargin - 30)
+        << " font-size=\"20\" font-weight=\"bold\">" << letter << "</text>\n";
+    svg_.rect(place.x - kMargin, place.y - kMargin, outer, outer)
+        << attr("fill", kOutside) << "/>\n";
+    svg_.rect(place.x, place.y, kSide, kSide) << " fill=\"#ffffff\"/>\n";
     const SheetImage& image = layout_.images_[static_cast<std::size_t>(sheet)];
     if (!image.png.empty()) {
-        svg_ << "<image x=\"" << place.x << "\" y=\"" << place.y << "\" width=\"" << kSide
-             << "\" height=\"" << kSide << "\" preserveAspectRatio=\"none\""
+        svg_ << "<image" << attr("x", place.x) << attr("y", place.y) << attr("width", kSide)
+             << attr("height", kSide) << " preserveAspectRatio=\"none\""
              << " xlink:href=\"data:image/png;base64," << base64(image.png) << "\"/>\n";
     }
-    svg_ << "<path stroke=\"" << kGrid << "\" stroke-width=\"1\" fill=\"none\" d=\"";
+    svg_ << "<path" << attr("stroke", kGrid) << " stroke-width=\"1\" fill=\"none\" d=\"";
     for (int pixel = 0; pixel <= 256; pixel += kLayoutGridStep) {
         const double at = pixel * kLayoutScale;
         svg_ << 'M' << place.x + at << ',' << place.y << 'v' << kSide << 'M' << place.x << ','
@@ -322,13 +256,13 @@ void LayoutDrawing::frame(const PanelPlace& place, int sheet) {
     svg_ << "\"/>\n<g font-size=\"11\" fill=\"#555555\">\n";
     for (int pixel = 0; pixel <= 256; pixel += kLayoutGridStep) {
         const double at = pixel * kLayoutScale;
-        svg_ << "<text x=\"" << place.x + at << "\" y=\"" << place.y - kMargin - 6
-             << "\" text-anchor=\"middle\">" << pixel << "</text>"
-             << "<text x=\"" << place.x - kMargin - 6 << "\" y=\"" << place.y + at + 4
-             << "\" text-anchor=\"end\">" << pixel << "</text>\n";
+        svg_ << "<text" << attr("x", place.x + at) << attr("y", place.y - kMargin - 6)
+             << " text-anchor=\"middle\">" << pixel << "</text>"
+             << "<text" << attr("x", place.x - kMargin - 6) << attr("y", place.y + at + 4)
+             << " text-anchor=\"end\">" << pixel << "</text>\n";
     }
-    svg_ << "</g>\n<rect x=\"" << place.x << "\" y=\"" << place.y << "\" width=\"" << kSide
-         << "\" height=\"" << kSide << "\" fill=\"none\" stroke=\"#606060\"/>\n";
+    svg_ << "</g>\n";
+    svg_.rect(place.x, place.y, kSide, kSide) << " fill=\"none\" stroke=\"#606060\"/>\n";
 }
 
 // One group of outlines on the panel of `sheet`, each with its polygon's
@@ -336,13 +270,12 @@ void LayoutDrawing::frame(const PanelPlace& place, int sheet) {
 void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) {
     switch (kind) {
         case Outlines::Staying:
-            svg_ << "<g class=\"polygons\" fill=\"" << kOutline
-                 << "\" fill-opacity=\"0.15\" stroke=\"" << kOutline
-                 << "\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
+            svg_ << "<g class=\"polygons\"" << attr("fill", kOutline) << " fill-opacity=\"0.15\""
+                 << attr("stroke", kOutline) << " stroke-width=\"2\" stroke-linejoin=\"round\">\n";
             break;
         case Outlines::OldPlaces:
-            svg_ << "<g class=\"ghosts\" fill=\"none\" stroke=\"" << kGhost
-                 << "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\">\n";
+            svg_ << "<g class=\"ghosts\" fill=\"none\"" << attr("stroke", kGhost)
+                 << " stroke-width=\"1.5\" stroke-dasharray=\"4 3\">\n";
             break;
         case Outlines::NewPlaces:
             svg_ << "<g class=\"moved\" fill-opacity=\"0.25\" stroke-width=\"2\""
@@ -350,24 +283,29 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
             break;
     }
     const char letter = sheetLetter(sheet);
-    for (std::size_t i = 0; i < layout_.polygons_.size(); ++i) {
-        const TextureLayout::Polygon& p = layout_.polygons_[i];
-        if (layout_.moved(i) != (kind != Outlines::Staying)) continue;
-        const MeshPolygon& shape = kind == Outlines::OldPlaces ? p.before : p.after;
-        if (shape.texture != sheet || !hasFiniteCorners(shape)) continue;
+    for (const std::uint32_t number : drawn_[static_cast<int>(kind)][sheet]) {
+        const TextureLayout::Caught* caught =
+            kind == Outlines::Staying ? nullptr : &layout_.caughtPolygons_[number];
+        const std::size_t i = caught ? caught->index : number;
+        const MeshPolygon& shape =
+            kind == Outlines::OldPlaces ? caught->before : layout_.polygons_[i];
+        if (!hasFiniteCorners(shape)) continue;
         if (!outlineOf(place, shape, outline_)) continue;
         svg_ << "<polygon";
         if (kind == Outlines::NewPlaces) {
-            const char* colour = coloursOf(p.caughtBy.back()).target;
-            svg_ << " fill=\"" << colour << "\" stroke=\"" << colour << '"';
+            const char* colour = coloursOf(caught->pairs.back()).target;
+            svg_ << attr("fill", colour) << attr("stroke", colour);
         }
-        writePoints(svg_, outline_);
+        svg_ << svg::Points{outline_};
         svg_ << "><title>polygon " << static_cast<int>(i + 1) << ": "
              << (shape.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter;
-        if (kind == Outlines::OldPlaces) svg_ << ", before " << pairList(p.caughtBy);
+        if (kind == Outlines::OldPlaces) {
+            svg_ << ", before ";
+            writePairList(svg_, caught->pairs);
+        }
         if (kind == Outlines::NewPlaces) {
-            svg_ << ", moved from " << sheetLabel(p.before.texture) << " by "
-                 << pairList(p.caughtBy);
+            svg_ << ", moved from " << sheetLabel(caught->before.texture) << " by ";
+            writePairList(svg_, caught->pairs);
         }
         svg_ << "</title></polygon>\n";
     }
@@ -389,30 +327,28 @@ void LayoutDrawing::areas(const PanelPlace& place, int sheet,
         for (int side = 0; side < 2; ++side) {
             const bool isSource = side == 0;
             if (!(isSource ? sourceHere : targetHere)) continue;
-            const Rectangle r = onScreen(place, writtenRectangle(isSource ? source : target));
+            const svg::Box r = onScreen(place, writtenRectangle(isSource ? source : target));
             const char* colour = isSource ? colours.source : colours.target;
             const std::string label = (isSource ? "spec " : "to spec ") + std::to_string(number) +
                                       (!isSource && target.rotated ? " (rotated left)" : "");
-            svg_ << "<g class=\"" << (isSource ? "source" : "target") << "\">"
-                 << "<rect x=\"" << r.left << "\" y=\"" << r.top << "\" width=\""
-                 << r.right - r.left << "\" height=\"" << r.bottom - r.top
-                 << "\" fill=\"none\" stroke=\"" << colour
-                 << "\" stroke-width=\"2.5\" stroke-dasharray=\"" << (isSource ? "10 5" : "3 4")
-                 << "\"/>";
+            svg_ << "<g" << attr("class", isSource ? "source" : "target") << '>';
+            svg_.rect(r.left, r.top, r.right - r.left, r.bottom - r.top)
+                << " fill=\"none\"" << attr("stroke", colour) << " stroke-width=\"2.5\""
+                << attr("stroke-dasharray", isSource ? "10 5" : "3 4") << "/>";
             // The label on a white halo: a target's label lies on the fill of
             // the polygons it received, which has the label's own colour.
             for (const bool halo : {true, false}) {
-                svg_ << "<text" << (halo ? " class=\"halo\"" : "") << " x=\"" << r.left + 4
-                     << "\" y=\"" << r.top + (isSource ? 14 : 28) << "\" font-size=\"12\"";
+                svg_ << "<text" << (halo ? " class=\"halo\"" : "") << attr("x", r.left + 4)
+                     << attr("y", r.top + (isSource ? 14 : 28)) << " font-size=\"12\"";
                 if (halo)
                     svg_ << " fill=\"#ffffff\" stroke=\"#ffffff\" stroke-width=\"3.5\" "
                             "stroke-linejoin=\"round\">";
                 else
-                    svg_ << " fill=\"" << colour << "\">";
+                    svg_ << attr("fill", colour) << '>';
                 svg_ << label << "</text>";
             }
             svg_ << "<title>spec " << number << ' ' << (isSource ? "source" : "target") << ": "
-                 << xmlEscaped(number <= static_cast<int>(specs.size()) ? specs[pair] : "")
+                 << svg::Escaped{number <= static_cast<int>(specs.size()) ? specs[pair] : ""}
                  << "</title></g>\n";
         }
     }
@@ -426,18 +362,17 @@ void LayoutDrawing::legend(double top, const std::vector<std::string>& specs,
     for (std::size_t pair = 0; pair < specs.size(); ++pair) {
         const PairColours& colours = coloursOf(static_cast<int>(pair));
         const int count = pair < layout_.caught_.size() ? layout_.caught_[pair] : 0;
-        svg_ << "<rect x=\"" << kGap << "\" y=\"" << y + 6 << "\" width=\"14\" height=\"14\""
-             << " fill=\"none\" stroke=\"" << colours.source << "\" stroke-width=\"2.5\"/>"
-             << "<rect x=\"" << kGap + 20 << "\" y=\"" << y + 6 << "\" width=\"14\" height=\"14\""
-             << " fill=\"" << colours.target << "\"/>"
-             << "<text class=\"spec\" x=\"" << kGap + 44 << "\" y=\"" << y + 18 << "\">spec "
-             << static_cast<int>(pair + 1) << ": " << xmlEscaped(specs[pair]) << " moves "
+        svg_.rect(kGap, y + 6, 14, 14)
+            << " fill=\"none\"" << attr("stroke", colours.source) << " stroke-width=\"2.5\"/>";
+        svg_.rect(kGap + 20, y + 6, 14, 14) << attr("fill", colours.target) << "/>";
+        svg_ << "<text class=\"spec\"" << attr("x", kGap + 44) << attr("y", y + 18) << ">spec "
+             << static_cast<int>(pair + 1) << ": " << svg::Escaped{specs[pair]} << " moves "
              << polygonCountText(count) << "</text>\n";
         y += kLineHeight;
     }
     for (const std::string& note : notes) {
-        svg_ << "<text class=\"note\" x=\"" << kGap << "\" y=\"" << y + 18 << "\">"
-             << xmlEscaped(note) << "</text>\n";
+        svg_ << "<text class=\"note\"" << attr("x", kGap) << attr("y", y + 18) << '>'
+             << svg::Escaped{note} << "</text>\n";
         y += kLineHeight;
     }
     svg_ << "</g>\n";
@@ -446,9 +381,20 @@ void LayoutDrawing::legend(double top, const std::vector<std::string>& specs,
 std::string TextureLayout::svg(std::string_view modelName,
                                const std::vector<std::string>& specs) const {
     std::string out;
-    out.reserve(4096 + polygons_.size() * 160);
-    LayoutDrawing(*this, out).write(modelName, specs);
+    svg::Writer svg(out);
+    LayoutDrawing(*this, svg).write(modelName, specs);
     return out;
+}
+
+bool TextureLayout::save(std::string_view modelName, const std::vector<std::string>& specs,
+                         const std::string& path) const {
+    SafeFile file;
+    if (!file.open(path)) return false;
+    std::string piece;
+    svg::Writer svg(piece,
+                    [&file](std::string_view text) { file.write(text.data(), text.size()); });
+    LayoutDrawing(*this, svg).write(modelName, specs);
+    return file.commit();
 }
 
 }  // namespace zo

@@ -13,6 +13,13 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "rb"));
 }
 
+bool holdsNoFileToReplace(const std::string& path) {
+    // Reading a device or a pipe would wait for a writer that never comes.
+    if (isDeviceOrPipe(path) || (!isReplaceable(path) && errno == EISDIR)) return true;
+    const FileHandle probe = openForReading(path);
+    return !probe && (errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR);
+}
+
 // The additive feedback generator: 31 words of state seeded by the minimal
 // standard generator (16807 * x mod 2^31 - 1, in Schrage's form so that no
 // product overflows), then r[i] = r[i - 31] + r[i - 3] modulo 2^32 with the

@@ -8,6 +8,7 @@
 
 #include "zo/ascii.h"
 #include "zo/platform.h"
+#include "zo/report.h"
 #include "zo/sheet.h"
 
 namespace {
@@ -349,6 +350,25 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
         return false;
     }
     return decodeSheetImage(bytes.data(), bytes.size(), image, reason);
+}
+
+std::vector<FoundSheetImage> readSheetImages(std::string_view pattern, std::span<const int> sheets,
+                                             std::string_view without) {
+    std::vector<FoundSheetImage> found;
+    for (const int sheet : sheets) {
+        if (sheet < 0 || sheet >= kSheetLetters) continue;
+        const std::string name = sheetImageName(pattern, sheet);
+        FoundSheetImage image{sheet, {}};
+        std::string reason;
+        if (readSheetImage(name, image.image, reason)) {
+            found.push_back(std::move(image));
+        } else {
+            reportMessage("Warning: Sheet image '%s' %s; sheet %c %.*s\n", name.c_str(),
+                          reason.c_str(), sheetLetter(sheet), static_cast<int>(without.size()),
+                          without.data());
+        }
+    }
+    return found;
 }
 
 }  // namespace zo

@@ -94,4 +94,69 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string percentEncoded(std::string_view bytes, bool (*keep)(unsigned char byte)) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keep(byte)) {
+            text += c;
+        } else {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
+    }
+    return text;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+            hexDigit(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+std::string hexOf(const void* bytes, std::size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    std::string hex;
+    hex.reserve(2 * size);
+    for (std::size_t i = 0; i < size; ++i) {
+        hex += kHex[at[i] >> 4];
+        hex += kHex[at[i] & 15];
+    }
+    return hex;
+}
+
+bool bytesFromHex(std::string_view hex, void* out, std::size_t size) {
+    if (hex.size() != 2 * size) return false;
+    for (std::size_t i = 0; i < hex.size(); ++i)
+        if (hexDigit(hex[i]) < 0) return false;
+    auto* at = static_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < size; ++i)
+        at[i] = static_cast<unsigned char>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
+    return true;
+}
+
 }  // namespace zo

@@ -35,17 +35,21 @@ TextureLayout::TextureLayout(const InstanceMesh& mesh, const RemapList& list)
         sources_.push_back(list.source(i));
         targets_.push_back(list.target(i));
     }
-    polygons_.resize(mesh.polygonCount);
+    polygons_.assign(mesh.polygons.get(), mesh.polygons.get() + mesh.polygonCount);
+    std::vector<std::uint8_t> pairs;
     for (std::size_t i = 0; i < polygons_.size(); ++i) {
-        Polygon& p = polygons_[i];
-        p.before = mesh.polygons[i];
-        p.after = p.before;
-        list.apply(p.after, [&](int pair) {
+        MeshPolygon& after = polygons_[i];
+        list.apply(after, [&](int pair) {
             ++caught_[static_cast<std::size_t>(pair)];
-            p.caughtBy.push_back(static_cast<std::uint8_t>(pair));
+            pairs.push_back(static_cast<std::uint8_t>(pair));
         });
-        addPanelSheet(p.before.texture);
-        addPanelSheet(p.after.texture);
+        const MeshPolygon& before = mesh.polygons[i];
+        if (!pairs.empty()) {
+            caughtPolygons_.push_back({i, before, std::move(pairs), !sameLayout(before, after)});
+            pairs.clear();
+        }
+        addPanelSheet(before.texture);
+        addPanelSheet(after.texture);
     }
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         addPanelSheet(sources_[i].sheet);
@@ -63,7 +67,10 @@ void TextureLayout::addPanelSheet(std::int16_t sheet) {
 }
 
 bool TextureLayout::moved(std::size_t index) const {
-    return !sameLayout(polygons_[index].before, polygons_[index].after);
+    const auto caught =
+        std::lower_bound(caughtPolygons_.begin(), caughtPolygons_.end(), index,
+                         [](const Caught& c, std::size_t wanted) { return c.index < wanted; });
+    return caught != caughtPolygons_.end() && caught->index == index && caught->moved;
 }
 
 void TextureLayout::setSheetImage(int sheet, SheetImage image) {
@@ -73,15 +80,15 @@ void TextureLayout::setSheetImage(int sheet, SheetImage image) {
 std::vector<std::string> TextureLayout::notes() const {
     int untextured = 0, notNumbers = 0, outside = 0;
     std::map<int, int> otherSheets;
-    for (const Polygon& p : polygons_) {
-        const int sheet = p.after.texture;
+    for (const MeshPolygon& p : polygons_) {
+        const int sheet = p.texture;
         if (sheet < 0) {
             ++untextured;
         } else if (!isLettered(sheet)) {
             ++otherSheets[sheet];
-        } else if (!hasFiniteCorners(p.after)) {
+        } else if (!hasFiniteCorners(p)) {
             ++notNumbers;
-        } else if (!liesOnSheet(p.after)) {
+        } else if (!liesOnSheet(p)) {
             ++outside;
         }
     }

@@ -1,6 +1,7 @@
-// What the glTF export and import share: the game's vertex as points, the
-// turn between the two spaces, the model's limits, the names beside a .gltf
-// and the one way a file is refused. Private to the glTF library.
+// What the glTF export and import share: the game's vertex as points (turned
+// between the two spaces as zo/transform.h turns them), the model's limits,
+// the names beside a .gltf and the one way a file is refused. Private to the
+// glTF library.
 #pragma once
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/sheet.h"
+#include "zo/transform.h"
 
 namespace zo {
 
@@ -39,10 +41,6 @@ inline void setVertex(MeshVertex& v, const Point& position, const Point& normal)
     v.position = vec3Of(position);
     v.normal = vec3Of(normal);
 }
-
-// The half turn about x between the game's y-down space and glTF's y-up one;
-// it is its own inverse.
-inline Point turned(const Point& p) { return {p.x, -p.y, -p.z}; }
 
 inline bool finite(const Point& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);

@@ -7,6 +7,7 @@
 #include "gltf/common.h"
 #include "gltf/extensions.h"
 #include "gltf/files.h"
+#include "gltf/glb.h"
 #include "gltf/import.h"
 #include "gltf/json_limits.h"
 #include "gltf/side_block.h"
@@ -41,36 +42,21 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
-// The glTF reader checks that a .glb's BIN chunk ends within the container
-// without counting the chunk's own 8-byte header, and so would read up to 8
-// bytes beyond the file. True when the chunk's data, after that header, lies
-// in the container; a container the reader refuses anyway is left to it.
-bool binChunkFits(std::string_view glb) {
-    constexpr std::size_t kChunkData = 12 + 8 + 8;  // the header, the JSON chunk's, the BIN chunk's
-    if (glb.size() < kChunkData + 4) return true;
-    std::uint32_t length, jsonLength, binLength;
-    std::memcpy(&length, glb.data() + 8, 4);
-    std::memcpy(&jsonLength, glb.data() + 12, 4);
-    const std::uint64_t binAt = std::uint64_t{20} + jsonLength;
-    if (length > glb.size() || binAt + 12 > length) return true;
-    std::memcpy(&binLength, glb.data() + binAt, 4);
-    return binAt + 8 + binLength <= length || binAt + binLength > length;
-}
-
 }  // namespace
 
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
                  GltfForm form, InstanceMesh& mesh) {
     if (size > kLargestFile) return refuse(path, "is too large for a model");
     const std::string_view all(reinterpret_cast<const char*>(bytes), size);
-    const std::string_view text = form == GltfForm::Binary ? glbJson(all) : all;
+    // A .glb without a JSON chunk is left to the reader to refuse.
+    const std::string_view text = form == GltfForm::Binary ? splitGlb(all).json : all;
     if (const std::string cause = jsonRefusal(text, size); !cause.empty())
         return refuse(path, cause);
     // Only then is it parsed, also to ready it for the reader.
     std::string readied;
     if (!prepareDocument(all, form, path, readied)) return false;
     const std::string_view input = readied.empty() ? all : std::string_view(readied);
-    if (form == GltfForm::Binary && !binChunkFits(input))
+    if (form == GltfForm::Binary && !glbBinChunkFits(input))
         return refuse(path,
                       "is no glTF model it can read: BIN Chunk data length exceeds the GLB size");
     tinygltf::Model model;

@@ -4,8 +4,11 @@
 #include <sstream>
 #include <string>
 
+#include "gltf/document.h"
 #include "gltf/export.h"
 #include "gltf/files.h"
+#include "gltf/glb.h"
+#include "zo/sheet_image.h"
 
 namespace zo {
 
@@ -100,59 +103,20 @@ void writeBuffer(const BufferPlan& plan, BufferWriter& out) {
     out.flush();
 }
 
-void writeGltfText(const tinygltf::Model& model, std::ostream& stream) {
-    tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, stream, true, false);
-}
-
-namespace {
-
-void putWord(std::ostream& stream, std::uint32_t word) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-        static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
-    stream.write(reinterpret_cast<const char*>(bytes), 4);
-}
-
-}  // namespace
+std::string gltfText(const nlohmann::json& document) { return document.dump(2) + "\n"; }
 
 void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream) {
-    // The writer's own .glb would need the buffer whole, and copy it.
-    // Its JSON is taken instead, from a .glb of the model without the
-    // buffer's bytes, with the one number that depends on them put right:
-    // the buffer's length. The JSON is compact and its keys sorted, so the
-    // buffer is the one text `"buffers":[{"byteLength":0}]`; a quote inside
-    // a string is escaped and cannot start it.
-    std::ostringstream withoutData;
-    tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, withoutData, false, true);
-    const std::string glb = std::move(withoutData).str();
-    std::uint32_t jsonLength;
-    std::memcpy(&jsonLength, glb.data() + 12, 4);
-    std::string json = glb.substr(20, jsonLength);
-    while (!json.empty() && json.back() == ' ') json.pop_back();  // the chunk's padding
-    if (bytes.size != 0) {
-        static const std::string kEmpty = "\"buffers\":[{\"byteLength\":0}]";
-        const std::size_t at = json.find(kEmpty);
-        json.replace(at, kEmpty.size(),
-                     "\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size) + "}]");
-    }
-
-    // The container as the glTF 2.0 binary form lays it out: a 12-byte header,
-    // the JSON chunk padded with spaces, the binary chunk (its bytes already
-    // end on a 4-byte boundary).
-    const std::size_t jsonChunk = padded4(json.size());
-    const std::size_t total = 12 + 8 + jsonChunk + (bytes.size == 0 ? 0 : 8 + bytes.size);
-    stream.write("glTF", 4);
-    putWord(stream, 2);
-    putWord(stream, static_cast<std::uint32_t>(total));
-    putWord(stream, static_cast<std::uint32_t>(jsonChunk));
-    putWord(stream, 0x4E4F534A);  // "JSON"
+    // The writer's own .glb would need the buffer whole, and copy it: the
+    // container is laid out here around the document, whose buffer is given
+    // the length of the bytes written behind it.
+    nlohmann::json document = gltfDocumentOf(model, true);
+    if (bytes.size != 0) document["buffers"][0]["byteLength"] = bytes.size;
+    const std::string json = document.dump();
+    const GlbFrame frame = glbFrame(json.size(), bytes.size).value();
+    stream.write(frame.head.data(), static_cast<std::streamsize>(frame.head.size()));
     stream.write(json.data(), static_cast<std::streamsize>(json.size()));
-    stream.write("   ", static_cast<std::streamsize>(jsonChunk - json.size()));
+    stream.write(frame.between.data(), static_cast<std::streamsize>(frame.between.size()));
     if (bytes.size != 0) {
-        putWord(stream, static_cast<std::uint32_t>(bytes.size));
-        putWord(stream, 0x004E4942);  // "BIN\0"
         BufferWriter out([&stream](const unsigned char* data, std::size_t size) {
             stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         });
@@ -173,6 +137,16 @@ std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh) {
     return sheets;
 }
 
+std::vector<GltfSheetImage> gltfSheetImages(std::string_view pattern,
+                                            const std::vector<int>& sheets,
+                                            const std::string& path) {
+    std::vector<GltfSheetImage> images;
+    for (FoundSheetImage& found : readSheetImages(pattern, sheets, "goes out without it"))
+        images.push_back(
+            {found.sheet, std::move(found.image.png), gltfImageName(path, found.sheet)});
+    return images;
+}
+
 bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm form,
                 const std::vector<GltfSheetImage>& images, std::string& out) {
     if (!checkPolygons(mesh, meshPath)) return false;
@@ -191,7 +165,7 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
             });
             writeBuffer(plan, writer);
         }
-        writeGltfText(model, stream);
+        stream << gltfText(gltfDocumentOf(model, false));
     }
     out = std::move(stream).str();
     return true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/document.h"
 #include "gltf/export_buffer.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
@@ -164,9 +165,9 @@ inline BufferBytes bytesOf(const BufferPlan& plan) {
     return {plan.size, [&plan](BufferWriter& out) { writeBuffer(plan, out); }};
 }
 
-// Serialises `model` to `stream` as a .gltf, pretty-printed, with what its
-// buffers hold (none of the bytes of buildModel's buffer).
-void writeGltfText(const tinygltf::Model& model, std::ostream& stream);
+// A document as a .gltf's text: pretty-printed, as the glTF writer lays it
+// out (two spaces, and a newline at the end).
+std::string gltfText(const nlohmann::json& document);
 
 // Writes `model` with its buffer `bytes` to `stream` as a .glb: the JSON
 // chunk, then the buffer as the binary chunk, as it is made.

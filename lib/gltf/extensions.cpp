@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gltf/accessors.h"
+#include "gltf/glb.h"
 
 namespace zo {
 
@@ -35,20 +37,6 @@ bool honoured(const std::string& name) {
     return false;
 }
 
-std::uint32_t getU32(std::string_view bytes, std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-void putU32(std::string& bytes, std::uint32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    bytes.append(b, 4);
-}
-
-constexpr std::uint32_t kGlbMagic = 0x46546C67;   // "glTF"
-constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
-constexpr std::size_t kGlbHeader = 12 + 8;        // the header, the JSON chunk's header
 constexpr const char* kEmptyFallback = "data:application/octet-stream;base64,AAAAAA==";
 
 // The readier's changes for the glTF reader: meshopt's fallback buffers,
@@ -196,16 +184,12 @@ int addPlainView(tinygltf::Model& model, std::vector<unsigned char>&& data) {
 
 bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& path,
                      std::string& readied) {
-    std::size_t jsonAt = 0;
-    std::size_t jsonSize = bytes.size();
+    std::string_view json = bytes;
     if (form == GltfForm::Binary) {
-        if (bytes.size() < kGlbHeader || getU32(bytes, 0) != kGlbMagic ||
-            getU32(bytes, 16) != kJsonChunk || getU32(bytes, 12) > bytes.size() - kGlbHeader)
-            return true;
-        jsonAt = kGlbHeader;
-        jsonSize = getU32(bytes, 12);
+        const GlbParts parts = splitGlb(bytes);
+        if (!parts.magic || !parts.jsonFirst || !parts.complete) return true;
+        json = parts.json;
     }
-    const std::string_view json(bytes.data() + jsonAt, jsonSize);
     if (json.find("extensionsRequired") == json.npos && json.find(kDraco) == json.npos &&
         json.find(kMeshopt) == json.npos)
         return true;
@@ -225,22 +209,11 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
         readied = std::move(text);
         return true;
     }
-    // The container again, with the new JSON chunk (padded with blanks, as
-    // glTF asks) and every chunk after it as it was.
-    text.resize(padded4(text.size()), ' ');
-    const std::size_t rest = jsonAt + padded4(jsonSize);
-    const std::size_t tail = rest < bytes.size() ? bytes.size() - rest : 0;
-    if (text.size() + tail + kGlbHeader > 0xFFFFFFFFu)
-        return refuse(path, "is too large for a model");
-    std::string glb;
-    glb.reserve(kGlbHeader + text.size() + tail);
-    glb.append(bytes, 0, 8);
-    putU32(glb, static_cast<std::uint32_t>(kGlbHeader + text.size() + tail));
-    putU32(glb, static_cast<std::uint32_t>(text.size()));
-    putU32(glb, kJsonChunk);
-    glb += text;
-    if (tail != 0) glb.append(bytes, rest, tail);
-    readied = std::move(glb);
+    // The container again, with the new JSON chunk and every chunk after it
+    // as it was.
+    std::optional<std::string> glb = glbWithJson(bytes, text);
+    if (!glb) return refuse(path, "is too large for a model");
+    readied = std::move(*glb);
     return true;
 }
 

@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
-#include <sstream>
 #include <streambuf>
-
-#include <nlohmann/json.hpp>
 
 #include "gltf/export.h"
 #include "gltf/import.h"
@@ -15,6 +12,7 @@
 #include "zo/file_access.h"
 #include "zo/file_array.h"
 #include "zo/safe_file.h"
+#include "zo/text.h"
 
 namespace zo {
 
@@ -140,20 +138,10 @@ private:
 }  // namespace
 
 std::string uriOf(const std::string& name) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-            b == '-' || b == '.' || b == '_' || b == '~') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[b >> 4];
-            uri += kHex[b & 15];
-        }
-    }
-    return uri;
+    return percentEncoded(name, [](unsigned char b) {
+        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+               b == '-' || b == '.' || b == '_' || b == '~';
+    });
 }
 
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files) {
@@ -242,24 +230,26 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
 
     // A .gltf's buffer goes into <stem>.bin beside it, as it is: the writer
     // would embed it as a data URI, a third larger and slow to encode and to
-    // read back. So the JSON is written without the buffer's bytes and then
-    // given the file's URI and length.
-    std::ostringstream text;
-    writeGltfText(model, text);
-    std::string json = std::move(text).str();
+    // read back. So the document holds no bytes of it, only the file's URI
+    // and length.
+    nlohmann::json document = gltfDocumentOf(model, false);
     const std::string binName = stemOf(path) + ".bin";
     if (bytes.size != 0) {
-        nlohmann::json document = nlohmann::json::parse(json);
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
         buffer["byteLength"] = bytes.size;
-        // As the writer lays it out: two spaces, and a newline at the end.
-        json = document.dump(2) + "\n";
     }
+    const std::string json = gltfText(document);
     file->write(json.data(), json.size());
+    return writeBesideGltf(group, path, images, bytes) && group.commit();
+}
+
+bool gltfparts::writeBesideGltf(SafeFileGroup& group, const std::string& path,
+                                const std::vector<GltfSheetImage>& images,
+                                const BufferBytes& bytes) {
     const std::string folder = folderPrefix(path);
     if (bytes.size != 0) {
-        SafeFile* bin = group.open(folder + binName);
+        SafeFile* bin = group.open(folder + stemOf(path) + ".bin");
         if (!bin) return false;
         BufferWriter out(
             [bin](const unsigned char* data, std::size_t size) { bin->write(data, size); });
@@ -270,7 +260,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
         if (!picture) return false;
         picture->write(image.png.data(), image.png.size());
     }
-    return group.commit();
+    return true;
 }
 
 }  // namespace zo

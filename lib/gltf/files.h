@@ -10,6 +10,7 @@
 #include "gltf/common.h"
 #include "gltf/export.h"
 #include "zo/gltf_model.h"
+#include "zo/safe_file.h"
 
 namespace zo {
 
@@ -38,6 +39,12 @@ struct BufferFiles {
 // writes none of them.
 bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
                     const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
+
+// Opens in `group`, beside the .gltf `path`, its buffer as <stem>.bin
+// (none when `bytes` holds none) and the pictures `images` under their URIs,
+// and writes them; false when one cannot be opened (the group reports it).
+bool writeBesideGltf(SafeFileGroup& group, const std::string& path,
+                     const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
 
 // Has `reader` read the buffers of a .gltf through `files`.
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);

@@ -10,7 +10,7 @@
 
 #include "gltf/accessors.h"
 #include "gltf/import.h"
-#include "gltf/scene.h"
+#include "gltf/import_scene.h"
 
 namespace zo {
 
@@ -278,13 +278,14 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
 
 bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh) {
     bool anyMesh;
-    bool beyond;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
+    PlacedEnd end;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, end);
     const auto tooManyPlacements = [&path]() {
         return refuse(path, "places primitives more than " + std::to_string(kMaxPlacements) +
                                 " times; a model holds at most 65535 polygons");
     };
-    if (beyond) return tooManyPlacements();
+    if (end == PlacedEnd::NoSuchNode) return refuse(path, "names a node it does not have");
+    if (end == PlacedEnd::Beyond) return tooManyPlacements();
     if (!anyMesh) return refuse(path, "holds no mesh");
     MaterialTable materials(model);
     std::vector<MeshPolygon> polygons;

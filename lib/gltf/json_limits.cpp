@@ -75,18 +75,6 @@ std::string jsonRefusal(std::string_view json, std::size_t fileSize) {
     return {};
 }
 
-std::string_view glbJson(std::string_view bytes) {
-    // The header (magic, version, length), then the first chunk's length and
-    // type, then its data.
-    constexpr std::size_t kHeader = 12, kChunkHeader = 8;
-    if (bytes.size() < kHeader + kChunkHeader || bytes.substr(0, 4) != "glTF") return {};
-    std::uint32_t length;
-    std::memcpy(&length, bytes.data() + kHeader, 4);
-    if (bytes.substr(kHeader + 4, 4) != "JSON") return {};
-    const std::string_view rest = bytes.substr(kHeader + kChunkHeader);
-    return rest.substr(0, std::min<std::size_t>(length, rest.size()));
-}
-
 }  // namespace gltfparts
 
 }  // namespace zo

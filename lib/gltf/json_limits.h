@@ -27,10 +27,6 @@ std::size_t memoryAllowance(std::size_t size);
 // memoryAllowance(fileSize).
 std::string jsonRefusal(std::string_view json, std::size_t fileSize);
 
-// The JSON chunk of the binary container `bytes`; empty when it has none
-// (the reader then refuses the file itself).
-std::string_view glbJson(std::string_view bytes);
-
 }  // namespace gltfparts
 
 }  // namespace zo

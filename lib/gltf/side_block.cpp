@@ -6,7 +6,7 @@
 
 #include "gltf/accessors.h"
 #include "gltf/export.h"
-#include "gltf/scene.h"
+#include "gltf/import_scene.h"
 
 namespace zo {
 
@@ -132,9 +132,9 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
                InstanceMesh& mesh, bool& refused) {
     refused = false;
     bool anyMesh;
-    bool beyond;
-    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, beyond);
-    if (beyond || placed.size() != b.primitives) return false;
+    PlacedEnd end;
+    const std::vector<PlacedPrimitive> placed = placedPrimitives(model, anyMesh, end);
+    if (end != PlacedEnd::Whole || placed.size() != b.primitives) return false;
     for (const tinygltf::Node& node : model.nodes)
         if (!isIdentity(node) || node.extensions.count("EXT_mesh_gpu_instancing") != 0)
             return false;

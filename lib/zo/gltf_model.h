@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zo/instance_mesh.h"
@@ -50,6 +51,13 @@ std::string gltfImageName(const std::string& path, int sheet);
 
 // The sheets (0 and up) that visible polygons of `mesh` use, ascending.
 std::vector<int> gltfSheetsUsed(const InstanceMesh& mesh);
+
+// The pictures of `sheets` for the export to `path`, read from the names
+// `pattern` gives them (readSheetImages): a sheet whose picture cannot be
+// read is warned of, and goes out without it.
+std::vector<GltfSheetImage> gltfSheetImages(std::string_view pattern,
+                                            const std::vector<int>& sheets,
+                                            const std::string& path);
 
 // Encodes `mesh` (loaded from `meshPath`, which names it in messages) as a
 // glTF file of `form` into `out`, a file on its own: a .gltf's buffer is

@@ -1,43 +1,28 @@
 // A whole track as one glTF 2.0 scene (zoscene), and the placement nodes of
-// such a scene read back (zoplace); the conventions are zo/track_scene.h's.
-// Part of the glTF conversion: link zotools::gltf.
+// such a scene read back (zoplace); the transforms are zo/transform.h's, the
+// nodes' names and extras zo/placement_merge.h's. Part of the glTF
+// conversion: link zotools::gltf.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "zo/gltf_model.h"
-#include "zo/node_file.h"
-#include "zo/placement_file.h"
-#include "zo/track_scene.h"
+#include "zo/placement_merge.h"
+#include "zo/track.h"
 
 namespace zo {
-
-// What one scene shows: the placements with their models, the sheets'
-// pictures (shared by every model), and optionally the pos and AI nodes.
-struct TrackSceneParts {
-    const PlacementRecord* records = nullptr;
-    std::size_t recordCount = 0;
-    const TrackModels* models = nullptr;
-    std::vector<GltfSheetImage> images;
-    const PosNode* posNodes = nullptr;  // null: no "pos nodes" node
-    std::size_t posNodeCount = 0;
-    std::string posNodesPath;         // names the file in messages
-    const AiNode* aiNodes = nullptr;  // null: no "ai nodes" node
-    std::size_t aiNodeCount = 0;
-    std::string aiNodesPath;
-};
 
 // The sheets (0 and up) that visible polygons of the scene's models use,
 // ascending.
 std::vector<int> sceneSheetsUsed(const TrackModels& models);
 
-// Writes the scene to the glTF file `path`, its form by its extension: one
+// Writes `track` as a scene to the glTF file `path`, its form by its
+// extension, with the sheets' pictures `images` (shared by every model): one
 // mesh per model, written once and shared by every node that places it (a
 // small marker that shows the heading for a model without a file, one per
 // name), one node per placement named "<model> #<n>" with the transform
-// zo/track_scene.h gives and the record's 72 bytes in its extras
+// sceneTransformOf gives and the record's 72 bytes in its extras
 // ({"record": n, "placement": "<hex>"}), the pos nodes as one POINTS
 // primitive of the node "pos nodes" and the AI nodes' segments as LINES of
 // the node "ai nodes". A .gltf's buffer goes beside it as <stem>.bin and its
@@ -47,15 +32,19 @@ std::vector<int> sceneSheetsUsed(const TrackModels& models);
 // does not have, and, naming the file and the node, a pos node or AI node
 // whose point is not finite ("Error: Node <n> of '<file>' has a point that
 // is not finite.").
-bool saveTrackScene(const TrackSceneParts& parts, const std::string& path);
+bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& images,
+                    const std::string& path);
 
 // Reads the nodes of the glTF file `path` (its form by its extension) as
-// zoplace needs them: those of the default scene (else of the first scene,
-// else every node that is no other's child), depth first, each with its
-// transform in the scene. The buffers are not read. False, with one message
-// naming the file, when it cannot be read or is no glTF file that these can
-// be taken from (malformed JSON, a transform that is no list of finite
-// numbers, a reference to a node or mesh it does not have).
+// the placement merge takes them: those of the default scene (else of the
+// first scene, else every node that is no other's child), depth first, each
+// with its transform in the scene. Of a .glb only the header and the JSON
+// chunk are read, never more than the file holds; the buffers are not read.
+// False, with one message naming the file, when it cannot be read or is no
+// glTF file that these can be taken from (malformed JSON, a transform that
+// is no list of finite numbers, a reference to a node or mesh it does not
+// have), and with "Error: node '<name>' lies beyond what a placement
+// holds." for a node whose transform in the scene is not finite.
 bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes);
 
 // The same from the file's bytes in memory (`path` names it in messages).

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "zo/file_array.h"
@@ -33,6 +35,15 @@ static_assert(sizeof(PlacementRecord) == kPlacementRecordSize);
 static_assert(offsetof(PlacementRecord, position) == 24 &&
               offsetof(PlacementRecord, rotation) == 36);
 static_assert(std::is_trivially_copyable_v<PlacementRecord>);
+
+// The model a record names: its name field up to the first zero byte.
+inline std::string placementModelName(const PlacementRecord& record) {
+    const void* end = std::memchr(record.name, 0, sizeof record.name);
+    const std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name)
+            : sizeof record.name;
+    return std::string(record.name, length);
+}
 
 struct PlacementHeader {
     std::uint32_t count = 0;

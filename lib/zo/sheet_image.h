@@ -1,11 +1,13 @@
 // The pictures of a model's texture sheets: where to find them, read as
 // BMP, PNG, TGA or JPEG, and handed on as PNG bytes (to embed in a drawing or
-// in an exported model). Nothing here prints; a failure comes back as its
-// reason, for the caller to warn with.
+// in an exported model). Reading one picture prints nothing: a failure comes
+// back as its reason. readSheetImages, which finds a model's pictures by
+// their names, warns of each it cannot read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +63,20 @@ bool readSheetImage(const std::string& path, SheetImage& image, std::string& rea
 // The same for an image held in memory.
 bool decodeSheetImage(const std::uint8_t* data, std::size_t size, SheetImage& image,
                       std::string& reason);
+
+// One sheet's picture, read.
+struct FoundSheetImage {
+    int sheet = 0;
+    SheetImage image;
+};
+
+// The pictures of those of `sheets` that have an image file (A to J; the
+// others are passed over), each read from the name `pattern` gives it
+// (sheetImageName), in the order of `sheets`. A picture that cannot be read
+// is left out with the warning
+//   Warning: Sheet image '<name>' <reason>; sheet <letter> <without>
+// where `without` says what becomes of the sheet, e.g. "is drawn without it".
+std::vector<FoundSheetImage> readSheetImages(std::string_view pattern, std::span<const int> sheets,
+                                             std::string_view without);
 
 }  // namespace zo

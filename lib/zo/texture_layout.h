@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zo/instance_mesh.h"
+#include "zo/picture.h"
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
 
@@ -30,11 +31,7 @@ inline constexpr int kLayoutColumns = 5;
 
 // Where the top-left corner of the sheet of panel `panel` (0 for the first
 // panel, counted along the rows) lies in the picture, in screen pixels.
-struct LayoutPoint {
-    double x;
-    double y;
-};
-LayoutPoint layoutSheetCorner(std::size_t panel);
+PicturePoint layoutSheetCorner(std::size_t panel);
 
 class TextureLayout {
 public:
@@ -71,17 +68,26 @@ public:
     // its heading, `specs` (the pairs' texts, in list order) into the legend.
     std::string svg(std::string_view modelName, const std::vector<std::string>& specs) const;
 
+    // Writes the picture to `path` through the safe save, as it is made: its
+    // text is never held whole. False, reported, on failure.
+    bool save(std::string_view modelName, const std::vector<std::string>& specs,
+              const std::string& path) const;
+
 private:
     friend class LayoutDrawing;  // the picture's writer, lib/layout_svg.cpp
 
-    struct Polygon {
+    // A polygon that pairs caught: where it was before them, the pairs in
+    // the order they caught it, and whether they changed it.
+    struct Caught {
+        std::size_t index;
         MeshPolygon before;
-        MeshPolygon after;
-        std::vector<std::uint8_t> caughtBy;  // pairs, in the order they caught it
+        std::vector<std::uint8_t> pairs;
+        bool moved;
     };
     void addPanelSheet(std::int16_t sheet);
 
-    std::vector<Polygon> polygons_;
+    std::vector<MeshPolygon> polygons_;   // every polygon, as the pairs leave it
+    std::vector<Caught> caughtPolygons_;  // by index, ascending
     std::vector<int> caught_;
     std::vector<TextureArea> sources_;
     std::vector<TextureArea> targets_;

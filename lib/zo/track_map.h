@@ -3,30 +3,11 @@
 // AI nodes as segments, over a grid of world coordinates with a scale bar.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "zo/node_file.h"
-#include "zo/placement_file.h"
-#include "zo/track_scene.h"
+#include "zo/track.h"
 
 namespace zo {
-
-struct TrackMapParts {
-    const PlacementRecord* records = nullptr;
-    std::size_t recordCount = 0;
-    const TrackModels* models = nullptr;
-    const PosNode* posNodes = nullptr;
-    std::size_t posNodeCount = 0;
-    const AiNode* aiNodes = nullptr;
-    std::size_t aiNodeCount = 0;
-    std::string trackName;  // for the heading
-    // The text of a placement's <title> (zostart's line for it); none when
-    // empty.
-    std::function<std::string(const PlacementRecord&)> title;
-};
 
 // Where the world lies on the map: the game's ground plane, x to the right
 // and z up the page, seen from above (down the game's vertical axis, which
@@ -41,17 +22,19 @@ struct TrackMapView {
     double toY(double z) const { return top + (maxZ - z) * scale; }
 };
 
-// The view the map of `parts` uses: every placement's position, pos node and
+// The view the map of `track` uses: every placement's position, pos node and
 // AI point in view, and the footprints of models no larger than 10,000 units
 // across (a larger one is cut at the picture's edge).
-TrackMapView trackMapView(const TrackMapParts& parts);
+TrackMapView trackMapView(const Track& track);
 
-// The map as a self-contained SVG 1.1 document. Every coordinate written lies
-// within the picture or a little beyond it, whatever the track's coordinates:
-// outlines are cut there.
-std::string trackMapSvg(const TrackMapParts& parts);
+// The map as a self-contained SVG 1.1 document, headed with the track's
+// path, each placement titled with its line of the placement listing
+// (zo/placement_dump.h). Every coordinate written lies within the picture or
+// a little beyond it, whatever the track's coordinates: outlines are cut
+// there.
+std::string trackMapSvg(const Track& track);
 
 // Writes the map to `path` through the safe save. False, reported, on failure.
-bool saveTrackMap(const TrackMapParts& parts, const std::string& path);
+bool saveTrackMap(const Track& track, const std::string& path);
 
 }  // namespace zo

@@ -56,7 +56,7 @@ public:
         parts_.records = records.data();
         parts_.recordCount = records.size();
         parts_.models = &models;
-        parts_.trackName = "t.fin";
+        parts_.path = "t.fin";
         view_ = trackMapView(parts_);
         ScratchDir dir;
         writeBytes(dir.path() / "m.svg", trackMapSvg(parts_));
@@ -89,7 +89,7 @@ public:
     const TrackMapView& view() const { return view_; }
 
 private:
-    TrackMapParts parts_;
+    Track parts_;
     TrackMapView view_;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
@@ -146,7 +146,7 @@ TEST(Map, FarAndHugeCoordinatesAreCutAtThePicture) {
                                                   placed("bar", -3e38f, 3e38f, kIdentity),
                                                   placed("huge", 0, 0, kQuarter)};
     models.modelOfRecord = {0, 0, 1};
-    TrackMapParts parts;
+    Track parts;
     parts.records = records.data();
     parts.recordCount = records.size();
     parts.models = &models;

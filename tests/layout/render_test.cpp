@@ -115,8 +115,8 @@ protected:
 
 // Sheet pixel (x, y) of panel `panel` in the picture, at the centre of the
 // screen pixel that holds it.
-LayoutPoint on(std::size_t panel, double x, double y) {
-    const LayoutPoint corner = layoutSheetCorner(panel);
+PicturePoint on(std::size_t panel, double x, double y) {
+    const PicturePoint corner = layoutSheetCorner(panel);
     return {corner.x + x * kLayoutScale, corner.y + y * kLayoutScale};
 }
 
@@ -124,19 +124,19 @@ TEST_F(LayoutRender, OutlinesLieOnThePolygonsEdgesAndNothingElsewhere) {
     const Rendered picture = layoutOf({triangle(0, 40, 40, 168, 40, 40, 168)}, {});
     ASSERT_TRUE(picture.valid());
     // The top edge, y = 40 sheet pixels: the two screen rows its 2-pixel stroke covers.
-    const LayoutPoint edge = on(0, 100, 40);
+    const PicturePoint edge = on(0, 100, 40);
     EXPECT_TRUE(near(picture.at(edge.x, edge.y - 1), kOutline));
     EXPECT_TRUE(near(picture.at(edge.x, edge.y), kOutline));
     // The left edge, x = 40.
-    const LayoutPoint left = on(0, 40, 100);
+    const PicturePoint left = on(0, 40, 100);
     EXPECT_TRUE(near(picture.at(left.x - 1, left.y), kOutline));
     // Inside: the faint fill over white, lighter than the outline, bluish.
-    const LayoutPoint inside = on(0, 70, 70);
+    const PicturePoint inside = on(0, 70, 70);
     const Rgb fill = picture.at(inside.x, inside.y);
     EXPECT_GT(fill.r, 200);
     EXPECT_GT(fill.b, fill.r);
     // Beyond the hypotenuse, off the grid lines: nothing.
-    const LayoutPoint empty = on(0, 150, 150);
+    const PicturePoint empty = on(0, 150, 150);
     EXPECT_TRUE(near(picture.at(empty.x, empty.y), kWhite));
 }
 
@@ -145,14 +145,14 @@ TEST_F(LayoutRender, MovedPolygonStandsAtItsTargetInTheTargetColour) {
         layoutOf({triangle(0, 40, 40, 100, 40, 40, 100)}, {"a:0,0:128x128=b:128,128:128x128"});
     ASSERT_TRUE(picture.valid());
     // Panel 1 is sheet B: the triangle's top edge now at y = 168, from x = 168 to 228.
-    const LayoutPoint edge = on(1, 190, 168);
+    const PicturePoint edge = on(1, 190, 168);
     EXPECT_TRUE(near(picture.at(edge.x, edge.y - 1), kFirstTarget));
     EXPECT_TRUE(near(picture.at(edge.x, edge.y), kFirstTarget));
     // Its old place on A holds only the grey ghost: inside it, no fill.
-    const LayoutPoint old = on(0, 55, 55);
+    const PicturePoint old = on(0, 55, 55);
     EXPECT_TRUE(near(picture.at(old.x, old.y), kWhite));
     // And B's old area of the same place is empty too.
-    const LayoutPoint nothing = on(1, 55, 55);
+    const PicturePoint nothing = on(1, 55, 55);
     EXPECT_TRUE(near(picture.at(nothing.x, nothing.y), kWhite));
 }
 
@@ -161,7 +161,7 @@ TEST_F(LayoutRender, TargetLabelStandsOnAWhiteHaloOverTheMovedFill) {
     // colour, where its label "to spec 1" lies.
     const Rendered picture = layoutOf({quad(0, 0, 0, 256, 256)}, {"a:*:*=b:*:*"});
     ASSERT_TRUE(picture.valid());
-    const LayoutPoint corner = on(1, 0, 0);
+    const PicturePoint corner = on(1, 0, 0);
     int white = 0, ink = 0;
     // The label's box: from 4 units right of the area's corner, its text of
     // 12 units with the baseline 28 units down.
@@ -175,7 +175,7 @@ TEST_F(LayoutRender, TargetLabelStandsOnAWhiteHaloOverTheMovedFill) {
     EXPECT_GT(ink, 20) << "the label is drawn";
     EXPECT_GT(white, 100) << "the label's letters have white round them";
     // Away from the label the fill is not white.
-    const LayoutPoint inside = on(1, 128, 128);
+    const PicturePoint inside = on(1, 128, 128);
     EXPECT_FALSE(near(picture.at(inside.x, inside.y), kWhite));
 }
 
@@ -192,9 +192,9 @@ TEST_F(LayoutRender, SheetImageLiesUnderTheOutlines) {
     const Rendered picture = layoutOf({triangle(0, 40, 40, 168, 40, 40, 168)},
                                       {"--sheet-images", "sheet-%c.png"}, {{"sheet-a.png", png}});
     ASSERT_TRUE(picture.valid());
-    const LayoutPoint empty = on(0, 150, 150);
+    const PicturePoint empty = on(0, 150, 150);
     EXPECT_TRUE(near(picture.at(empty.x, empty.y), {220, 30, 30}));
-    const LayoutPoint edge = on(0, 100, 40);
+    const PicturePoint edge = on(0, 100, 40);
     EXPECT_TRUE(near(picture.at(edge.x, edge.y), kOutline));
 }
 
@@ -224,7 +224,7 @@ TEST_F(LayoutRender, FarCornersShowInsideTheMarginAsNearOnesDo) {
     ASSERT_TRUE(nearPicture.valid());
 
     EXPECT_TRUE(near(farPicture.at(on(0, 100, 40).x, on(0, 100, 40).y), kOutline));
-    const LayoutPoint from = on(0, -16, -16), to = on(0, 272, 272);
+    const PicturePoint from = on(0, -16, -16), to = on(0, 272, 272);
     int differing = 0;
     for (double y = from.y; y < to.y; ++y) {
         for (double x = from.x; x < to.x; ++x) {

@@ -14,6 +14,7 @@
 #endif
 
 #include "scratch.h"
+#include "zo/report.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -102,6 +103,28 @@ TEST(ReadSheetImage, ReadsEachFormatAndGivesItsPixelsAsPng) {
     EXPECT_EQ(image.height, 3);
     int channels = 0;
     EXPECT_EQ(pixelsOf(image.png, channels).size(), card.size());
+}
+
+// A model's pictures by their names: sheets without an image file passed
+// over, a picture that cannot be read warned of (through the library's
+// reports, which a caller may collect) and left out, the rest in order.
+TEST(ReadSheetImages, ReadsTheLetteredSheetsAndWarnsOfEachMissingPicture) {
+    const ScratchDir dir;
+    const auto card = testCard();
+    for (const char* name : {"ta.png", "tj.png", "tk.png"})
+        ASSERT_TRUE(stbi_write_png(dir.file(name).c_str(), 5, 3, 3, card.data(), 15));
+    const std::string pattern = dir.file("t%c.png");
+    const std::vector<int> sheets = {-1, 0, 2, 9, 10};
+    ReportCapture capture;
+    const std::vector<FoundSheetImage> found = readSheetImages(pattern, sheets, "is left out");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].sheet, 0);
+    EXPECT_EQ(found[1].sheet, 9);
+    EXPECT_EQ(found[1].image.width, 5);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].text, "Warning: Sheet image '" + dir.file("tc.png") +
+                                           "' cannot be read: No such file or directory; "
+                                           "sheet C is left out\n");
 }
 
 #ifdef ZO_PIL_PICTURES

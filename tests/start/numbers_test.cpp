@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "placement_dump.h"
+#include "zo/placement_dump.h"
+
+using namespace zo;
 
 namespace {
 

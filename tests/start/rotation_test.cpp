@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "placement_dump.h"
 #include "scratch.h"
+#include "zo/placement_dump.h"
+
+using namespace zo;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -222,6 +223,10 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
             if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
             for (const auto& [name, value] : options.environment) {
                 if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(126);
+            }
+            if (options.memoryLimit) {
+                const rlimit limit{*options.memoryLimit, *options.memoryLimit};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
             }
             ::execvp(argv[0], argv.data());
             ::_exit(127);

@@ -15,6 +15,7 @@
 // that a whole pass can be counted.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ struct RunOptions {
     bool terminal = false;
     // Variables set in the program's environment, over those of the test.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The most address space the program may take, in bytes (not under a
+    // command prefix such as wine, nor under memcheck or the sanitizers,
+    // which need far more of it themselves).
+    std::optional<std::size_t> memoryLimit;
 };
 
 // Runs `program` (e.g. "zocount"; a name holding '/' is taken as a path)

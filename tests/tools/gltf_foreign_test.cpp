@@ -506,4 +506,20 @@ TEST(GltfForeign, RefusesWhatAModelCannotHold) {
     }
 }
 
+// A node index that names no node, as a scene's root or as a child, is the
+// file's fault: refused, as zoplace refuses it.
+TEST(GltfForeign, RefusesANodeItDoesNotHave) {
+    json badChild = slantedMesh();
+    badChild["nodes"] = {{{"mesh", 0}, {"children", {3}}}};
+    json badRoot = slantedMesh();
+    badRoot["nodes"] = {{{"mesh", 0}}};
+    badRoot["scenes"] = {{{"nodes", {0, 2}}}};
+    for (const json& doc : {badChild, badRoot}) {
+        const Imported r = import(doc, slantedTriangle());
+        EXPECT_EQ(r.run.status, 1);
+        EXPECT_EQ(r.run.out, "Error: File 't.gltf' names a node it does not have.\n");
+        EXPECT_EQ(r.prm, "");
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "program_case.h"
 #include "scratch.h"
+#include "strict_glb.h"
 #include "tool_runner.h"
 #include "track_bytes.h"
 
@@ -117,6 +118,17 @@ std::vector<ProgramCase> refusals() {
                     "Error: File 's.gltf' has a node whose transform is no list of finite "
                     "numbers.\n",
                     ""),
+        refusedCase("PlaceChildNotThere", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"nodes": [{"name": "box #1", "children": [7]}]})"}},
+                    "Error: File 's.gltf' names a node it does not have.\n", ""),
+        // Each scale is finite, their product is not: a parent at 1e200 over
+        // a child at 1e200 would otherwise compare equal to anything.
+        refusedCase("PlaceNodeAtInfinity", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"meshes": [{"name": "box"}], "nodes": [
+                        {"name": "group", "scale": [1e200, 1e200, 1e200], "children": [1]},
+                        {"name": "box #1", "mesh": 0, "scale": [1e200, 1e200, 1e200]}]})"},
+                     {"t.fin", kTwoBoxes}},
+                    "Error: node 'box #1' lies beyond what a placement holds.\n", ""),
         refusedCase("PlaceMeshNotThere", "zoplace", {"s.gltf", "t.fin"},
                     {{"s.gltf", R"({"nodes": [{"name": "box #1", "mesh": 3}]})"}},
                     "Error: File 's.gltf' names a mesh it does not have.\n", ""),
@@ -136,9 +148,10 @@ class SceneRefusals : public ProgramTable {};
 TEST_P(SceneRefusals, Runs) { expectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Scene, SceneRefusals, ::testing::ValuesIn(refusals()), caseName);
 
-// The JSON of a .gltf, or of a .glb's first chunk.
+// The JSON of a .gltf, or of a .glb read strictly (its container held to
+// the binary form's layout).
 Json sceneJson(const std::string& bytes) {
-    if (bytes.rfind("glTF", 0) == 0) return Json::parse(bytes.substr(20, getU32(bytes, 12)));
+    if (bytes.rfind("glTF", 0) == 0) return readGlb(bytes).document;
     return Json::parse(bytes);
 }
 
@@ -332,6 +345,7 @@ struct SampleScene {
                 .status,
             0);
         glb = readBytes(dir.file("track.glb"));
+        readGlb(glb);  // the container as the binary form lays it out
     }
 };
 
@@ -354,6 +368,33 @@ TEST(Place, AnUntouchedSceneGivesTheTrackBackByteForByte) {
                 "Placements of 'new.fin': 0 kept, 0 moved, 14 added, 0 removed.\n",
                 "",
                 {{"track.glb", s.glb}, {"new.fin", s.fin}}});
+}
+
+// A .glb is read no further than the file holds, whatever length its JSON
+// chunk claims: under a limit of 64 MiB of address space, a file of 64 bytes
+// that claims 255 MiB is refused as truncated, not out of memory.
+TEST(Place, AJsonChunkIsReadNoLongerThanTheFile) {
+#ifdef ZO_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "no address space limit under a command prefix";
+    std::string glb = "glTF";
+    putU32(glb, 2);
+    putU32(glb, 64);
+    putU32(glb, 255u << 20);
+    glb += "JSON";
+    glb += std::string(44, ' ');
+    ScratchDir dir;
+    writeBytes(dir.path() / "s.glb", glb);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.memcheck = false;
+    options.memoryLimit = std::size_t{64} << 20;
+    const RunResult r = runTool("zoplace", {"s.glb", "t.fin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: File 's.glb' is truncated or corrupt.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
 }
 
 // A record's bytes with a new position or rotation.

@@ -6,8 +6,6 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
-#include "zo/sheet.h"
-#include "zo/sheet_image.h"
 
 using namespace zo;
 
@@ -44,20 +42,7 @@ int main(int argc, char** argv) {
 
     if (!mesh.load(inputName, inputForm)) return 1;
     std::vector<GltfSheetImage> images;
-    if (argc == 4) {
-        for (const int sheet : gltfSheetsUsed(mesh)) {
-            if (sheet >= kSheetLetters) break;
-            const std::string imageName = sheetImageName(argv[3], sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                images.push_back({sheet, std::move(image.png), gltfImageName(outputName, sheet)});
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
-            }
-        }
-    }
+    if (argc == 4) images = gltfSheetImages(argv[3], gltfSheetsUsed(mesh), outputName);
     if (!saveGltf(mesh, inputName, outputName, images)) return 1;
 
     std::printf("glTF file '%s' successfully created.\n", outputName.c_str());

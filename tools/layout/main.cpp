@@ -8,8 +8,6 @@
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
 #include "zo/remap.h"
-#include "zo/safe_file.h"
-#include "zo/sheet.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
 
@@ -78,24 +76,12 @@ int main(int argc, char** argv) {
     TextureLayout layout(mesh, list);
 
     if (pattern != nullptr) {
-        for (const int sheet : layout.panelSheets()) {
-            const std::string imageName = sheetImageName(pattern, sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                layout.setSheetImage(sheet, std::move(image));
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c is drawn without it\n",
-                            imageName.c_str(), reason.c_str(), sheetLetter(sheet));
-            }
-        }
+        for (FoundSheetImage& found :
+             readSheetImages(pattern, layout.panelSheets(), "is drawn without it"))
+            layout.setSheetImage(found.sheet, std::move(found.image));
     }
 
-    const std::string svg = layout.svg(name, specs);
-    SafeFile file;
-    if (!file.open(picture)) return 1;
-    file.write(svg.data(), svg.size());
-    if (!file.commit()) return 1;
+    if (!layout.save(name, specs, picture)) return 1;
 
     for (int pair = 0; pair < layout.pairCount(); ++pair) {
         const int caught = layout.caught(pair);

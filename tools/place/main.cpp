@@ -9,17 +9,26 @@
 #include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/track_scene.h"
+#include "zo/placement_merge.h"
+#include "zo/track.h"
 
 using namespace zo;
 
+namespace {
+
+const char* const kUsage[] = {
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n",
+    "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n",
+    "  file exists, it is the base: a placement left as zoscene wrote it keeps\n",
+    "  its bytes, a moved or turned one gets its new position and rotation, a\n",
+    "  copy is added and a deleted one removed.\n",
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n");
-        std::printf("  Writes the placements of the scene's nodes into 'track.fin'. Where the\n");
-        std::printf("  file exists, it is the base: a placement left as zoscene wrote it keeps\n");
-        std::printf("  its bytes, a moved or turned one gets its new position and rotation, a\n");
-        std::printf("  copy is added and a deleted one removed.\n");
+        for (const char* line : kUsage) std::printf("%s", line);
         return 1;
     }
     const std::string sceneName = argv[1];

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "placement_dump.h"
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
-#include "zo/sheet_image.h"
+#include "zo/track.h"
 #include "zo/track_map.h"
-#include "zo/track_scene.h"
 
 using namespace zo;
 
@@ -99,68 +97,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PlacementFile track;
-    if (!track.load(trackName)) return 1;
-    TrackModels models;
     const std::string folder = options.models ? *options.models : folderOf(trackName);
-    if (!loadTrackModels(track.recordData(), track.recordCount(), trackName, folder, models))
-        return 1;
-    PosNodeFile posNodes;
-    if (options.posNodes && !posNodes.load(*options.posNodes)) return 1;
-    AiNodeFile aiNodes;
-    if (options.aiNodes && !aiNodes.load(*options.aiNodes)) return 1;
+    TrackFiles files;
+    if (!files.load(trackName, folder, options.posNodes, options.aiNodes)) return 1;
+    const Track& track = files.track();
 
     if (map) {
-        TrackMapParts parts;
-        parts.records = track.recordData();
-        parts.recordCount = track.recordCount();
-        parts.models = &models;
-        if (options.posNodes) {
-            parts.posNodes = posNodes.recordData();
-            parts.posNodeCount = posNodes.recordCount();
-        }
-        if (options.aiNodes) {
-            parts.aiNodes = aiNodes.recordData();
-            parts.aiNodeCount = aiNodes.recordCount();
-        }
-        parts.trackName = trackName;
-        parts.title = placementListing;
-        if (!saveTrackMap(parts, outputName)) return 1;
+        if (!saveTrackMap(track, outputName)) return 1;
         std::printf("Map of track '%s' written to '%s'.\n", trackName.c_str(), outputName.c_str());
         return 0;
     }
 
-    TrackSceneParts parts;
-    parts.records = track.recordData();
-    parts.recordCount = track.recordCount();
-    parts.models = &models;
-    if (options.posNodes) {
-        parts.posNodes = posNodes.recordData();
-        parts.posNodeCount = posNodes.recordCount();
-        parts.posNodesPath = *options.posNodes;
-    }
-    if (options.aiNodes) {
-        parts.aiNodes = aiNodes.recordData();
-        parts.aiNodeCount = aiNodes.recordCount();
-        parts.aiNodesPath = *options.aiNodes;
-    }
-    if (options.sheetImages) {
-        for (const int sheet : sceneSheetsUsed(models)) {
-            if (sheet >= kSheetLetters) break;
-            const std::string imageName = sheetImageName(*options.sheetImages, sheet);
-            SheetImage image;
-            std::string reason;
-            if (readSheetImage(imageName, image, reason)) {
-                parts.images.push_back(
-                    {sheet, std::move(image.png), gltfImageName(outputName, sheet)});
-            } else {
-                std::printf("Warning: Sheet image '%s' %s; sheet %c goes out without it\n",
-                            imageName.c_str(), reason.c_str(), static_cast<char>('A' + sheet));
-            }
-        }
-    }
-    if (!saveTrackScene(parts, outputName)) return 1;
+    std::vector<GltfSheetImage> images;
+    if (options.sheetImages)
+        images = gltfSheetImages(*options.sheetImages, sceneSheetsUsed(files.models()), outputName);
+    if (!saveTrackScene(track, images, outputName)) return 1;
     std::printf("Scene of track '%s' written to '%s': %zu placements of %zu models.\n",
-                trackName.c_str(), outputName.c_str(), track.recordCount(), models.models.size());
+                trackName.c_str(), outputName.c_str(), track.recordCount,
+                files.models().models.size());
     return 0;
 }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "placement_dump.h"
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
+#include "zo/placement_dump.h"
 
 using namespace zo;
 

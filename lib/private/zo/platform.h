@@ -70,6 +70,13 @@ bool isReplaceable(const std::string& path);
 // its reader would never get the bytes.
 bool isDeviceOrPipe(const std::string& path);
 
+// True when `path` holds no file a reader could take as the old content of
+// a file it then replaces: no file has that name, or it names a device, a
+// pipe or a folder, or a name the system cannot take (too long, or through
+// a file where a folder should be). A save to such a name writes in place or
+// reports why it cannot write there.
+bool holdsNoFileToReplace(const std::string& path);
+
 // Opens the existing device or pipe at `path` for binary writing, creating
 // and cutting nothing; blocks, as any writer of a pipe does, until the pipe
 // has a reader. A reader that goes away then fails a later write with a

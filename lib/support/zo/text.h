@@ -1,7 +1,9 @@
-// Text made fit for the formats the suite writes: XML (the layout's SVG) and
-// base 64 (the pictures embedded in it as data URLs).
+// Text made fit for the formats the suite writes: XML (the layout's SVG),
+// base 64 (the pictures embedded in it as data URLs), percent-encoding (names
+// in a URI or a scene) and hex digits (bytes carried in a scene's text).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,5 +18,18 @@ std::string xmlEscaped(std::string_view text);
 
 // `bytes` in base 64 (RFC 4648, with '=' padding), as a data URL needs it.
 std::string base64(const std::vector<std::uint8_t>& bytes);
+
+// `bytes` with every byte for which `keep` is false written as %XX (two
+// upper-case hex digits).
+std::string percentEncoded(std::string_view bytes, bool (*keep)(unsigned char byte));
+
+// `text` with every '%' followed by two hex digits (of either case) taken as
+// the byte they give; any other '%' stays as it is.
+std::string percentDecoded(std::string_view text);
+
+// `size` bytes as 2 * size lower-case hex digits, and back: false, with
+// `out` unchanged, for text of another length or with another character.
+std::string hexOf(const void* bytes, std::size_t size);
+bool bytesFromHex(std::string_view hex, void* out, std::size_t size);
 
 }  // namespace zo

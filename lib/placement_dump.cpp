@@ -1,4 +1,4 @@
-#include "placement_dump.h"
+#include "zo/placement_dump.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
 
-using namespace zo;
+namespace zo {
 
 namespace {
 
@@ -86,7 +86,7 @@ void listRecord(const PlacementRecord& record, NameDisplay display, Line& line) 
     name[kNameSize] = '\0';
 
     const Vec3& p = record.position;
-    if (!equalIgnoringCase(name, "startpos")) {
+    if (!isStartInstance(record)) {
         std::string escapedName;
         std::string_view shown = name;
         if (display == NameDisplay::Escaped) shown = escapedName = escaped(name);
@@ -159,6 +159,10 @@ float startRotation(float a, float b) {
     return static_cast<float>(std::modf(static_cast<double>(angle) / kTwoPi + 0.25, &whole));
 }
 
+bool isStartInstance(const PlacementRecord& record) {
+    return equalIgnoringCase(placementModelName(record), "startpos");
+}
+
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {
     PlacementFile::Header header;
     if (!PlacementFile::readHeader(stream, path, header)) return false;
@@ -170,3 +174,5 @@ bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay disp
     }
     return true;
 }
+
+}  // namespace zo

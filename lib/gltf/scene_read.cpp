@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "gltf/common.h"
+#include "gltf/glb.h"
+#include "gltf/scene_walk.h"
 #include "zo/gltf_scene.h"
 
 namespace zo {
+
+using namespace gltfparts;
 
 namespace {
 
@@ -27,34 +31,6 @@ constexpr std::size_t kLargestJson = std::size_t{1} << 28;
 bool refuse(const std::string& path, const char* cause) {
     reportMessage("Error: File '%s' %s.\n", path.c_str(), cause);
     return false;
-}
-
-std::uint32_t u32At(const std::string& bytes, std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-
-// The JSON text of a .glb: its first chunk, which must be JSON.
-bool glbJson(const std::string& bytes, const std::string& path, std::string_view& json) {
-    if (bytes.size() < 20 || u32At(bytes, 0) != 0x46546C67)
-        return refuse(path, "is no binary glTF file");
-    if (u32At(bytes, 4) != 2) return refuse(path, "is no glTF 2.0 file");
-    const std::uint32_t length = u32At(bytes, 12);
-    if (u32At(bytes, 16) != 0x4E4F534A) return refuse(path, "has no JSON chunk first");
-    if (length > bytes.size() - 20) return refuse(path, "is truncated or corrupt");
-    json = std::string_view(bytes).substr(20, length);
-    return true;
-}
-
-SceneMatrix multiply(const SceneMatrix& a, const SceneMatrix& b) {
-    SceneMatrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[static_cast<std::size_t>(c * 4 + r)] +=
-                    a[static_cast<std::size_t>(k * 4 + r)] * b[static_cast<std::size_t>(c * 4 + k)];
-    return m;
 }
 
 // One node as the JSON gives it: what zoplace reads of it, and whether each
@@ -177,6 +153,14 @@ private:
 
     RawNode& node() { return nodes.back(); }
 
+    // A node or a scene begins in its list: what its events are, when it is
+    // an object as it should be.
+    template <class Entries>
+    static Place entered(Entries& list, bool object, Place inside) {
+        list.emplace_back().object = object;
+        return object ? inside : Place::Skip;
+    }
+
     RawNode::List* listNamed(const std::string& k) {
         if (k == "matrix") return &node().matrix;
         if (k == "translation") return &node().translation;
@@ -272,8 +256,7 @@ private:
                     }
                     break;
                 case Place::NodeList:
-                    nodes.emplace_back().object = object;
-                    if (object) place = Place::Node;
+                    place = entered(nodes, object, Place::Node);
                     break;
                 case Place::Node:
                     if (RawNode::List* l = listNamed(key_)) {
@@ -302,8 +285,7 @@ private:
                     if (object) place = Place::Mesh;
                     break;
                 case Place::SceneList:
-                    scenes.emplace_back().object = object;
-                    if (object) place = Place::Scene;
+                    place = entered(scenes, object, Place::Scene);
                     break;
                 case Place::Scene:
                     if (key_ == "nodes") {
@@ -339,7 +321,7 @@ private:
 
 // A node's own transform: its matrix, else its translation, rotation and
 // scale. False for one that is no list of finite numbers of its length.
-bool localTransform(const RawNode& node, SceneMatrix& out) {
+bool localTransform(const RawNode& node, Mat4& out) {
     const auto usable = [](const RawNode::List& l, std::size_t size) {
         if (!l.present) return true;
         if (l.bad || l.count != size) return false;
@@ -350,24 +332,18 @@ bool localTransform(const RawNode& node, SceneMatrix& out) {
     if (!usable(node.matrix, 16) || !usable(node.translation, 3) || !usable(node.rotation, 4) ||
         !usable(node.scale, 3))
         return false;
-    if (node.matrix.present) {
-        std::copy(node.matrix.values, node.matrix.values + 16, out.begin());
-        return true;
-    }
-    SceneTransform t;
-    if (node.translation.present)
-        std::copy(node.translation.values, node.translation.values + 3, t.translation.begin());
+    // A rotation is taken as the unit quaternion in its direction.
+    double unit[4];
     if (node.rotation.present) {
         const double* q = node.rotation.values;
         const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         if (!(length > 0) || !std::isfinite(length)) return false;
-        for (std::size_t i = 0; i < 4; ++i) t.rotation[i] = q[i] / length;
+        for (std::size_t i = 0; i < 4; ++i) unit[i] = q[i] / length;
     }
-    if (node.scale.present) std::copy(node.scale.values, node.scale.values + 3, t.scale.begin());
-    out = matrixOf(t);
-    for (const double v : out)
-        if (!std::isfinite(v)) return false;
-    return true;
+    const auto given = [](const RawNode::List& l) { return l.present ? l.values : nullptr; };
+    out = nodeTransform(given(node.matrix), given(node.translation),
+                        node.rotation.present ? unit : nullptr, given(node.scale));
+    return isFinite(out);
 }
 
 }  // namespace
@@ -376,7 +352,11 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
                       std::vector<SceneNode>& nodes) {
     nodes.clear();
     std::string_view text = bytes;
-    if (form == GltfForm::Binary && !glbJson(bytes, path, text)) return false;
+    if (form == GltfForm::Binary) {
+        const GlbParts glb = splitGlb(bytes);
+        if (const char* cause = glbRefusal(glb)) return refuse(path, cause);
+        text = glb.json;
+    }
     SceneEvents document;
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &document);
     if (document.tooDeep) return refuse(path, "nests its JSON too deeply");
@@ -385,58 +365,48 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
     if (!document.hasNodes) return true;
     if (document.nodesBad) return refuse(path, "has a node list that is no list");
     const std::size_t count = document.nodes.size();
-    const auto inRange = [count](std::uint64_t index) { return index < count; };
-
-    // The roots: the default scene's, else the first scene's, else every node
-    // that is no other's child.
-    std::vector<std::size_t> roots;
-    const RawScene* scene = nullptr;
-    if (document.hasScenes && !document.scenes.empty()) {
-        std::size_t chosen = 0;
-        if (document.defaultScene && *document.defaultScene < document.scenes.size())
-            chosen = static_cast<std::size_t>(*document.defaultScene);
-        scene = &document.scenes[chosen];
-    }
-    if (scene && scene->object && scene->hasNodes) {
-        if (scene->nodesBad) return refuse(path, "has a scene whose node list is no list");
-        if (scene->nodeBad) return refuse(path, "names a node it does not have");
-        for (const std::uint64_t index : scene->nodes) {
-            if (!inRange(index)) return refuse(path, "names a node it does not have");
-            roots.push_back(static_cast<std::size_t>(index));
-        }
-    } else if (!scene) {
-        std::vector<char> isChild(count, 0);
-        for (const RawNode& node : document.nodes)
-            for (const std::uint64_t index : node.children)
-                if (inRange(index)) isChild[static_cast<std::size_t>(index)] = 1;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!isChild[i]) roots.push_back(i);
-    }
-
-    // Depth first, each node at most once (a file may name a node twice or
-    // in a cycle), with its transform in the scene.
-    std::vector<char> visited(count, 0);
-    struct Pending {
-        std::size_t index;
-        SceneMatrix parent;
+    const auto childrenOf = [&document](std::size_t i) -> const std::vector<std::uint64_t>& {
+        return document.nodes[i].children;
     };
-    constexpr SceneMatrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::vector<Pending> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentity});
+
+    // The roots: the chosen scene's, else every node that is no other's
+    // child.
+    std::vector<std::uint64_t> noRoots;
+    std::vector<std::size_t> unnamed;
+    const std::vector<std::uint64_t>* sceneRoots = &noRoots;
+    const std::optional<std::size_t> chosen =
+        chosenScene(document.hasScenes ? document.scenes.size() : 0, document.defaultScene);
+    if (chosen) {
+        const RawScene& scene = document.scenes[*chosen];
+        if (scene.object && scene.hasNodes) {
+            if (scene.nodesBad) return refuse(path, "has a scene whose node list is no list");
+            if (scene.nodeBad) return refuse(path, "names a node it does not have");
+            sceneRoots = &scene.nodes;
+        }
+    } else {
+        unnamed = unnamedRoots(count, childrenOf);
+    }
+
     nodes.reserve(count);
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
-        if (visited[at.index]) continue;
-        visited[at.index] = 1;
-        const RawNode& node = document.nodes[at.index];
+    const auto localOf = [&](std::size_t i, Mat4& local) {
+        const RawNode& node = document.nodes[i];
         if (!node.object) return refuse(path, "has a node that is no object");
-        SceneMatrix local;
         if (!localTransform(node, local))
             return refuse(path, "has a node whose transform is no list of finite numbers");
+        return true;
+    };
+    const auto visit = [&](std::size_t i, std::size_t, const Mat4& world) {
+        const RawNode& node = document.nodes[i];
         SceneNode& out = nodes.emplace_back();
         out.name = node.name;
-        out.world = multiply(at.parent, local);
+        // Finite transforms whose product is not: a scale of 1e200 under
+        // another, say.
+        if (!isFinite(world)) {
+            reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                          node.name.c_str());
+            return false;
+        }
+        out.world = world;
         if (node.hasMesh) {
             if (node.meshBad || node.mesh >= document.meshNames.size())
                 return refuse(path, "names a mesh it does not have");
@@ -450,13 +420,13 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         if (node.hasChildren) {
             if (node.childrenBad) return refuse(path, "has a node whose children are no list");
             if (node.childBad) return refuse(path, "names a node it does not have");
-            for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
-                if (!inRange(*c)) return refuse(path, "names a node it does not have");
-                stack.push_back({static_cast<std::size_t>(*c), out.world});
-            }
         }
-    }
-    return true;
+        return true;
+    };
+    const WalkEnd end = chosen ? walkNodes(count, *sceneRoots, childrenOf, localOf, visit)
+                               : walkNodes(count, unnamed, childrenOf, localOf, visit);
+    if (end == WalkEnd::NoSuchNode) return refuse(path, "names a node it does not have");
+    return end == WalkEnd::Whole;
 }
 
 bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
@@ -466,14 +436,18 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
         reportSystemError("Cant read file", path);
         return false;
     }
-    // A .glb's JSON is its first chunk: only the header and that chunk are
-    // read, never the binary data behind it.
+    // Up to `count` more bytes, as many as the file holds: memory grows with
+    // what is read, never with what a header claims.
     std::string bytes;
-    const auto readSome = [&](std::size_t count) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + count);
-        const std::size_t got = std::fread(bytes.data() + at, 1, count, stream.get());
-        bytes.resize(at + got);
+    const auto readUpTo = [&](std::size_t count) {
+        char block[65536];
+        while (count > 0) {
+            const std::size_t want = std::min(count, sizeof block);
+            const std::size_t got = std::fread(block, 1, want, stream.get());
+            bytes.append(block, got);
+            count -= got;
+            if (got < want) break;
+        }
         if (std::ferror(stream.get())) {
             reportSystemError("Error while read", path);
             return false;
@@ -481,29 +455,20 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
         return true;
     };
     if (form == GltfForm::Binary) {
-        if (!readSome(20)) return false;
-        if (bytes.size() == 20) {
-            std::uint32_t length;
-            std::memcpy(&length, bytes.data() + 12, 4);
+        // A .glb's JSON is its first chunk: only the header and that chunk
+        // are read, never the binary data behind it.
+        if (!readUpTo(kGlbJsonAt)) return false;
+        if (bytes.size() == kGlbJsonAt) {
+            const std::uint32_t length = glbJsonLength(bytes);
             if (length > kLargestJson) return refuse(path, "has a JSON chunk too large to read");
-            if (!readSome(length)) return false;
+            if (!readUpTo(length)) return false;
         }
     } else {
         const std::int64_t size = platform::remainingBytes(stream.get());
         if (size > static_cast<std::int64_t>(kLargestJson))
             return refuse(path, "is too large a glTF file to read");
-        char block[65536];
-        for (;;) {
-            const std::size_t got = std::fread(block, 1, sizeof block, stream.get());
-            bytes.append(block, got);
-            if (bytes.size() > kLargestJson)
-                return refuse(path, "is too large a glTF file to read");
-            if (got < sizeof block) break;
-        }
-        if (std::ferror(stream.get())) {
-            reportSystemError("Error while read", path);
-            return false;
-        }
+        if (!readUpTo(kLargestJson + 1)) return false;
+        if (bytes.size() > kLargestJson) return refuse(path, "is too large a glTF file to read");
     }
     return decodeSceneNodes(bytes, path, form, nodes);
 }

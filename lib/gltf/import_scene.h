@@ -1,5 +1,5 @@
-// The scene of a glTF file as the import walks it: every primitive a node
-// places, with the node's transform. Private to the glTF library.
+// The scene of a glTF file as the import walks it (gltf/scene_walk.h): every
+// primitive a node places, with the node's transform. Private to the glTF library.
 #pragma once
 
 #include <array>
@@ -12,14 +12,12 @@ namespace zo {
 
 namespace gltfparts {
 
-// A column-major 4 x 4 transform.
-using Matrix = std::array<double, 16>;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// A column-major 4 x 4 transform (zo/transform.h's).
+using Matrix = Mat4;
 
-Matrix multiply(const Matrix& a, const Matrix& b);
 // A node's own transform: its matrix, or its translation, rotation and scale.
 Matrix localTransform(const tinygltf::Node& node);
-inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node) == kIdentity; }
+inline bool isIdentity(const tinygltf::Node& node) { return localTransform(node) == kIdentityMat4; }
 
 // A primitive reached from the scene, with the transform of its node.
 struct PlacedPrimitive {
@@ -42,11 +40,15 @@ constexpr std::size_t kMaxPlacements = kMaxTriangles;
 bool instancesOf(const tinygltf::Model& model, const tinygltf::Node& node, const std::string& path,
                  std::vector<Matrix>& out);
 
+// How the walk of placedPrimitives ended: through the whole scene, at
+// kMaxPlacements placements, or at an index that names no node.
+enum class PlacedEnd { Whole, Beyond, NoSuchNode };
+
 // Every mesh node of the default scene (else of the first, else every root
-// node), in depth-first order. A node met a second time is not entered again.
-// Stops with `beyond` set at kMaxPlacements placements.
+// node), in depth-first order (gltf/scene_walk.h), each primitive with the
+// node's transform in the scene.
 std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool& anyMesh,
-                                              bool& beyond);
+                                              PlacedEnd& end);
 
 }  // namespace gltfparts
 

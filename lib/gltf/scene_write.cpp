@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 #include <string_view>
 
+#include "gltf/document.h"
 #include "gltf/export.h"
 #include "gltf/files.h"
+#include "gltf/glb.h"
 #include "zo/gltf_scene.h"
 #include "zo/safe_file.h"
 
@@ -110,7 +112,7 @@ tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned
         Point p[3];
         for (int k = 0; k < 3; ++k) {
             const auto& q = kMarkerPoints[triangle[k]];
-            p[k] = turned({q[0], q[1], q[2]});
+            p[k] = turned(Point{q[0], q[1], q[2]});
         }
         const double e1[3] = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
         const double e2[3] = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
@@ -153,94 +155,81 @@ int addPointsMesh(tinygltf::Model& model, std::vector<unsigned char>& data, cons
 }
 
 void putTurned(std::vector<float>& out, const Vec3& p) {
-    const Point t = turned({p.x, p.y, p.z});
+    const Vec3 t = turned(p);
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
-// JSON text: a string with the characters JSON reserves escaped (scene text
-// is printable ASCII already), and a number as the shortest text that reads
-// back as it.
-void putString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-}
-
-void putNumber(std::string& out, double value) {
-    if (value == 0) value = 0;  // no "-0"
-    // The JSON library's own shortest form, as the rest of the file has it
-    // (the browser edition's C++ library has no shortest std::to_chars).
-    char buffer[64];
-    out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));
-}
-
+// Numbers of a transform, a zero written as 0 whatever its sign.
 template <std::size_t N>
-void putNumbers(std::string& out, const char* key, const std::array<double, N>& values) {
-    out += ",\"";
-    out += key;
-    out += "\":[";
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) out += ',';
-        putNumber(out, values[i]);
-    }
-    out += ']';
+nlohmann::ordered_json numbers(const std::array<double, N>& values) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const double v : values) list.push_back(v == 0 ? 0.0 : v);
+    return list;
 }
 
-// The node of record `index` (from 0), its mesh `mesh` (-1: none), as JSON:
-// glTF's defaults left out.
-void putPlacementNode(std::string& out, const PlacementRecord& record, std::size_t index,
-                      int mesh) {
-    out += "{\"name\":";
-    putString(out, placementNodeName(record, index + 1));
-    if (mesh >= 0) {
-        out += ",\"mesh\":";
-        out += std::to_string(mesh);
-    }
+// The node of record `index` (from 0), its mesh `mesh` (-1: none): glTF's
+// defaults left out.
+nlohmann::ordered_json placementNode(const PlacementRecord& record, std::size_t index, int mesh) {
+    nlohmann::ordered_json node;
+    node["name"] = placementNodeName(record, index + 1);
+    if (mesh >= 0) node["mesh"] = mesh;
     const SceneTransform t = sceneTransformOf(record);
-    putNumbers(out, "translation", t.translation);
-    if (t.rotation != std::array<double, 4>{0, 0, 0, 1}) putNumbers(out, "rotation", t.rotation);
-    if (t.scale != std::array<double, 3>{1, 1, 1}) putNumbers(out, "scale", t.scale);
-    out += ",\"extras\":{\"record\":";
-    out += std::to_string(index + 1);
-    out += ",\"placement\":\"";
-    out += placementHex(record);
-    out += "\"}}";
+    node["translation"] = numbers(t.translation);
+    if (t.rotation != Quaternion{0, 0, 0, 1}) node["rotation"] = numbers(t.rotation);
+    if (t.scale != std::array<double, 3>{1, 1, 1}) node["scale"] = numbers(t.scale);
+    nlohmann::ordered_json& extras = node["extras"];
+    extras["record"] = index + 1;
+    extras["placement"] = placementHex(record);
+    return node;
 }
 
-// The scene's nodes and its one scene, after the rest of the JSON: the
+// The scene's JSON: the document's members as the writer makes them, then
+// the nodes and the one scene. Every value is the JSON library's, but the
 // placements' nodes are written one at a time, so that no tree of thousands
-// of them is ever built. Each piece goes to `sink`.
-class NodesText {
+// of them is ever built. Each piece of text goes to `sink`.
+class SceneText {
 public:
-    NodesText(const TrackSceneParts& parts, const std::vector<int>& meshOfModel,
+    SceneText(const nlohmann::json& document, const Track& track,
+              const std::vector<int>& meshOfModel,
               const std::vector<std::pair<std::string, int>>& viewNodes)
-        : parts_(parts), meshOfModel_(meshOfModel), viewNodes_(viewNodes) {}
+        : document_(document), track_(track), meshOfModel_(meshOfModel), viewNodes_(viewNodes) {}
 
     template <class Sink>
     void write(Sink&& sink) const {
-        std::string piece = ",\"nodes\":[";
-        for (std::size_t i = 0; i < parts_.recordCount; ++i) {
+        std::string piece = "{";
+        for (const auto& [key, value] : document_.items()) {
+            if (piece.size() > 1) piece += ',';
+            member(piece, key);
+            piece += value.dump();
+        }
+        piece += ',';
+        member(piece, "nodes");
+        piece += '[';
+        for (std::size_t i = 0; i < track_.recordCount; ++i) {
             if (i > 0) piece += ',';
-            putPlacementNode(piece, parts_.records[i], i,
-                             meshOfModel_[parts_.models->modelOfRecord[i]]);
+            piece +=
+                placementNode(track_.records[i], i, meshOfModel_[track_.models->modelOfRecord[i]])
+                    .dump();
             flush(sink, piece);
         }
         for (std::size_t v = 0; v < viewNodes_.size(); ++v) {
-            if (parts_.recordCount + v > 0) piece += ',';
-            piece += "{\"name\":";
-            putString(piece, viewNodes_[v].first);
-            if (viewNodes_[v].second >= 0)
-                piece += ",\"mesh\":" + std::to_string(viewNodes_[v].second);
-            piece += '}';
+            if (track_.recordCount + v > 0) piece += ',';
+            nlohmann::ordered_json node;
+            node["name"] = viewNodes_[v].first;
+            if (viewNodes_[v].second >= 0) node["mesh"] = viewNodes_[v].second;
+            piece += node.dump();
         }
-        piece += "],\"scene\":0,\"scenes\":[{\"nodes\":[";
-        const std::size_t total = parts_.recordCount + viewNodes_.size();
+        piece += "],";
+        member(piece, "scene");
+        piece += nlohmann::json(0).dump() + ',';
+        member(piece, "scenes");
+        piece += "[{";
+        member(piece, "nodes");
+        piece += '[';
+        const std::size_t total = track_.recordCount + viewNodes_.size();
         for (std::size_t i = 0; i < total; ++i) {
             if (i > 0) piece += ',';
-            piece += std::to_string(i);
+            piece += nlohmann::json(i).dump();
             flush(sink, piece);
         }
         piece += "]}]}";
@@ -254,6 +243,11 @@ public:
     }
 
 private:
+    static void member(std::string& piece, const std::string& key) {
+        piece += nlohmann::json(key).dump();
+        piece += ':';
+    }
+
     template <class Sink>
     static void flush(Sink& sink, std::string& piece) {
         if (piece.size() < 4096) return;
@@ -261,7 +255,8 @@ private:
         piece.clear();
     }
 
-    const TrackSceneParts& parts_;
+    const nlohmann::json& document_;
+    const Track& track_;
     const std::vector<int>& meshOfModel_;
     const std::vector<std::pair<std::string, int>>& viewNodes_;
 };
@@ -275,8 +270,6 @@ bool refuseNode(std::size_t index, const std::string& path) {
                   path.c_str());
     return false;
 }
-
-void putU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
 }  // namespace
 
@@ -292,23 +285,24 @@ std::vector<int> sceneSheetsUsed(const TrackModels& models) {
     return sheets;
 }
 
-bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
+bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& images,
+                    const std::string& path) {
     const GltfForm form = gltfFormOf(path);
-    const TrackModels& models = *parts.models;
+    const TrackModels& models = *track.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
-    for (std::size_t i = 0; parts.posNodes && i < parts.posNodeCount; ++i)
-        if (!finite(parts.posNodes[i].position)) return refuseNode(i, parts.posNodesPath);
-    for (std::size_t i = 0; parts.aiNodes && i < parts.aiNodeCount; ++i)
-        if (!finite(parts.aiNodes[i].firstPoint) || !finite(parts.aiNodes[i].secondPoint))
-            return refuseNode(i, parts.aiNodesPath);
+    for (std::size_t i = 0; track.posNodes && i < track.posNodeCount; ++i)
+        if (!finite(track.posNodes[i].position)) return refuseNode(i, track.posNodesPath);
+    for (std::size_t i = 0; track.aiNodes && i < track.aiNodeCount; ++i)
+        if (!finite(track.aiNodes[i].firstPoint) || !finite(track.aiNodes[i].secondPoint))
+            return refuseNode(i, track.aiNodesPath);
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.
     std::vector<std::vector<Group>> groups(models.models.size());
-    std::size_t total = 4096 + parts.posNodeCount * 12 + parts.aiNodeCount * 24;
+    std::size_t total = 4096 + track.posNodeCount * 12 + track.aiNodeCount * 24;
     if (form == GltfForm::Binary)
-        for (const GltfSheetImage& image : parts.images) total += padded4(image.png.size());
+        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const InstanceMesh* mesh = models.models[m].mesh.get();
         if (!mesh) continue;
@@ -326,7 +320,7 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     std::vector<const GltfSheetImage*> embedded;
     BufferLayout imageLayout;
     const std::map<int, int> textureOfSheet =
-        addSheetImages(model, form, parts.images, imageLayout, embedded);
+        addSheetImages(model, form, images, imageLayout, embedded);
     for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
     // One mesh per model, and per name without a file a marker mesh of that
@@ -367,21 +361,21 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     // The view nodes' meshes; the nodes themselves are written with the
     // placements'.
     std::vector<std::pair<std::string, int>> viewNodes;
-    if (parts.posNodes) {
+    if (track.posNodes) {
         std::vector<float> points;
-        points.reserve(parts.posNodeCount * 3);
-        for (std::size_t i = 0; i < parts.posNodeCount; ++i)
-            putTurned(points, parts.posNodes[i].position);
+        points.reserve(track.posNodeCount * 3);
+        for (std::size_t i = 0; i < track.posNodeCount; ++i)
+            putTurned(points, track.posNodes[i].position);
         const int material = addSolidMaterial(model, kPosNodesName, {1.0, 0.85, 0.0, 1.0});
         viewNodes.emplace_back(kPosNodesName, addPointsMesh(model, data, kPosNodesName, points,
                                                             TINYGLTF_MODE_POINTS, material));
     }
-    if (parts.aiNodes) {
+    if (track.aiNodes) {
         std::vector<float> points;
-        points.reserve(parts.aiNodeCount * 6);
-        for (std::size_t i = 0; i < parts.aiNodeCount; ++i) {
-            putTurned(points, parts.aiNodes[i].firstPoint);
-            putTurned(points, parts.aiNodes[i].secondPoint);
+        points.reserve(track.aiNodeCount * 6);
+        for (std::size_t i = 0; i < track.aiNodeCount; ++i) {
+            putTurned(points, track.aiNodes[i].firstPoint);
+            putTurned(points, track.aiNodes[i].secondPoint);
         }
         const int material = addSolidMaterial(model, kAiNodesName, {0.0, 0.8, 1.0, 1.0});
         viewNodes.emplace_back(kAiNodesName, addPointsMesh(model, data, kAiNodesName, points,
@@ -389,25 +383,17 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
     }
     data.resize(padded4(data.size()));
 
-    // The rest of the JSON as the writer makes it, without the buffer's
-    // bytes, which go into the .glb's binary chunk or the .bin beside a
-    // .gltf; then the nodes.
+    // The document as the writer makes it, without the buffer's bytes,
+    // which go into the .glb's binary chunk or the .bin beside a .gltf.
     const std::string binName = stemOf(path) + ".bin";
-    std::string head;
-    {
-        std::ostringstream text;
-        writeGltfText(model, text);
-        nlohmann::json document = nlohmann::json::parse(std::move(text).str());
-        document.erase("buffers");
-        if (!data.empty()) {
-            nlohmann::json described = {{"byteLength", data.size()}};
-            if (form == GltfForm::Text) described["uri"] = uriOf(binName);
-            document["buffers"] = nlohmann::json::array({described});
-        }
-        head = document.dump();
+    nlohmann::json document = gltfDocumentOf(model, form == GltfForm::Binary);
+    document.erase("buffers");
+    if (!data.empty()) {
+        nlohmann::json described = {{"byteLength", data.size()}};
+        if (form == GltfForm::Text) described["uri"] = uriOf(binName);
+        document["buffers"] = nlohmann::json::array({described});
     }
-    head.pop_back();  // its closing brace: the nodes follow
-    const NodesText nodes(parts, meshOfModel, viewNodes);
+    const SceneText text(document, track, meshOfModel, viewNodes);
 
     SafeFileGroup group;
     SafeFile* file = group.open(path);
@@ -416,46 +402,22 @@ bool saveTrackScene(const TrackSceneParts& parts, const std::string& path) {
         file->write(piece.data(), piece.size());
     };
     if (form == GltfForm::Binary) {
-        const std::size_t json = head.size() + nodes.size();
-        const std::size_t jsonPadded = padded4(json);
-        const std::size_t length = 12 + 8 + jsonPadded + (data.empty() ? 0 : 8 + data.size());
-        if (length > UINT32_MAX) {
+        const std::optional<GlbFrame> frame = glbFrame(text.size(), data.size());
+        if (!frame) {
             reportMessage("Error: The scene of '%s' is too large for a .glb file.\n", path.c_str());
             return false;
         }
-        std::string header = "glTF";
-        putU32(header, 2);
-        putU32(header, static_cast<std::uint32_t>(length));
-        putU32(header, static_cast<std::uint32_t>(jsonPadded));
-        putU32(header, 0x4E4F534A);  // JSON
-        write(header);
-        write(head);
-        nodes.write(write);
-        write(std::string(jsonPadded - json, ' '));
-        if (!data.empty()) {
-            std::string chunk;
-            putU32(chunk, static_cast<std::uint32_t>(data.size()));
-            putU32(chunk, 0x004E4942);  // BIN
-            write(chunk);
-            file->write(data.data(), data.size());
-        }
+        write(frame->head);
+        text.write(write);
+        write(frame->between);
+        file->write(data.data(), data.size());
         return group.commit();
     }
-    write(head);
-    nodes.write(write);
+    text.write(write);
     write("\n");
-    const std::string folder = folderPrefix(path);
-    if (!data.empty()) {
-        SafeFile* bin = group.open(folder + binName);
-        if (!bin) return false;
-        bin->write(data.data(), data.size());
-    }
-    for (const GltfSheetImage& image : parts.images) {
-        SafeFile* picture = group.open(folder + image.uri);
-        if (!picture) return false;
-        picture->write(image.png.data(), image.png.size());
-    }
-    return group.commit();
+    const BufferBytes bytes{data.size(),
+                            [&data](BufferWriter& out) { out.put(data.data(), data.size()); }};
+    return writeBesideGltf(group, path, images, bytes) && group.commit();
 }
 
 }  // namespace zo

@@ -1,5 +1,6 @@
-// The listing of a placement file, record by record, and the start rotation
-// derived from the start instance's direction.
+// The listing of a placement file, record by record (zostart's, and the
+// titles of the track map's placements), the start instance it singles out
+// and the start rotation derived from that instance's direction.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "zo/placement_file.h"
+
+namespace zo {
 
 // Marks a direction too close to vertical to give a heading.
 inline constexpr float kRotationUnknown = -10.0f;
@@ -16,6 +19,10 @@ inline constexpr float kRotationUnknown = -10.0f;
 // the direction is shorter than 0.1 (the instance points up or down) or has
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
+
+// True for an instance of the model "startpos" (letter case ignored): the
+// track's start instance.
+bool isStartInstance(const PlacementRecord& record);
 
 // How the listing shows a model's name. A terminal takes some bytes as
 // commands (ESC ]0;...BEL retitles its window, ESC [2J clears it), so a name
@@ -38,7 +45,7 @@ char* putRotation(char* out, float value);
 
 // The text the listing gives one record, its name as stored: a line, or for
 // an instance of the model "startpos" (letter case ignored) the start block.
-std::string placementListing(const zo::PlacementRecord& record);
+std::string placementListing(const PlacementRecord& record);
 
 // Reads a placement file from `stream` (its name `path` serves for messages)
 // one record at a time and prints a line per instance, or the start block for
@@ -46,3 +53,5 @@ std::string placementListing(const zo::PlacementRecord& record);
 // was listed; a file that ends early gets the truncation message after the
 // lines of its complete records.
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display);
+
+}  // namespace zo

@@ -1,0 +1,138 @@
+#include "zo/track.h"
+
+#include <algorithm>
+
+#include "zo/ascii.h"
+#include "zo/platform.h"
+#include "zo/report.h"
+#include "zo/transform.h"
+
+namespace zo {
+
+bool ModelFolder::open(const std::string& folder) {
+    shown_ = folder.empty() ? std::string(".") : folder;
+    prefix_ = folder;
+    if (!prefix_.empty() && prefix_.back() != '/' && prefix_.back() != '\\' &&
+        prefix_.back() != ':')
+        prefix_ += '/';
+    byFoldedName_.clear();
+    warned_.clear();
+    std::vector<std::string> names;
+    if (!platform::listFolder(folder, names)) {
+        reportSystemError("Cannot read folder", shown_);
+        return false;
+    }
+    for (const std::string& name : names) {
+        std::string folded = name;
+        for (char& c : folded) c = asciiLower(c);
+        byFoldedName_[folded].push_back(name);
+    }
+    for (auto& [folded, list] : byFoldedName_) std::sort(list.begin(), list.end());
+    return true;
+}
+
+std::optional<std::string> ModelFolder::find(const std::string& model) {
+    const std::string wanted = model + ".prm";
+    std::string folded = wanted;
+    for (char& c : folded) c = asciiLower(c);
+    const auto it = byFoldedName_.find(folded);
+    if (it == byFoldedName_.end()) return std::nullopt;
+    const std::vector<std::string>& list = it->second;
+    const bool exact = std::find(list.begin(), list.end(), wanted) != list.end();
+    const std::string& chosen = exact ? wanted : list.front();
+    if (list.size() > 1 && !warned_[model]) {
+        warned_[model] = true;
+        std::string names;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) names += i + 1 == list.size() ? " and " : ", ";
+            names += "'" + list[i] + "'";
+        }
+        reportMessage("Warning: model files %s in '%s' differ only in letter case; '%s' is used.\n",
+                      names.c_str(), shown_.c_str(), chosen.c_str());
+    }
+    return prefix_ + chosen;
+}
+
+bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
+                     const std::string& folder, TrackModels& out) {
+    out = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!placementIsFinite(records[i])) {
+            reportMessage(
+                "Error: Placement %zu of '%s' has a position or rotation that is not finite.\n",
+                i + 1, finPath.c_str());
+            return false;
+        }
+    }
+    ModelFolder files;
+    if (!files.open(folder)) return false;
+    // Each name is looked up once; names that find the same file share it.
+    std::map<std::string, std::uint32_t> byName, byPath;
+    out.modelOfRecord.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = placementModelName(records[i]);
+        auto known = byName.find(name);
+        if (known == byName.end()) {
+            const std::optional<std::string> path = files.find(name);
+            std::uint32_t index;
+            const auto samePath = path ? byPath.find(*path) : byPath.end();
+            if (samePath != byPath.end()) {
+                index = samePath->second;
+            } else {
+                index = static_cast<std::uint32_t>(out.models.size());
+                TrackModels::Model& model = out.models.emplace_back();
+                model.name = name;
+                if (path) {
+                    model.path = *path;
+                    model.mesh = std::make_unique<InstanceMesh>();
+                    if (!model.mesh->load(*path, MeshForm::Prm)) return false;
+                    byPath[*path] = index;
+                }
+            }
+            known = byName.emplace(name, index).first;
+        }
+        out.modelOfRecord[i] = known->second;
+        ++out.models[known->second].placements;
+    }
+    for (const TrackModels::Model& model : out.models) {
+        if (model.mesh) continue;
+        reportMessage(
+            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
+            model.name.c_str(), files.shownName().c_str(), model.placements);
+    }
+    return true;
+}
+
+bool TrackFiles::load(const std::string& finPath, const std::string& modelFolder,
+                      const std::optional<std::string>& posNodesPath,
+                      const std::optional<std::string>& aiNodesPath) {
+    track_ = {};
+    if (!placements_.load(finPath)) return false;
+    if (!loadTrackModels(placements_.recordData(), placements_.recordCount(), finPath, modelFolder,
+                         models_))
+        return false;
+    if (posNodesPath && !posNodes_.load(*posNodesPath)) return false;
+    if (aiNodesPath && !aiNodes_.load(*aiNodesPath)) return false;
+    track_.path = finPath;
+    track_.records = placements_.recordData();
+    track_.recordCount = placements_.recordCount();
+    track_.models = &models_;
+    if (posNodesPath) {
+        track_.posNodes = posNodes_.recordData();
+        track_.posNodeCount = posNodes_.recordCount();
+        track_.posNodesPath = *posNodesPath;
+    }
+    if (aiNodesPath) {
+        track_.aiNodes = aiNodes_.recordData();
+        track_.aiNodeCount = aiNodes_.recordCount();
+        track_.aiNodesPath = *aiNodesPath;
+    }
+    return true;
+}
+
+bool loadPlacementsIfAny(const std::string& path, PlacementFile& file, bool& exists) {
+    exists = !platform::holdsNoFileToReplace(path);
+    return !exists || file.load(path);
+}
+
+}  // namespace zo

@@ -1,0 +1,340 @@
+#include "zo/transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zo {
+
+namespace {
+
+constexpr double kTolerance = 1e-5;
+
+// A vector of three, indexed as the loops count.
+struct V3 {
+    double v[3];
+    double& operator[](int i) { return v[i]; }
+    const double& operator[](int i) const { return v[i]; }
+    double* begin() { return v; }
+    double* end() { return v + 3; }
+};
+
+constexpr Mat3 kIdentity3 = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+// The eigenvectors (columns of `vectors`) and eigenvalues of a symmetric
+// matrix, by Jacobi's rotations; a 3 x 3 matrix settles within a few sweeps.
+void symmetricEigen(Mat3 a, Mat3& vectors, V3& values) {
+    vectors = kIdentity3;
+    for (int sweep = 0; sweep < 64; ++sweep) {
+        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        if (off == 0) break;
+        for (int p = 0; p < 2; ++p) {
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t =
+                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1);
+                const double s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = vectors[k][p], vkq = vectors[k][q];
+                    vectors[k][p] = c * vkp - s * vkq;
+                    vectors[k][q] = s * vkp + c * vkq;
+                }
+            }
+        }
+    }
+    values = {a[0][0], a[1][1], a[2][2]};
+}
+
+V3 column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
+double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V3 cross(const V3& a, const V3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+bool normalise(V3& v) {
+    const double length = std::sqrt(dot(v, v));
+    if (!(length > 1e-300)) return false;
+    for (double& x : v) x /= length;
+    return true;
+}
+
+// Any unit vector at right angles to the unit vector `v`.
+V3 perpendicular(const V3& v) {
+    V3 axis{0, 0, 0};
+    const double ax = std::fabs(v[0]), ay = std::fabs(v[1]), az = std::fabs(v[2]);
+    axis[ax <= ay && ax <= az ? 0 : ay <= az ? 1 : 2] = 1;
+    V3 p = cross(v, axis);
+    normalise(p);
+    return p;
+}
+
+double largestEntry(const Mat3& a, const Mat3& b) {
+    double largest = 1;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            largest = std::max({largest, std::fabs(a[r][c]), std::fabs(b[r][c])});
+    return largest;
+}
+
+// The sign S gives axis `i` of a 4 x 4 transform (the fourth is no axis).
+constexpr double kTurn[4] = {1, -1, -1, 1};
+
+// In single precision; a zero is written as +0 whichever sign the scene's
+// tool gave it (the turn to glTF's axes makes a -0 of every 0 it negates).
+float single(double value) { return static_cast<float>(value) + 0.0f; }
+
+}  // namespace
+
+Mat3 transposed(const Mat3& m) {
+    Mat3 t{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) t[r][c] = m[c][r];
+    return t;
+}
+
+Mat3 product(const Mat3& a, const Mat3& b) {
+    Mat3 p{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) p[r][c] += a[r][k] * b[k][c];
+    return p;
+}
+
+double determinant(const Mat3& m) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+Mat4 multiply(const Mat4& a, const Mat4& b) {
+    Mat4 m{};
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < 4; ++r) {
+            double s = 0;
+            for (std::size_t k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+            m[c * 4 + r] = s;
+        }
+    return m;
+}
+
+Mat3 partOf(const Mat4& m) {
+    Mat3 p{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) p[r][c] = m[static_cast<std::size_t>(c * 4 + r)];
+    return p;
+}
+
+bool isFinite(const Mat4& m) {
+    return std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); });
+}
+
+Mat3 rotationOf(const Quaternion& q) {
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+             {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+             {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+Quaternion quaternionOf(const Mat3& m) {
+    Quaternion q;
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0) {
+        const double s = std::sqrt(trace + 1) * 2;
+        q = {(m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s, s / 4};
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const double s = std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2;
+        q = {s / 4, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s, (m[2][1] - m[1][2]) / s};
+    } else if (m[1][1] > m[2][2]) {
+        const double s = std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2;
+        q = {(m[0][1] + m[1][0]) / s, s / 4, (m[1][2] + m[2][1]) / s, (m[0][2] - m[2][0]) / s};
+    } else {
+        const double s = std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2;
+        q = {(m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, s / 4, (m[1][0] - m[0][1]) / s};
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (double& x : q) x /= length;
+    // One of the two quaternions of a rotation, always the same one.
+    if (q[3] < 0)
+        for (double& x : q) x = -x;
+    return q;
+}
+
+Mat3 nearestRotation(const Mat3& m) {
+    Mat3 v;
+    V3 lambda;
+    symmetricEigen(product(transposed(m), m), v, lambda);
+    // Singular values in falling order.
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int a, int b) { return lambda[a] > lambda[b]; });
+    V3 vs[3], us[3];
+    for (int i = 0; i < 3; ++i) vs[i] = column(v, order[i]);
+    const double largest = std::sqrt(std::max(lambda[order[0]], 0.0));
+    int found = 0;
+    for (int i = 0; i < 3; ++i) {
+        V3 u{};
+        for (int r = 0; r < 3; ++r) u[r] = dot({m[r][0], m[r][1], m[r][2]}, vs[i]);
+        // Against the ones before, so that U stays orthonormal.
+        for (int j = 0; j < i; ++j) {
+            const double d = dot(u, us[j]);
+            for (int r = 0; r < 3; ++r) u[r] -= d * us[j][r];
+        }
+        const double length = std::sqrt(dot(u, u));
+        if (largest > 0 && length > largest * 1e-9 && normalise(u)) {
+            us[i] = u;
+            found = i + 1;
+        } else {
+            break;
+        }
+    }
+    if (found == 0) return kIdentity3;
+    if (found == 1) us[1] = perpendicular(us[0]);
+    if (found <= 2) us[2] = cross(us[0], us[1]);
+    // Q = U V^T.
+    Mat3 q{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 3; ++i) q[r][c] += us[i][r] * vs[i][c];
+    if (determinant(q) < 0) {
+        if (found <= 2) {
+            // A singular matrix: the missing direction may point either way.
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) q[r][c] -= 2 * us[2][r] * vs[2][c];
+        } else {
+            // A mirror: the node's own z axis takes it, as a negative scale.
+            for (int r = 0; r < 3; ++r) q[r][2] = -q[r][2];
+        }
+    }
+    return q;
+}
+
+Mat4 composed(const SceneTransform& transform) {
+    Mat4 t = kIdentityMat4;
+    t[12] = transform.translation[0];
+    t[13] = transform.translation[1];
+    t[14] = transform.translation[2];
+    const Mat3 rotation = rotationOf(transform.rotation);
+    Mat4 r = kIdentityMat4;
+    for (int row = 0; row < 3; ++row)
+        for (int c = 0; c < 3; ++c) r[static_cast<std::size_t>(c * 4 + row)] = rotation[row][c];
+    Mat4 s = kIdentityMat4;
+    s[0] = transform.scale[0];
+    s[5] = transform.scale[1];
+    s[10] = transform.scale[2];
+    return multiply(t, multiply(r, s));
+}
+
+Mat4 nodeTransform(const double* matrix, const double* translation, const double* rotation,
+                   const double* scale) {
+    Mat4 m;
+    if (matrix) {
+        std::copy(matrix, matrix + 16, m.begin());
+        return m;
+    }
+    SceneTransform t;
+    if (translation) std::copy(translation, translation + 3, t.translation.begin());
+    if (rotation) std::copy(rotation, rotation + 4, t.rotation.begin());
+    if (scale) std::copy(scale, scale + 3, t.scale.begin());
+    return composed(t);
+}
+
+SceneTransform decomposed(const Mat3& part) {
+    const Mat3 q = nearestRotation(part);
+    SceneTransform t;
+    Mat3 proper = q;
+    if (determinant(q) < 0)
+        for (int r = 0; r < 3; ++r) proper[r][2] = -proper[r][2];
+    t.rotation = quaternionOf(proper);
+    // The scale that comes closest along the node's axes: the diagonal of
+    // Q^T M, taken against the rotation actually written.
+    const Mat3 along = product(transposed(rotationOf(t.rotation)), part);
+    t.scale = {along[0][0], along[1][1], along[2][2]};
+    // A rotation stored in single precision is a hair off unit length; its
+    // scale is written as the 1 a modeller shows.
+    for (double& s : t.scale)
+        if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
+    return t;
+}
+
+bool sameRotationPart(const Mat4& a, const Mat4& b) {
+    const Mat3 pa = partOf(a), pb = partOf(b);
+    const double bound = kTolerance * largestEntry(pa, pb);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!(std::fabs(pa[r][c] - pb[r][c]) <= bound)) return false;
+    return true;
+}
+
+bool sameTranslation(const Mat4& a, const Mat4& b) {
+    double largest = 1;
+    for (std::size_t i = 12; i < 15; ++i)
+        largest = std::max({largest, std::fabs(a[i]), std::fabs(b[i])});
+    for (std::size_t i = 12; i < 15; ++i)
+        if (!(std::fabs(a[i] - b[i]) <= kTolerance * largest)) return false;
+    return true;
+}
+
+bool isRotation(const Mat4& m) {
+    const Mat3 p = partOf(m);
+    const Mat3 gram = product(transposed(p), p);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!(std::fabs(gram[r][c] - (r == c ? 1 : 0)) <= kTolerance)) return false;
+    return determinant(p) > 0;
+}
+
+Mat4 turned(const Mat4& m) {
+    Mat4 t;
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < 4; ++r) t[c * 4 + r] = kTurn[r] * kTurn[c] * m[c * 4 + r];
+    return t;
+}
+
+bool placementIsFinite(const PlacementRecord& record) {
+    if (!std::isfinite(record.position.x) || !std::isfinite(record.position.y) ||
+        !std::isfinite(record.position.z))
+        return false;
+    return std::all_of(std::begin(record.rotation), std::end(record.rotation),
+                       [](float f) { return std::isfinite(f); });
+}
+
+Mat4 placementMatrix(const PlacementRecord& record) {
+    // In the game's axes the 3 x 3 part is R^T, the position the translation.
+    Mat4 game{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) game[c * 4 + r] = record.rotation[c * 3 + r];
+    game[12] = record.position.x;
+    game[13] = record.position.y;
+    game[14] = record.position.z;
+    game[15] = 1;
+    return turned(game);
+}
+
+SceneTransform sceneTransformOf(const PlacementRecord& record) {
+    const Mat4 m = placementMatrix(record);
+    SceneTransform t = decomposed(partOf(m));
+    t.translation = {m[12], m[13], m[14]};
+    return t;
+}
+
+void setPlacementPosition(const Mat4& m, PlacementRecord& record) {
+    const Mat4 game = turned(m);
+    record.position = {single(game[12]), single(game[13]), single(game[14])};
+}
+
+void setPlacementRotation(const Mat4& m, PlacementRecord& record) {
+    const Mat4 game = turned(m);
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) record.rotation[r * 3 + c] = single(game[r * 4 + c]);
+}
+
+}  // namespace zo

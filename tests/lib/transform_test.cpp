@@ -1,0 +1,170 @@
+// A placement's transform into the scene and back: the node the scene holds
+// for a record, and what the merge makes of a node standing there, over
+// rotations, scales, mirrors, shears and singular matrices.
+#include "zo/transform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zo/placement_merge.h"
+
+using namespace zo;
+
+namespace {
+
+using Rows = std::array<float, 9>;
+
+struct Case {
+    const char* name;
+    Rows rotation;  // as the record stores it, row after row
+    // The scene holds the record's own transform (a rotation, scaled along
+    // the model's axes, possibly mirrored); else the nearest it can hold.
+    bool heldExactly;
+};
+
+// A rotation by `degrees` about the unit axis (x, y, z), rows scaled by
+// `s0`, `s1`, `s2`, in single precision as a record holds it.
+Rows turn(double x, double y, double z, double degrees, double s0 = 1, double s1 = 1,
+          double s2 = 1) {
+    const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    const double t = 1 - c;
+    const double m[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                            {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                            {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    const double scale[3] = {s0, s1, s2};
+    Rows rows;
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col)
+            rows[static_cast<std::size_t>(r * 3 + col)] = static_cast<float>(scale[r] * m[r][col]);
+    return rows;
+}
+
+const double kAxis = 1 / std::sqrt(14.0);  // (1, 2, 3) made unit
+
+const Case kCases[] = {
+    {"Identity", {1, 0, 0, 0, 1, 0, 0, 0, 1}, true},
+    {"QuarterTurnNoseAlongX", {0, 0, -1, 0, 1, 0, 1, 0, 0}, true},
+    {"HalfTurnAboutX", {1, 0, 0, 0, -1, 0, 0, 0, -1}, true},
+    {"HalfTurnAboutY", {-1, 0, 0, 0, 1, 0, 0, 0, -1}, true},
+    {"TurnAboutASlantedAxis", turn(kAxis, 2 * kAxis, 3 * kAxis, 40), true},
+    {"NearlyHalfATurn", turn(kAxis, 2 * kAxis, 3 * kAxis, 179.9), true},
+    {"ScaledAlongTheModelsAxes", turn(0, 1, 0, 30, 2, 0.5, 3), true},
+    {"MirroredInX", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, true},
+    {"MirroredTurnedAndScaled", turn(kAxis, 2 * kAxis, 3 * kAxis, 70, -2, 1, 1.5), true},
+    {"Sheared", {1, 0, 0, 0.5f, 1, 0, 0, 0, 1}, false},
+    {"ShearedAndTurned", {0, 0, -1, 0.3f, 1, 0, 1, 0.2f, 0}, false},
+    // Flattened along an axis of the model, or to a line or a point: a
+    // scale of zero holds it.
+    {"SingularFlat", {1, 0, 0, 0, 1, 0, 0, 0, 0}, true},
+    {"SingularLine", {0, 0, 0, 0, 0, 0, 0.6f, 0, 0.8f}, true},
+    {"Zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+    {"SingularSheared", {1, 1, 0, 1, 1, 0, 0, 0, 1}, false},
+};
+
+PlacementRecord recordOf(const Case& c) {
+    PlacementRecord record{};
+    std::strcpy(record.name, "ramp");
+    record.position = {12.5f, -3.25f, 1e6f};
+    std::memcpy(record.rotation, c.rotation.data(), sizeof record.rotation);
+    return record;
+}
+
+class PlacementTransform : public ::testing::TestWithParam<Case> {};
+
+// The record's transform in glTF's axes takes a model point where the game
+// puts it (position + x r0 + y r1 + z r2), both turned by S.
+TEST_P(PlacementTransform, TheNodeMatrixPutsModelPointsWhereTheGameDoes) {
+    const PlacementRecord record = recordOf(GetParam());
+    const Mat4 m = placementMatrix(record);
+    for (const Vec3& p : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{2, -3, 5}}) {
+        const double position[3] = {record.position.x, record.position.y, record.position.z};
+        const float* r = record.rotation;
+        double game[3];
+        for (int i = 0; i < 3; ++i)
+            game[i] =
+                position[i] + p.x * double(r[i]) + p.y * double(r[3 + i]) + p.z * double(r[6 + i]);
+        const Vec3 q = turned(p);
+        for (int i = 0; i < 3; ++i) {
+            const double lands = m[std::size_t(i)] * q.x + m[std::size_t(4 + i)] * q.y +
+                                 m[std::size_t(8 + i)] * q.z + m[std::size_t(12 + i)];
+            EXPECT_NEAR(lands, (i == 0 ? 1 : -1) * game[i], 1e-9 * (1 + std::fabs(game[i]))) << i;
+        }
+    }
+}
+
+// What the scene holds is a translation, a unit rotation and a scale; it is
+// the record's own transform exactly where glTF can hold that, and its
+// scale along a mirror's axis is negative.
+TEST_P(PlacementTransform, TheSceneHoldsTheNearestTranslationRotationAndScale) {
+    const Case& c = GetParam();
+    const PlacementRecord record = recordOf(c);
+    const SceneTransform t = sceneTransformOf(record);
+    const Quaternion& q = t.rotation;
+    EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12);
+    EXPECT_GE(q[3], 0);
+    const Mat4 held = composed(t);
+    ASSERT_TRUE(isFinite(held));
+    const Mat4 own = placementMatrix(record);
+    EXPECT_TRUE(sameTranslation(held, own));
+    EXPECT_EQ(sameRotationPart(held, own), c.heldExactly);
+    EXPECT_EQ(determinant(partOf(own)) < 0, t.scale[0] * t.scale[1] * t.scale[2] < 0);
+    if (c.heldExactly) {
+        // Back into the record's single precision: the record itself.
+        PlacementRecord back = record;
+        std::memset(back.rotation, 0, sizeof back.rotation);
+        back.position = {};
+        setPlacementPosition(held, back);
+        setPlacementRotation(held, back);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(back.rotation[i], record.rotation[i], 4e-6) << i;
+        EXPECT_EQ(back.position.x, record.position.x);
+        EXPECT_EQ(back.position.y, record.position.y);
+        EXPECT_EQ(back.position.z, record.position.z);
+    }
+}
+
+// A node left where the scene put it keeps the record's 72 bytes; a node
+// that carries the record's own matrix (as a modeller may write it back)
+// gives its rotation back exactly, moved only where the scene could not
+// hold it.
+TEST_P(PlacementTransform, AMergedNodeGivesTheRecordBack) {
+    const Case& c = GetParam();
+    const PlacementRecord record = recordOf(c);
+    for (const bool asHeld : {true, false}) {
+        SceneNode node;
+        node.name = placementNodeName(record, 1);
+        node.mesh = sceneTextOf(placementModelName(record));
+        node.world = asHeld ? composed(sceneTransformOf(record)) : placementMatrix(record);
+        std::vector<PlacementRecord> records;
+        PlacementTotals totals;
+        ASSERT_TRUE(mergePlacements({node}, &record, 1, records, totals)) << asHeld;
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(totals.kept, asHeld || c.heldExactly ? 1u : 0u) << asHeld;
+        EXPECT_EQ(std::memcmp(records[0].name, record.name, sizeof record.name), 0);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(records[0].rotation[i], record.rotation[i]) << i;
+        EXPECT_EQ(records[0].position.x, record.position.x);
+        EXPECT_EQ(records[0].position.z, record.position.z);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, PlacementTransform, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A transform that is not finite stands nowhere a placement can: refused.
+TEST(PlacementMerge, ANodeAtInfinityIsRefused) {
+    PlacementRecord record = recordOf(kCases[0]);
+    SceneNode node;
+    node.name = placementNodeName(record, 1);
+    node.mesh = "ramp";
+    node.world = composed(sceneTransformOf(record));
+    node.world[12] = INFINITY;
+    std::vector<PlacementRecord> records;
+    PlacementTotals totals;
+    EXPECT_FALSE(mergePlacements({node}, &record, 1, records, totals));
+}
+
+}  // namespace
