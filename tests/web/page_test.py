@@ -1004,6 +1004,10 @@ def check_files_and_commands(driver, url, folder):
           and "note" in message.get_attribute("class") and "message" not in message.get_attribute("class"),
           f"an informational note: {message.text!r} ({message.get_attribute('class')})")
     run_command_line(driver, ["zofade", "tree.prm", "9"])
+    check(text_of(driver, "message") == "", "the note goes with a run's change")
+    drop_files(driver, [os.path.join(examples, "tree.prm")])
+    shows(driver, "message", "tree.prm is open already, with other bytes: the file opened now is tree-2.prm.",
+          "the note of a second tree.prm")
     driver.find_element(By.CSS_SELECTOR, '#files li[data-name="tree.prm"] button[aria-label^="Undo"]').click()
     check(text_of(driver, "message") == "", "the note goes with the undo")
     type_command(driver, "zocount box.prm > counted.txt")

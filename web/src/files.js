@@ -135,6 +135,7 @@ export function select(name) {
 // Takes what a run created or changed into the open files, keeping the
 // bytes before as the one step of undo.
 export function takeChanges(changed) {
+  if (changed.size) showMessage('');
   for (const [name, bytes] of changed) {
     const file = state.files.get(name);
     if (file) {
