@@ -9,16 +9,6 @@ import { $, programFiles, setOutput, state, text } from './state.js';
 import { safeSvg } from './svg.js';
 import { show3d } from './view.js';
 
-// One colour per model name, whatever order a track places its models in.
-const kPalette = ['#1f77b4', '#ff7f0e', '#2ca02c', '#8c564b', '#9467bd', '#17becf', '#bcbd22', '#7f7f7f',
-  '#e377c2', '#393b79', '#637939', '#8c6d31'];
-
-export function colourOf(model) {
-  let hash = 2166136261;
-  for (const c of model.toLowerCase()) hash = Math.imul(hash ^ c.charCodeAt(0), 16777619) >>> 0;
-  return kPalette[hash % kPalette.length];
-}
-
 const asciiLower = (name) => name.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 // The .pan and .fan shown with a track: the open ones of its name, else the
@@ -105,10 +95,12 @@ function legendItem(list, swatch, label) {
 }
 
 // What the map's and the 3-D view's colours, darts, dots and lines are:
-// on the map each model has its colour and the start is green; in the 3-D
-// view the models are themselves, and the start is a dart as a model that
-// is not open is.
+// on the map each model has its colour (one per name, as zoscene draws it)
+// and the start is green; in the 3-D view the models are themselves, and
+// the start is a dart as a model that is not open is.
 function showLegend(placements, missing, options) {
+  const colourOf = (model) => $('track-map').querySelector(`polygon[data-model="${CSS.escape(model)}"]`)
+    ?.getAttribute('fill') ?? '#888888';
   const starts = (placements ?? []).some((r) => r.start);
   for (const id of ['map-legend', 'view3d-legend']) {
     const list = $(id);
@@ -126,17 +118,13 @@ function showLegend(placements, missing, options) {
   }
 }
 
-// The map as the page shows it: each placement in its model's colour, its
-// hover text beginning with the model and record number (cone #2).
+// The map as the page shows it: each placement knows its model, and its
+// hover text begins with the model and record number (cone #2).
 function dressMap(svg, placements) {
   for (const record of placements ?? []) {
     const shape = svg.querySelector(`#placement-${record.number}`);
     if (!shape) continue;
     shape.dataset.model = record.model;
-    if (!record.start && shape.tagName === 'polygon' && shape.getAttribute('fill-opacity') !== '1') {
-      shape.setAttribute('fill', colourOf(record.model));
-      shape.setAttribute('stroke', colourOf(record.model));
-    }
     const title = shape.querySelector('title');
     if (title) {
       const line = title.textContent.split('\n').filter((part) => part && !/^-+$/.test(part)).join('; ');
