@@ -167,6 +167,25 @@ std::vector<Seed> aiNodeSeeds() {
                       nodeHeaderBytes(static_cast<std::uint16_t>(kManyRecords), rest) + many);
 }
 
+// zocheck's seeds: those of every kind's reader behind the byte that
+// chooses the kind, and a track whose placements name the model "f".
+std::vector<Seed> checkSeeds() {
+    std::vector<Seed> out;
+    const std::pair<char, std::vector<Seed> (*)()> kinds[] = {{'\0', prmSeeds},
+                                                              {'\1', ipSeeds},
+                                                              {'\2', placementSeeds},
+                                                              {'\3', posNodeSeeds},
+                                                              {'\4', aiNodeSeeds}};
+    for (const auto& [kind, seeds] : kinds) {
+        for (const Seed& seed : seeds())
+            out.push_back(
+                {std::to_string(kind) + "-" + seed.name, std::string(1, kind) + seed.bytes});
+    }
+    out.push_back({"track-of-f", '\2' + finBytes({{"f", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+                                                  {"startpos", {0, 0, 0}}})});
+    return out;
+}
+
 // zostart's listing reads records one at a time; no file needs to be large.
 std::vector<Seed> dumpSeeds() {
     const std::string full = finBytes(placements());
@@ -427,10 +446,16 @@ std::vector<Seed> gltfSeeds() {
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
     // A box as glTF-Transform wrote it: plain, with Draco's compression and
-    // with meshopt's, for the decoders.
-    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
-                                                      {"box-draco.glb", GltfForm::Binary},
-                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    // with meshopt's, for the decoders; boxes of normalized integers (also
+    // through Draco), of morph targets and of a skin.
+    const std::pair<const char*, GltfForm> tools[] = {
+        {"box.gltf", GltfForm::Text},
+        {"box-draco.glb", GltfForm::Binary},
+        {"box-meshopt.glb", GltfForm::Binary},
+        {"box-normalized.gltf", GltfForm::Text},
+        {"box-normalized-draco.glb", GltfForm::Binary},
+        {"box-morph.gltf", GltfForm::Text},
+        {"box-skin.gltf", GltfForm::Text}};
     for (const auto& [name, form] : tools) {
         std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -502,7 +527,7 @@ const Corpus kCorpora[] = {
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
     {"gltf_decode", gltfSeeds},      {"sheet_image", imageSeeds},
-    {"scene_nodes", sceneSeeds},
+    {"scene_nodes", sceneSeeds},     {"check_file", checkSeeds},
 };
 
 }  // namespace

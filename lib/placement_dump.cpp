@@ -11,6 +11,7 @@
 #include "zo/ascii.h"
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
+#include "zo/text.h"
 
 namespace zo {
 
@@ -19,29 +20,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
-
-// A name as NameDisplay::Escaped shows it.
-std::string escaped(const char* name) {
-    std::string shown;
-    for (const char* at = name; *at != '\0'; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
-        static constexpr char kNamed[] = "abtnvfr";
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x07 && byte <= 0x0D) {
-            shown += '\\';
-            shown += kNamed[byte - 0x07];
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            shown += '\\';
-            shown += static_cast<char>('0' + (byte >> 6));
-            shown += static_cast<char>('0' + ((byte >> 3) & 7));
-            shown += static_cast<char>('0' + (byte & 7));
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    return shown;
-}
 
 // A line of the listing, put together in place and written in one piece: a
 // million records are a million lines, and printf's parsing of its format
@@ -89,7 +67,7 @@ void listRecord(const PlacementRecord& record, NameDisplay display, Line& line) 
     if (!isStartInstance(record)) {
         std::string escapedName;
         std::string_view shown = name;
-        if (display == NameDisplay::Escaped) shown = escapedName = escaped(name);
+        if (display == NameDisplay::Escaped) shown = escapedName = terminalEscaped(name);
         line.name(shown) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
         return;
     }

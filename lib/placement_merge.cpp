@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "zo/file_access.h"
 #include "zo/report.h"
 #include "zo/text.h"
 
@@ -46,6 +47,16 @@ std::string withoutCopySuffix(const std::string& name) {
     return name.substr(0, dot);
 }
 
+// The model a node's mesh stands for: the mesh's name, but for the markers'
+// shared mesh, the model the node is named for, or else the one its extras'
+// record names; nothing for a marker node that says neither.
+std::optional<std::string> meshModelOf(const SceneNode& node) {
+    if (!node.mesh || withoutCopySuffix(*node.mesh) != kMarkerMeshName) return node.mesh;
+    if (const auto parsed = parseNodeName(node.name)) return parsed->model;
+    if (node.extrasPlacement) return sceneTextOf(placementModelName(*node.extrasPlacement));
+    return std::nullopt;
+}
+
 bool isViewNode(const SceneNode& node) {
     return node.name == kPosNodesName || node.name == kAiNodesName;
 }
@@ -57,14 +68,15 @@ std::string modelTextOf(const PlacementRecord& record) {
 }
 
 bool beyond(const SceneNode& node) {
-    reportMessage("Error: node '%s' lies beyond what a placement holds.\n", node.name.c_str());
+    reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                  reportedName(node.name).c_str());
     return false;
 }
 
 void warnScaled(const SceneNode& node) {
     reportMessage(
         "Warning: node '%s' is scaled or sheared; its record holds its matrix as it is.\n",
-        node.name.c_str());
+        reportedName(node.name).c_str());
 }
 
 constexpr std::size_t kNone = SIZE_MAX;
@@ -106,11 +118,13 @@ std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Mat
                                   const PlacementRecord* base, std::size_t baseCount) {
     std::set<std::string> models;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (matching.recordOfNode[i] != kNone && nodes[i].mesh) models.insert(*nodes[i].mesh);
+        if (const auto model = meshModelOf(nodes[i]); matching.recordOfNode[i] != kNone && model)
+            models.insert(*model);
     for (std::size_t r = 0; r < baseCount; ++r) models.insert(modelTextOf(base[r]));
     for (const SceneNode& node : nodes) {
         const auto parsed = parseNodeName(node.name);
-        if (parsed && node.mesh && withoutCopySuffix(*node.mesh) == parsed->model)
+        const auto model = meshModelOf(node);
+        if (parsed && model && withoutCopySuffix(*model) == parsed->model)
             models.insert(parsed->model);
     }
     return models;
@@ -175,7 +189,7 @@ Outcome newPlacement(const SceneNode& node, const std::string& model, const Plac
             reportMessage(
                 "Warning: node '%s' places the model '%s', whose name is longer than a "
                 "placement holds; it is left out.\n",
-                node.name.c_str(), model.c_str());
+                reportedName(node.name).c_str(), reportedName(model).c_str());
             return Outcome::LeftOut;
         }
         std::memcpy(record.name, bytes.data(), bytes.size());
@@ -223,11 +237,12 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const SceneNode& node = nodes[i];
         if (matching.recordOfNode[i] != kNone || isViewNode(node) || !node.mesh) continue;
-        std::string model = *node.mesh;
+        const auto meshModel = meshModelOf(node);
+        std::string model = meshModel.value_or(*node.mesh);
         if (!models.count(model)) model = withoutCopySuffix(model);
         if (!models.count(model)) {
             reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
-                          node.name.c_str());
+                          reportedName(node.name).c_str());
             continue;
         }
         PlacementRecord record;

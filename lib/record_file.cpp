@@ -1,6 +1,7 @@
 #include "zo/record_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "zo/file_access.h"
@@ -133,6 +134,89 @@ bool RecordFile<Kind>::translate(const Vec3& offset) {
     }
     for (std::size_t i = 0; i < recordCount(); ++i) stored[i].moveBy(offset);
     return true;
+}
+
+namespace {
+
+void reportTooManyRecords(FileKind kind, std::uint64_t most, std::uint64_t wanted) {
+    reportMessage("Error: A .%s file holds at most %llu records; this one would hold %llu.\n",
+                  extensionOf(kind), static_cast<unsigned long long>(most),
+                  static_cast<unsigned long long>(wanted));
+}
+
+void reportNoRecord(FileKind kind, std::uint64_t at, std::uint64_t count) {
+    reportMessage("Error: Record %llu is not in the .%s file; it holds %llu.\n",
+                  static_cast<unsigned long long>(at), extensionOf(kind),
+                  static_cast<unsigned long long>(count));
+}
+
+}  // namespace
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::rebuild(const Header& header, std::size_t kept,
+                               std::span<const Record> between, std::size_t resumed,
+                               std::size_t zeros) {
+    const std::size_t held = heldRecords();
+    const std::size_t after = held - resumed;
+    if (between.size() > kMaxRecords || zeros > kMaxRecords ||
+        std::uint64_t{kept} + after + between.size() + zeros > kMaxRecords) {
+        reportTooManyRecords(Kind::kFileKind, kMaxRecords,
+                             std::uint64_t{kept} + after + between.size() + zeros);
+        return false;
+    }
+    const std::size_t total = kept + between.size() + after + zeros;
+    FileArray<Record> made;
+    try {
+        made = makeFileArray<Record>(total);
+    } catch (const std::bad_alloc&) {
+        reportMessage("Error: Not enough memory for %llu records.\n",
+                      static_cast<unsigned long long>(total));
+        return false;
+    }
+    const Record* old = recordData();
+    Record* out = made.get();
+    if (kept > 0) std::memcpy(out, old, kept * sizeof(Record));
+    if (!between.empty()) std::memcpy(out + kept, between.data(), between.size_bytes());
+    if (after > 0) std::memcpy(out + kept + between.size(), old + resumed, after * sizeof(Record));
+    if (zeros > 0) std::memset(static_cast<void*>(out + total - zeros), 0, zeros * sizeof(Record));
+    Header replaced = header;
+    replaced.*Kind::kCount =
+        static_cast<std::remove_cvref_t<decltype(replaced.*Kind::kCount)>>(total);
+    static_cast<Header&>(*this) = replaced;
+    this->*Kind::kRecords = std::move(made);
+    return true;
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::make(std::span<const Record> given, const Header& header) {
+    // Nothing of the old records is kept: all of them are skipped.
+    return rebuild(header, 0, given, heldRecords(), 0);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::resize(std::size_t wanted) {
+    const std::size_t held = heldRecords();
+    if (wanted <= held) return rebuild(header(), wanted, {}, held, 0);
+    return rebuild(header(), held, {}, held, wanted - held);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::insert(std::size_t at, std::span<const Record> given) {
+    if (at > heldRecords()) {
+        reportNoRecord(Kind::kFileKind, at, heldRecords());
+        return false;
+    }
+    return rebuild(header(), at, given, at, 0);
+}
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::remove(std::size_t first, std::size_t removed) {
+    const std::size_t held = heldRecords();
+    if (first >= held || removed > held - first) {
+        reportNoRecord(Kind::kFileKind, first < held ? held : first, held);
+        return false;
+    }
+    return rebuild(header(), first, {}, first + removed, 0);
 }
 
 // The three kinds of track file.

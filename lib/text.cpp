@@ -68,6 +68,29 @@ std::string xmlEscaped(std::string_view text) {
     return out;
 }
 
+std::string terminalEscaped(std::string_view text) {
+    static constexpr char kNamed[] = "abtnvfr";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x07 && byte <= 0x0D) {
+            shown += '\\';
+            shown += kNamed[byte - 0x07];
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + ((byte >> 3) & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string base64(const std::vector<std::uint8_t>& bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zo/ascii.h"
+#include "zo/file_access.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/transform.h"
@@ -45,13 +46,42 @@ std::optional<std::string> ModelFolder::find(const std::string& model) {
         std::string names;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) names += i + 1 == list.size() ? " and " : ", ";
-            names += "'" + list[i] + "'";
+            names += '\'';
+            names += reportedName(list[i]);
+            names += '\'';
         }
         reportMessage("Warning: model files %s in '%s' differ only in letter case; '%s' is used.\n",
-                      names.c_str(), shown_.c_str(), chosen.c_str());
+                      names.c_str(), shown_.c_str(), reportedName(chosen).c_str());
     }
     return prefix_ + chosen;
 }
+
+namespace {
+
+// A track of a million names without a file would otherwise print a million
+// lines.
+void reportMissingModels(const TrackModels& models, const std::string& folder) {
+    std::size_t named = 0, more = 0, morePlacements = 0;
+    for (const TrackModels::Model& model : models.models) {
+        if (model.mesh) continue;
+        if (named == kMissingModelsNamed) {
+            ++more;
+            morePlacements += model.placements;
+            continue;
+        }
+        ++named;
+        reportMessage(
+            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
+            reportedName(model.name).c_str(), folder.c_str(), model.placements);
+    }
+    if (more > 0)
+        reportMessage(
+            "Warning: no model file for %zu more names in '%s'; their %zu placements are drawn "
+            "as markers.\n",
+            more, folder.c_str(), morePlacements);
+}
+
+}  // namespace
 
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out) {
@@ -85,7 +115,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
                 if (path) {
                     model.path = *path;
                     model.mesh = std::make_unique<InstanceMesh>();
-                    if (!model.mesh->load(*path, MeshForm::Prm)) return false;
+                    if (!model.mesh->loadRegularFile(*path, MeshForm::Prm)) return false;
                     byPath[*path] = index;
                 }
             }
@@ -94,12 +124,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         out.modelOfRecord[i] = known->second;
         ++out.models[known->second].placements;
     }
-    for (const TrackModels::Model& model : out.models) {
-        if (model.mesh) continue;
-        reportMessage(
-            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
-            model.name.c_str(), files.shownName().c_str(), model.placements);
-    }
+    reportMissingModels(out, files.shownName());
     return true;
 }
 

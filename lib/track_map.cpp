@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "svg_writer.h"
+#include "track_nodes.h"
 #include "zo/ascii.h"
 #include "zo/placement_dump.h"
 #include "zo/safe_file.h"
@@ -302,6 +303,7 @@ std::string trackMapSvg(const Track& parts) {
 }
 
 bool saveTrackMap(const Track& parts, const std::string& path) {
+    if (!trackNodesAreFinite(parts)) return false;
     SafeFile file;
     if (!file.open(path)) return false;
     std::string piece;

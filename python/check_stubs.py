@@ -5,8 +5,8 @@
 
 imports zotools from PACKAGE_DIR (the build folder's python/) and compares
 it with PACKAGE_DIR/zotools/__init__.pyi: the same public names; for every
-class the same public members, each a static method, method or property
-alike; for every function and method the same parameters, in order, with a
+class the same public members and constructor, each a static method, method
+or property alike; for every function and method the same parameters, in order, with a
 default where the module has one; and for every record array the stubs
 type (a property's result), the same field names, each with the scalar
 type the module's array has. Arrays are taken from the sample files of
@@ -25,6 +25,11 @@ SAMPLES = {"Mesh": "box.prm", "PlacementFile": "track.fin", "PosNodeFile": "trac
 
 def public(name):
     return not name.startswith("_")
+
+
+def checked_member(name):
+    """A class's public members, and its constructor where it has one."""
+    return public(name) or name == "__init__"
 
 
 def decorator_names(node):
@@ -176,8 +181,8 @@ def check(stub_path, examples_dir):
             if not isinstance(value, type):
                 problems.append("%s is a class in the stubs, not in the module" % name)
                 continue
-            declared = {n: m for n, m in stub_members(node).items() if public(n)}
-            present = {n: v for n, v in vars(value).items() if public(n)}
+            declared = {n: m for n, m in stub_members(node).items() if checked_member(n)}
+            present = {n: v for n, v in vars(value).items() if checked_member(n)}
             for n in sorted(set(present) - set(declared)):
                 problems.append("the stubs lack %s.%s" % (name, n))
             for n in sorted(set(declared) - set(present)):

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,11 +133,60 @@ py::dtype recordType(std::initializer_list<Field> fields, std::size_t size) {
     return py::dtype::from_args(spec);
 }
 
-// A one-dimensional view of `count` records at `data`; `owner` (the Python
-// file object) lives at least as long as the view.
+// The views handed out of each file object that are alive, by the object's
+// address. A change of size replaces the arrays, so it is refused while one
+// lives, as Python refuses to resize a bytearray whose buffer is exported.
+// Touched only with the interpreter's lock held.
+std::unordered_map<const void*, std::size_t>& liveViews() {
+    static std::unordered_map<const void*, std::size_t> views;
+    return views;
+}
+
+// The base of one view: holds the file object alive, and counts the view
+// among the file's live ones until it goes.
+struct ViewHold {
+    py::object owner;
+    const void* file;
+};
+py::capsule viewBase(const py::object& owner, const void* file) {
+    ++liveViews()[file];
+    return py::capsule(new ViewHold{owner, file}, [](void* pointer) {
+        auto* hold = static_cast<ViewHold*>(pointer);
+        const auto it = liveViews().find(hold->file);
+        if (it != liveViews().end() && --it->second == 0) liveViews().erase(it);
+        delete hold;
+    });
+}
+
+// Refuses a change of size of `file` while views of its arrays live.
+void refuseWhileViewed(const void* file) {
+    if (liveViews().count(file) > 0)
+        throw py::buffer_error(
+            "Existing exports of data: object cannot be re-sized (drop the arrays taken from it "
+            "first)");
+}
+
+// A one-dimensional view of `count` records at `data` of the file object
+// `owner`, which lives at least as long as the view.
 py::array recordView(const py::dtype& type, void* data, std::size_t count,
                      const py::object& owner) {
-    return py::array(type, {static_cast<py::ssize_t>(count)}, {}, data, owner);
+    return py::array(type, {static_cast<py::ssize_t>(count)}, {}, data,
+                     viewBase(owner, owner.ptr()));
+}
+
+// Records of type `Record` from anything NumPy makes an array of `type` of
+// (an array of the module's record type, a list of tuples), copied.
+template <class Record>
+std::vector<Record> recordsFrom(const py::object& given, const py::dtype& type) {
+    if (given.is_none()) return {};
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::array array =
+        numpy.attr("ascontiguousarray")(given, py::arg("dtype") = type).attr("reshape")(-1);
+    if (static_cast<std::size_t>(array.itemsize()) != sizeof(Record))
+        throw py::value_error("records of " + std::to_string(sizeof(Record)) + " bytes expected");
+    std::vector<Record> out(static_cast<std::size_t>(array.size()));
+    if (!out.empty()) std::memcpy(out.data(), array.data(), out.size() * sizeof(Record));
+    return out;
 }
 
 // Each field where the library's record has it.
@@ -222,6 +272,50 @@ py::class_<File, std::unique_ptr<File>> defineTrackFile(py::module_& module, con
             "axes (y is the vertical, counted downwards), each rounded to a 32-bit float; every "
             "sum "
             "is rounded to a 32-bit float.")
+        .def(
+            "append",
+            [type](py::object self, const py::object& given) {
+                refuseWhileViewed(self.ptr());
+                const auto added = recordsFrom<typename File::Record>(given, type());
+                File& file = self.cast<File&>();
+                runReported([&] { return file.append(added); });
+            },
+            py::arg("records"),
+            "Adds `records` (an array of the file's record type, or anything NumPy makes one of) "
+            "behind the last record. Raises ValueError with the library's message past the most "
+            "records the file's count holds, and BufferError while arrays taken from the file "
+            "live (a change of size replaces them).")
+        .def(
+            "insert",
+            [type](py::object self, std::size_t at, const py::object& given) {
+                refuseWhileViewed(self.ptr());
+                const auto added = recordsFrom<typename File::Record>(given, type());
+                File& file = self.cast<File&>();
+                runReported([&] { return file.insert(at, added); });
+            },
+            py::arg("at"), py::arg("records"),
+            "Puts `records` before record `at` (from 0; the count appends). Raises as append, "
+            "and ValueError for a place that is not in the file.")
+        .def(
+            "remove",
+            [](py::object self, std::size_t first, std::size_t removed) {
+                refuseWhileViewed(self.ptr());
+                File& file = self.cast<File&>();
+                runReported([&] { return file.remove(first, removed); });
+            },
+            py::arg("first"), py::arg("count") = 1,
+            "Removes `count` records from record `first` on. Raises ValueError for records that "
+            "are not in the file, BufferError as append.")
+        .def(
+            "resize",
+            [](py::object self, std::size_t wanted) {
+                refuseWhileViewed(self.ptr());
+                File& file = self.cast<File&>();
+                runReported([&] { return file.resize(wanted); });
+            },
+            py::arg("count"),
+            "Keeps the first `count` records, or adds records of zero bytes up to `count`. "
+            "Raises as append.")
         .def_property_readonly(
             "count", [count](const File& file) { return count(file); }, "The number of records.")
         .def_property_readonly(
@@ -231,6 +325,46 @@ py::class_<File, std::unique_ptr<File>> defineTrackFile(py::module_& module, con
                 return recordView(type(), records(file), count(file), self);
             },
             arrayDoc);
+}
+
+// The rest of a node file's face: made from nodes or a count and its ten
+// header bytes, which it shows.
+template <class File>
+void definedNodeFile(py::class_<File, std::unique_ptr<File>> cls, py::dtype (*type)()) {
+    cls.def(py::init([type](const py::object& nodes, const py::object& count,
+                            const py::bytes& headerRest) {
+                auto file = std::make_unique<File>();
+                const std::string rest = headerRest;
+                if (rest.size() > kNodeHeaderRestSize)
+                    throw py::value_error("header_rest holds at most 10 bytes, not " +
+                                          std::to_string(rest.size()));
+                NodeHeader header;
+                std::memcpy(header.headerRest, rest.data(), rest.size());
+                const auto made = recordsFrom<typename File::Record>(nodes, type());
+                const std::size_t wanted =
+                    count.is_none() ? made.size() : count.cast<std::size_t>();
+                if (!nodes.is_none() && wanted != made.size())
+                    throw py::value_error("count " + std::to_string(wanted) + " given with " +
+                                          std::to_string(made.size()) + " nodes");
+                runReported([&] {
+                    if (!file->make(made, header)) return false;
+                    return wanted == made.size() || file->resize(wanted);
+                });
+                return file;
+            }),
+            py::arg("nodes") = py::none(), py::arg("count") = py::none(),
+            py::arg("header_rest") = py::bytes(),
+            "A new node file: of `nodes` (an array of the file's node type, or anything NumPy "
+            "makes one of), or of `count` nodes of zero bytes, behind the header bytes "
+            "`header_rest` (at most 10, the rest zero). Raises ValueError with the library's "
+            "message past 65535 nodes.")
+        .def_property_readonly(
+            "header_rest",
+            [](const File& file) {
+                return py::bytes(reinterpret_cast<const char*>(file.headerRest),
+                                 kNodeHeaderRestSize);
+            },
+            "The ten bytes of the header behind the count, as loaded or made.");
 }
 
 // remap(mesh, specs): zoskin's specifications parsed and applied as zoskin
@@ -276,8 +410,63 @@ PYBIND11_MODULE(_zotools, module) {
 
     py::class_<InstanceMesh, std::unique_ptr<InstanceMesh>>(
         module, "Mesh",
-        "A mesh model in memory. Made by Mesh.load; its arrays are views of the mesh's own memory, "
-        "so a change through them is a change of the mesh, and each keeps the mesh alive.")
+        "A mesh model in memory. Made by Mesh.load, or from arrays by Mesh(polygons, vertices); "
+        "its arrays are views of the mesh's own memory, so a change through them is a change of "
+        "the mesh, and each keeps the mesh alive.")
+        .def(py::init([](const py::object& polygons, const py::object& vertices) {
+                 auto mesh = std::make_unique<InstanceMesh>();
+                 const auto madePolygons = recordsFrom<MeshPolygon>(polygons, polygonType());
+                 const auto madeVertices = recordsFrom<MeshVertex>(vertices, vertexType());
+                 runReported([&] { return mesh->make(madePolygons, madeVertices); });
+                 return mesh;
+             }),
+             py::arg("polygons") = py::none(), py::arg("vertices") = py::none(),
+             "A new mesh of `polygons` and `vertices` (arrays of POLYGON_DTYPE and VERTEX_DTYPE, "
+             "or anything NumPy makes one of; None: none), every extra value and surface type 0. "
+             "Vertex indices are taken as they are (zocheck finds those past the last vertex). "
+             "Raises ValueError with the library's message past 65535 polygons or vertices.")
+        .def(
+            "append_polygons",
+            [](py::object self, const py::object& polygons) {
+                refuseWhileViewed(self.ptr());
+                const auto added = recordsFrom<MeshPolygon>(polygons, polygonType());
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                runReported([&] { return mesh.appendPolygons(added); });
+            },
+            py::arg("polygons"),
+            "Adds `polygons` behind the last one, with extra value and surface type 0. Raises "
+            "ValueError past 65535 polygons, and BufferError while arrays taken from the mesh "
+            "live (a change of size replaces them).")
+        .def(
+            "append_vertices",
+            [](py::object self, const py::object& vertices) {
+                refuseWhileViewed(self.ptr());
+                const auto added = recordsFrom<MeshVertex>(vertices, vertexType());
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                runReported([&] { return mesh.appendVertices(added); });
+            },
+            py::arg("vertices"), "Adds `vertices` behind the last one. Raises as append_polygons.")
+        .def(
+            "remove_polygons",
+            [](py::object self, std::size_t first, std::size_t removed) {
+                refuseWhileViewed(self.ptr());
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                runReported([&] { return mesh.removePolygons(first, removed); });
+            },
+            py::arg("first"), py::arg("count") = 1,
+            "Removes `count` polygons from polygon `first` on, with their extra values and "
+            "surface types. Raises ValueError for polygons that are not in the mesh.")
+        .def(
+            "remove_vertices",
+            [](py::object self, std::size_t first, std::size_t removed) {
+                refuseWhileViewed(self.ptr());
+                InstanceMesh& mesh = self.cast<InstanceMesh&>();
+                runReported([&] { return mesh.removeVertices(first, removed); });
+            },
+            py::arg("first"), py::arg("count") = 1,
+            "Removes `count` vertices from vertex `first` on, and renumbers the vertex indices "
+            "past them so that every polygon keeps its vertices. Refused (ValueError) when a "
+            "polygon uses one of them: remove or change those polygons first.")
         .def_static(
             "load",
             [](const py::object& path, const py::object& form) {
@@ -327,7 +516,8 @@ PYBIND11_MODULE(_zotools, module) {
             [](py::object self) {
                 InstanceMesh& mesh = self.cast<InstanceMesh&>();
                 return py::array_t<std::uint32_t>({static_cast<py::ssize_t>(mesh.polygonCount)},
-                                                  mesh.extraValue.get(), self);
+                                                  mesh.extraValue.get(),
+                                                  viewBase(self, self.ptr()));
             },
             "Each polygon's extra value (see Mesh.polygons).")
         .def_property_readonly(
@@ -335,7 +525,8 @@ PYBIND11_MODULE(_zotools, module) {
             [](py::object self) {
                 InstanceMesh& mesh = self.cast<InstanceMesh&>();
                 return py::array_t<std::int32_t>({static_cast<py::ssize_t>(mesh.polygonCount)},
-                                                 mesh.surfaceType.get(), self);
+                                                 mesh.surfaceType.get(),
+                                                 viewBase(self, self.ptr()));
             },
             "Each polygon's surface type (see Mesh.polygons).")
         .def_property_readonly(
@@ -356,6 +547,16 @@ PYBIND11_MODULE(_zotools, module) {
         "row; the third row is the direction the model points in).",
         placementType, [](PlacementFile& file) -> void* { return file.records.get(); },
         [](const PlacementFile& file) -> std::size_t { return file.count; });
+    placementFile.def(py::init([](const py::object& records) {
+                          auto file = std::make_unique<PlacementFile>();
+                          const auto made = recordsFrom<PlacementRecord>(records, placementType());
+                          runReported([&] { return file->make(made); });
+                          return file;
+                      }),
+                      py::arg("records") = py::none(),
+                      "A new placement file of `records` (an array of PLACEMENT_DTYPE, or "
+                      "anything NumPy makes one of; None: no records). Raises ValueError with the "
+                      "library's message past 4294967295 records.");
     placementFile.def(
         "names",
         [](const PlacementFile& file) {
@@ -370,19 +571,23 @@ PYBIND11_MODULE(_zotools, module) {
         },
         "The models' names as text, each up to its first zero byte (bytes read as Latin-1), in "
         "record order.");
-    defineTrackFile<PosNodeFile>(
-        module, "PosNodeFile", "A track's pos-node file (.pan).", "pan", "nodes",
-        "The nodes, a structured array that is a view of the file's memory: position (x, y, z) and "
-        "rest (36 bytes carried unchanged).",
-        posNodeType, [](PosNodeFile& file) -> void* { return file.nodes.get(); },
-        [](const PosNodeFile& file) -> std::size_t { return file.nodeCount; });
-    defineTrackFile<AiNodeFile>(
-        module, "AiNodeFile", "A track's AI-node file (.fan).", "fan", "nodes",
-        "The nodes, a structured array that is a view of the file's memory: first_point and "
-        "second_point (x, y, z each) and the bytes around them carried unchanged (lead, 40; "
-        "between, 4; tail, 8).",
-        aiNodeType, [](AiNodeFile& file) -> void* { return file.nodes.get(); },
-        [](const AiNodeFile& file) -> std::size_t { return file.nodeCount; });
+    definedNodeFile(defineTrackFile<PosNodeFile>(
+                        module, "PosNodeFile", "A track's pos-node file (.pan).", "pan", "nodes",
+                        "The nodes, a structured array that is a view of the file's memory: "
+                        "position (x, y, z) and "
+                        "rest (36 bytes carried unchanged).",
+                        posNodeType, [](PosNodeFile& file) -> void* { return file.nodes.get(); },
+                        [](const PosNodeFile& file) -> std::size_t { return file.nodeCount; }),
+                    posNodeType);
+    definedNodeFile(
+        defineTrackFile<AiNodeFile>(
+            module, "AiNodeFile", "A track's AI-node file (.fan).", "fan", "nodes",
+            "The nodes, a structured array that is a view of the file's memory: first_point and "
+            "second_point (x, y, z each) and the bytes around them carried unchanged (lead, 40; "
+            "between, 4; tail, 8).",
+            aiNodeType, [](AiNodeFile& file) -> void* { return file.nodes.get(); },
+            [](const AiNodeFile& file) -> std::size_t { return file.nodeCount; }),
+        aiNodeType);
 
     // A str is a sequence of str too: taken as specifications, "a:*:*=b:*:*"
     // would be eleven of one character each. It is refused by name.

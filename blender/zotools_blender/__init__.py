@@ -8,7 +8,7 @@ bl_info = {
     "author": "zotools developers",
     "version": (1, 0, 0),
     "blender": (3, 4, 0),
-    "location": "File > Import, File > Export",
+    "location": "File > Import, File > Export, File > Check Game Track",
     "description": "Import and export the racing game's models (.prm, .i-p) and tracks (.fin) "
     "with the zotools programs",
     "category": "Import-Export",
@@ -17,16 +17,17 @@ bl_info = {
 if "bpy" in locals():
     import importlib
 
-    for _module in (programs, gltf_link, preferences, model, track):  # noqa: F821
+    for _module in (programs, gltf_link, preferences, jobs, model, track, check):  # noqa: F821
         importlib.reload(_module)
 
 import bpy
 
-from . import gltf_link, model, preferences, programs, track  # noqa: F401 (all reloaded above)
+from . import check, gltf_link, jobs, model, preferences, programs, track  # noqa: F401 (all reloaded above)
 
-_classes = preferences.classes + model.classes + track.classes
+_classes = preferences.classes + model.classes + track.classes + check.classes
 _menus = ((bpy.types.TOPBAR_MT_file_import, (model.menu_import, track.menu_import)),
-          (bpy.types.TOPBAR_MT_file_export, (model.menu_export, track.menu_export)))
+          (bpy.types.TOPBAR_MT_file_export, (model.menu_export, track.menu_export)),
+          (bpy.types.TOPBAR_MT_file, (check.menu_check,)))
 
 
 def register():

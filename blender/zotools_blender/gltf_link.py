@@ -12,7 +12,6 @@ zoexport's file back.
 import base64
 import hashlib
 import json
-import re
 import struct
 import warnings
 
@@ -148,42 +147,15 @@ def export_glb(objects, path, extras=False):
             "export_cameras": False,
             "export_lights": False,
         })
+        # Blender's names are unique in a file, so the invisible part of a
+        # second model is "invisible.001", which zoimport takes as it is.
         bpy.ops.export_scene.gltf(filepath=path, **options)
-        name_invisible_nodes(path)
     finally:
         for obj in objects:
             obj.select_set(False)
         for obj in selected:
             obj.select_set(True)
         view_layer.objects.active = active
-
-
-def name_invisible_nodes(path):
-    """zoimport makes the polygons under a node named "invisible" invisible.
-    Blender's names are unique in a file, so the invisible part of the second
-    model in one file is "invisible.001": its node gets back the name."""
-    document, binary = read_glb(path)
-    renamed = False
-    for node in document.get("nodes", []):
-        name = node.get("name", "")
-        if re.fullmatch(r"invisible\.[0-9]{3,}", name):
-            node["name"] = "invisible"
-            renamed = True
-    if renamed:
-        write_glb(path, document, binary)
-
-
-def write_glb(path, document, binary):
-    """A .glb file of the JSON and binary chunks, each padded to 4 bytes as
-    the container requires (the JSON with blanks, the binary with zeros)."""
-    text = json.dumps(document, separators=(",", ":")).encode("utf-8")
-    text += b" " * (-len(text) % 4)
-    chunks = struct.pack("<II", len(text), _JSON_CHUNK) + text
-    if binary:
-        binary += b"\0" * (-len(binary) % 4)
-        chunks += struct.pack("<II", len(binary), _BIN_CHUNK) + binary
-    with open(path, "wb") as f:
-        f.write(struct.pack("<III", _GLB_MAGIC, 2, 12 + len(chunks)) + chunks)
 
 
 def read_glb(path):

@@ -1,35 +1,16 @@
 """File > Import and File > Export of the game's models (.prm, .i-p),
 through zoexport and zoimport."""
 
+import hashlib
 import os
-import tempfile
 
 import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, programs
+from . import gltf_link, jobs, polygons, programs
 
 MODEL_FILTER = "*.prm;*.i-p"
-
-
-def programs_folder(context):
-    from . import preferences
-
-    return preferences.programs_folder(context)
-
-
-def report_lines(operator, lines, result=None):
-    """A program's warnings as Blender's warnings; then the result, by
-    default the program's last other line (its one success line)."""
-    for line in lines:
-        if line.startswith("Warning:"):
-            operator.report({"WARNING"}, line)
-    done = [line for line in lines if line.strip() and not line.startswith("Warning:")]
-    if result is None and done:
-        result = done[-1]
-    if result:
-        operator.report({"INFO"}, result)
 
 
 def default_sheet_pattern(model):
@@ -44,7 +25,7 @@ def default_sheet_pattern(model):
     return os.path.join(folder, stem.replace("%", "%%") + "%c.bmp")
 
 
-class ImportGameModel(bpy.types.Operator, ImportHelper):
+class ImportGameModel(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
     """Open a model of the game (.prm, or the intermediate form .i-p) with zoexport"""
 
     bl_idname = "import_scene.zotools_model"
@@ -61,9 +42,11 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
         default="",
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not take in the model '%s'" % self.filepath
+
+    def steps(self, context, work):
         model = self.filepath
-        folder = programs_folder(context)
         pattern = self.sheet_images
         if pattern:
             pattern = os.path.join(os.path.dirname(model), pattern)
@@ -71,43 +54,42 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
             pattern = default_sheet_pattern(model)
         snapshot = gltf_link.Snapshot()
         try:
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                # zoimport needs the file without pictures; Blender gets the
-                # one with them.
-                kept = os.path.join(work, "model.glb")
-                lines = programs.run("zoexport", folder, [model, kept])
-                shown = kept
-                if pattern:
-                    shown = os.path.join(work, "pictured.glb")
-                    lines = programs.run("zoexport", folder, [model, shown, pattern])
-                with open(kept, "rb") as f:
-                    source = f.read()
-                gltf_link.import_glb(shown)
-                objects = snapshot.added_objects()
-                name_objects(objects, model)
-                printed = os.path.join(work, "fingerprint.glb")
-                gltf_link.export_glb(objects, printed)
-                gltf_link.keep_source(objects, source, gltf_link.fingerprint(printed))
-        except programs.ProgramError as error:
+            # zoimport needs the file without pictures; Blender gets the one
+            # with them.
+            kept = os.path.join(work, "model.glb")
+            output = yield "zoexport", [model, kept]
+            shown = kept
+            if pattern:
+                shown = os.path.join(work, "pictured.glb")
+                output = yield "zoexport", [model, shown, pattern]
+            with open(kept, "rb") as f:
+                source = f.read()
+            gltf_link.import_glb(shown)
+            objects = snapshot.added_objects()
+            # The glTF importer's objects and materials, with meshes of the
+            # model's own polygons and their attributes.
+            polygons.build_meshes(bpy, objects, polygons.read_model(source))
+            name_objects(objects, model)
+            written, _ = polygons.write_model(objects, context.evaluated_depsgraph_get())
+            gltf_link.keep_source(objects, source, fingerprint(written))
+        except BaseException:
             snapshot.remove_added()
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            snapshot.remove_added()
-            self.report({"ERROR"}, "Blender could not take in the model '%s': %s" % (model, error))
-            return {"CANCELLED"}
+            raise
         # zoexport's own success line names the temporary file.
-        report_lines(self, lines, "Model '%s' imported." % model)
-        return {"FINISHED"}
+        return output, "Model '%s' imported." % model
+
+
+def fingerprint(written):
+    """What the export makes of the objects, to tell later whether anything
+    of them was edited since."""
+    return hashlib.sha256(written).hexdigest()
 
 
 def name_objects(objects, model):
-    """Colours per vertex (see gltf_link.colours_per_vertex), and the model's
-    own node named after its file; the node of its invisible polygons keeps
-    the name zoimport knows it by."""
+    """The model's own node named after its file; the node of its invisible
+    polygons keeps the name zoimport knows it by."""
     name = os.path.splitext(os.path.basename(model))[0]
     for obj in objects:
-        gltf_link.colours_per_vertex(obj)
         if obj.name == "model":
             obj.name = free_name(bpy.data.objects, name)
             if obj.type == "MESH":
@@ -125,7 +107,7 @@ def free_name(collection, name):
     return candidate
 
 
-class ExportGameModel(bpy.types.Operator, ExportHelper):
+class ExportGameModel(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
     """Save the selected objects (or all) as a model of the game with zoimport"""
 
     bl_idname = "export_scene.zotools_model"
@@ -141,37 +123,36 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
         default=True,
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not export the model '%s'" % self.filepath
+
+    def steps(self, context, work):
         if self.use_selection:
             objects = [o for o in context.view_layer.objects if o.select_get()]
         else:
             objects = list(context.view_layer.objects)
         objects = [o for o in objects if o.type == "MESH"]
         if not objects:
-            self.report({"ERROR"}, "There is no mesh to export%s." %
-                        (" among the selected objects" if self.use_selection else ""))
-            return {"CANCELLED"}
-        folder = programs_folder(context)
+            raise programs.ProgramError("There is no mesh to export%s." % (
+                " among the selected objects" if self.use_selection else ""))
+        programs.find_program("zoimport", jobs.programs_folder(context))
         try:
-            programs.find_program("zoimport", folder)
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                exported = os.path.join(work, "blender.glb")
-                gltf_link.export_glb(objects, exported)
-                source = gltf_link.unedited_source(objects, gltf_link.fingerprint(exported))
-                if source is not None:
-                    exported = os.path.join(work, "model.glb")
-                    with open(exported, "wb") as f:
-                        f.write(source)
-                lines = programs.run("zoimport", folder, [exported, self.filepath])
-        except programs.ProgramError as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            self.report({"ERROR"}, "Blender could not export the model '%s': %s" %
-                        (self.filepath, error))
-            return {"CANCELLED"}
-        report_lines(self, lines)
-        return {"FINISHED"}
+            written, kept_not = polygons.write_model(objects, context.evaluated_depsgraph_get())
+        except polygons.ModelError as error:
+            raise programs.ProgramError(str(error))
+        source = gltf_link.unedited_source(objects, fingerprint(written))
+        exported = os.path.join(work, "model.glb")
+        with open(exported, "wb") as f:
+            f.write(source if source is not None else written)
+        output = yield "zoimport", [exported, self.filepath]
+        # What the model could not keep, in the report and the console.
+        for line in kept_not:
+            print("zotools: " + line)
+            self.report({"WARNING"}, line)
+        from . import check
+
+        check.check_after_export(self, context, [self.filepath])
+        return output, None
 
 
 def menu_import(self, context):

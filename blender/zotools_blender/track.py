@@ -3,18 +3,17 @@ zoscene and zoplace: every placement an object of its model, the objects of
 one model sharing its mesh."""
 
 import os
-import tempfile
 
 import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, model, programs
+from . import check, gltf_link, jobs, programs
 
 TRACK_FILTER = "*.fin"
 
 
-class ImportGameTrack(bpy.types.Operator, ImportHelper):
+class ImportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
     """Open a track of the game (.fin, with its models) with zoscene"""
 
     bl_idname = "import_scene.zotools_track"
@@ -50,9 +49,11 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
         default="",
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not take in the track '%s'" % self.filepath
+
+    def steps(self, context, work):
         track = self.filepath
-        folder = model.programs_folder(context)
         arguments = []
         for option, value in (("--models", self.models_folder), ("--pos-nodes", self.pos_nodes),
                               ("--ai-nodes", self.ai_nodes)):
@@ -63,23 +64,16 @@ class ImportGameTrack(bpy.types.Operator, ImportHelper):
                           os.path.join(os.path.dirname(track), self.sheet_images)]
         snapshot = gltf_link.Snapshot()
         try:
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                scene = os.path.join(work, "track.glb")
-                lines = programs.run("zoscene", folder, [track, scene] + arguments)
-                gltf_link.import_glb(scene)
-        except programs.ProgramError as error:
+            scene = os.path.join(work, "track.glb")
+            output = yield "zoscene", [track, scene] + arguments
+            gltf_link.import_glb(scene)
+        except BaseException:
             snapshot.remove_added()
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            snapshot.remove_added()
-            self.report({"ERROR"}, "Blender could not take in the track '%s': %s" % (track, error))
-            return {"CANCELLED"}
-        model.report_lines(self, lines, "Track '%s' imported." % track)
-        return {"FINISHED"}
+            raise
+        return output, "Track '%s' imported." % track
 
 
-class ExportGameTrack(bpy.types.Operator, ExportHelper):
+class ExportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
     """Save the scene's placements into a track of the game (.fin) with zoplace"""
 
     bl_idname = "export_scene.zotools_track"
@@ -94,34 +88,26 @@ class ExportGameTrack(bpy.types.Operator, ExportHelper):
         default=False,
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not export the track '%s'" % self.filepath
+
+    def steps(self, context, work):
         if self.use_selection:
             objects = [o for o in context.view_layer.objects if o.select_get()]
         else:
             objects = list(context.view_layer.objects)
         if not objects:
-            self.report({"ERROR"}, "There is nothing to export%s." %
-                        (" among the selected objects" if self.use_selection else ""))
-            return {"CANCELLED"}
-        folder = model.programs_folder(context)
-        try:
-            programs.find_program("zoplace", folder)
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                scene = os.path.join(work, "track.glb")
-                # The placements' own bytes go out in the objects' custom
-                # properties, which zoscene wrote as the nodes' extras.
-                gltf_link.export_glb(objects, scene, extras=True)
-                lines = programs.run("zoplace", folder, [scene, self.filepath])
-        except programs.ProgramError as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            self.report({"ERROR"}, "Blender could not export the track '%s': %s" %
-                        (self.filepath, error))
-            return {"CANCELLED"}
+            raise programs.ProgramError("There is nothing to export%s." % (
+                " among the selected objects" if self.use_selection else ""))
+        programs.find_program("zoplace", jobs.programs_folder(context))
+        scene = os.path.join(work, "track.glb")
+        # The placements' own bytes go out in the objects' custom properties,
+        # which zoscene wrote as the nodes' extras.
+        gltf_link.export_glb(objects, scene, extras=True)
         # zoplace's totals line, in the status bar.
-        model.report_lines(self, lines)
-        return {"FINISHED"}
+        output = yield "zoplace", [scene, self.filepath]
+        check.check_after_export(self, context, ["--track", self.filepath])
+        return output, None
 
 
 def menu_import(self, context):

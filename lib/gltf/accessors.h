@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "gltf/colors.h"
 #include "gltf/common.h"
 
 namespace zo {
@@ -145,22 +146,15 @@ inline TexCoord readUv(const PrimitiveData& d, std::size_t i) {
     return {d.uv.real(i, 0), d.uv.real(i, 1)};
 }
 
-// RGBA components to the game's ARGB word; -1 (no colour) when one is not
-// finite.
+// RGBA components to the game's ARGB word (see gltf/colors.h); -1 (no
+// colour) when one is not finite.
 inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_t i) {
     if (!d.hasColor) return 0xFFFFFFFFu;
     std::uint32_t byte[4] = {255, 255, 255, 255};
-    if (d.color.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && d.color.normalized) {
-        // The bytes as they are, as the export writes them: a byte b read as
-        // b / 255 and scaled back rounds to b again.
-        const unsigned char* at = d.color.data + i * d.color.stride;
-        for (int c = 0; c < d.color.components; ++c) byte[c] = at[c];
-        return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
-    }
     for (int c = 0; c < d.color.components; ++c) {
         const double value = d.color.component(i, c);
         if (!std::isfinite(value)) return std::nullopt;
-        byte[c] = static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+        byte[c] = byteOfChannel(c, value);
     }
     return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 
 #define TINYGLTF_NO_STB_IMAGE
@@ -14,6 +15,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 #include "zo/platform.h"
 #include "zo/report.h"
@@ -23,6 +25,19 @@
 namespace zo {
 
 namespace gltfparts {
+
+// The node whose polygons are invisible, as zoexport names it. A modeller
+// that keeps every name of a file unique names the second model's one
+// "invisible.001" (and so on, three digits or more): that is it too.
+inline constexpr const char* kInvisibleNodeName = "invisible";
+inline bool isInvisibleNode(const std::string& name) {
+    constexpr std::size_t kStem = 9;  // "invisible"
+    if (name == kInvisibleNodeName) return true;
+    if (name.size() < kStem + 4 || name.compare(0, kStem + 1, "invisible.") != 0) return false;
+    for (std::size_t i = kStem + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
 
 struct Vec3d {
     double x, y, z;
@@ -85,6 +100,10 @@ constexpr const char* kNotFinite = "holds a number that is not finite";
 inline std::string tooMany(const char* what) {
     return std::string("holds more than 65535 ") + what + "; a model holds at most 65535";
 }
+
+// The quantization step of positions that Draco decoded (the same on every
+// axis), by the accessor that now holds them.
+using PositionSteps = std::map<int, double>;
 
 // A whole number of 32 bits under `key` of a JSON object.
 inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gltf/colors.h"
 #include "gltf/export.h"
 
 namespace zo {
@@ -8,6 +9,9 @@ namespace zo {
 namespace gltfparts {
 
 namespace {
+
+// A vertex's colour: four normalised 16-bit values.
+constexpr std::size_t kColorBytes = 8;
 
 // An accessor of `count` elements of `type` in a view of its own: `length`
 // bytes from `offset` of the buffer. Only the colours' bytes stand for
@@ -52,7 +56,7 @@ bool isUnit(const Point& n) {
 
 std::size_t attributeBytes(const Group& group) {
     const std::size_t n = group.vertices.size();
-    return 2 * n * sizeof(Point) + n * sizeof(TexCoord) + n * 4 +
+    return 2 * n * sizeof(Point) + n * sizeof(TexCoord) + n * kColorBytes +
            padded4(group.indices.size() * indexWidth(n));
 }
 
@@ -76,7 +80,7 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
     const std::size_t positionAt = layout.add(n * sizeof(Point));
     const std::size_t normalAt = layout.add(n * sizeof(Point));
     const std::size_t uvAt = layout.add(n * sizeof(TexCoord));
-    const std::size_t colorAt = layout.add(n * 4);
+    const std::size_t colorAt = layout.add(n * kColorBytes);
     const std::size_t indexBytes = group.indices.size() * indexWidth(n);
     const std::size_t indexAt = layout.add(indexBytes);
     std::vector<double> low(3, INFINITY);
@@ -117,8 +121,8 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
         normalAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, false);
     primitive.attributes["TEXCOORD_0"] = attribute(
         uvAt, n * sizeof(TexCoord), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, false);
-    primitive.attributes["COLOR_0"] =
-        attribute(colorAt, n * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, true);
+    primitive.attributes["COLOR_0"] = attribute(
+        colorAt, n * kColorBytes, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, true);
     const int indexType = indexWidth(n) == 2 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
                                              : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     primitive.indices =
@@ -138,13 +142,12 @@ void writePrimitive(const WrittenVertices& written, const Group& group, BufferWr
     for (const CornerUse& use : group.vertices) std::memcpy(out.room(8), &use.uvBits, 8);
     out.align();
     for (const CornerUse& use : group.vertices) {
-        // ARGB word to the bytes R, G, B, A.
+        // ARGB word to the linear values of R, G, B, and A (gltf/colors.h).
         const std::uint32_t c = use.color;
-        unsigned char* rgba = out.room(4);
-        rgba[0] = static_cast<unsigned char>(c >> 16);
-        rgba[1] = static_cast<unsigned char>(c >> 8);
-        rgba[2] = static_cast<unsigned char>(c);
-        rgba[3] = static_cast<unsigned char>(c >> 24);
+        const std::uint16_t rgba[4] = {shortOfColorByte(c >> 16 & 0xFF),
+                                       shortOfColorByte(c >> 8 & 0xFF), shortOfColorByte(c & 0xFF),
+                                       shortOfAlphaByte(c >> 24)};
+        std::memcpy(out.room(kColorBytes), rgba, kColorBytes);
     }
     out.align();
     if (indexWidth(group.vertices.size()) == 2) {

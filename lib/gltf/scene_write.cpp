@@ -12,6 +12,7 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 #include "gltf/glb.h"
+#include "track_nodes.h"
 #include "zo/gltf_scene.h"
 #include "zo/safe_file.h"
 
@@ -261,16 +262,6 @@ private:
     const std::vector<std::pair<std::string, int>>& viewNodes_;
 };
 
-bool finite(const Vec3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool refuseNode(std::size_t index, const std::string& path) {
-    reportMessage("Error: Node %zu of '%s' has a point that is not finite.\n", index + 1,
-                  path.c_str());
-    return false;
-}
-
 }  // namespace
 
 std::vector<int> sceneSheetsUsed(const TrackModels& models) {
@@ -291,11 +282,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     const TrackModels& models = *track.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
-    for (std::size_t i = 0; track.posNodes && i < track.posNodeCount; ++i)
-        if (!finite(track.posNodes[i].position)) return refuseNode(i, track.posNodesPath);
-    for (std::size_t i = 0; track.aiNodes && i < track.aiNodeCount; ++i)
-        if (!finite(track.aiNodes[i].firstPoint) || !finite(track.aiNodes[i].secondPoint))
-            return refuseNode(i, track.aiNodesPath);
+    if (!trackNodesAreFinite(track)) return false;
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.
@@ -323,35 +310,39 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         addSheetImages(model, form, images, imageLayout, embedded);
     for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
-    // One mesh per model, and per name without a file a marker mesh of that
-    // name, all markers on the same accessors.
+    // One mesh per model, and one marker mesh that every name without a file
+    // shares: a million such names cost one mesh, not a million.
     SceneMaterials materials;
     std::vector<int> meshOfModel(models.models.size(), -1);
-    std::optional<tinygltf::Primitive> marker;
+    int markerMesh = -1;
     BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
+        if (!source.mesh) {
+            if (markerMesh < 0) {
+                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
+                tinygltf::Mesh marker;
+                marker.name = kMarkerMeshName;
+                marker.primitives.push_back(markerPrimitive(model, data, material));
+                model.meshes.push_back(std::move(marker));
+                markerMesh = static_cast<int>(model.meshes.size() - 1);
+            }
+            meshOfModel[m] = markerMesh;
+            continue;
+        }
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
-        if (source.mesh) {
-            const WrittenVertices written = writtenVertices(*source.mesh);
-            for (const Group& group : groups[m]) {
-                if (group.key.kind == Kind::Invisible) continue;
-                const int material = materials.of(model, group.key, textureOfSheet);
-                gameVertexOf.clear();
-                BufferLayout layout(data.size());
-                mesh.primitives.push_back(
-                    addPrimitive(model, written, group, material, layout, gameVertexOf));
-                BufferWriter out = writerOnto(data);
-                writePrimitive(written, group, out);
-                out.flush();
-            }
-        } else {
-            if (!marker) {
-                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
-                marker = markerPrimitive(model, data, material);
-            }
-            mesh.primitives.push_back(*marker);
+        const WrittenVertices written = writtenVertices(*source.mesh);
+        for (const Group& group : groups[m]) {
+            if (group.key.kind == Kind::Invisible) continue;
+            const int material = materials.of(model, group.key, textureOfSheet);
+            gameVertexOf.clear();
+            BufferLayout layout(data.size());
+            mesh.primitives.push_back(
+                addPrimitive(model, written, group, material, layout, gameVertexOf));
+            BufferWriter out = writerOnto(data);
+            writePrimitive(written, group, out);
+            out.flush();
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -133,6 +134,40 @@ public:
     // True when all four arrays are present, as after a successful load.
     bool isValid() const;
 
+    // A model holds at most this many polygons, and as many vertices.
+    static constexpr std::size_t kMaxPolygons = 65535;
+    static constexpr std::size_t kMaxVertices = 65535;
+
+    // Making and changing the size. Each replaces the arrays by new ones and
+    // the counts by their lengths; on a refusal the message is printed and
+    // the mesh is left as it was. The messages: "Error: A model holds at
+    // most 65535 polygons; this one would hold <n>." (vertices likewise),
+    // "Error: Polygon <n> is not in the model; it holds <count>." (vertices
+    // likewise; numbers from 0), "Error: Vertex <v> is used by polygon <p>;
+    // a vertex that polygons use is not removed.", "Error: Not enough memory
+    // for a model of <p> polygons and <v> vertices.". A mesh without arrays
+    // (new, or after a failed load) counts as one of no polygons and no
+    // vertices. Vertex indices are taken as they are: a polygon may name a
+    // vertex that is appended later (zocheck finds those that stay past the
+    // last one).
+    //
+    // make: the mesh from nothing, with extra values and surface types 0.
+    bool make(std::span<const MeshPolygon> polygons, std::span<const MeshVertex> vertices);
+    // appendPolygons: behind the last one, with extra value and surface type
+    // 0; appendVertices: behind the last one.
+    bool appendPolygons(std::span<const MeshPolygon> polygons);
+    bool appendVertices(std::span<const MeshVertex> vertices);
+    // removePolygons: `count` polygons from polygon `first` on, with their
+    // extra values and surface types.
+    bool removePolygons(std::size_t first, std::size_t count);
+    // removeVertices: `count` vertices from vertex `first` on. Refused when a
+    // corner a polygon uses (three of a triangle, four of a quad) names one
+    // of them; otherwise every vertex index past them is renumbered down by
+    // `count`, so each polygon keeps its vertices. The unused fourth index of
+    // a triangle is renumbered too when it lies past them, and kept as it is
+    // when it names a removed vertex.
+    bool removeVertices(std::size_t first, std::size_t count);
+
     // Reads `path` in `form`; Unspecified chooses the form by the extension.
     // On failure the message is printed, the arrays are released and false
     // returned; the counts keep what was read. The messages (through
@@ -145,6 +180,13 @@ public:
     // '<path>' has improper header. May be a corrupt file." before a load that
     // goes on.
     bool load(const std::string& path, MeshForm form);
+
+    // As load, for a file found in a folder rather than named by the user (a
+    // model a track places): only a regular file is read (links followed). A
+    // folder, a device or a named pipe is refused unopened for reading, and a
+    // pipe's writer never waited for: "Error: File '<path>' is a named pipe,
+    // not a regular file." (a folder, a device, a socket).
+    bool loadRegularFile(const std::string& path, MeshForm form);
 
     // Writes the mesh to `path` in `form`, through a transaction that leaves
     // an existing file intact on failure. Unspecified writes the .prm and then
@@ -173,6 +215,13 @@ public:
     FileArray<MeshVertex> vertices;
 
 private:
+    // The arrays for `polygons` polygons and `vertices` vertices, the first
+    // `keptPolygons` and `keptVertices` of the old ones copied in front;
+    // false, reported, without the memory.
+    bool resized(std::size_t polygons, std::size_t vertices, std::size_t keptPolygons,
+                 std::size_t keptVertices, InstanceMesh& into) const;
+    void adopt(InstanceMesh& from);
+    bool loadFile(const std::string& path, MeshForm form, bool regularOnly);
     bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);
     void writeTo(class SafeFile& file, MeshForm form) const;
 };

@@ -34,6 +34,12 @@ bool placementFromHex(std::string_view hex, PlacementRecord& record);
 inline constexpr const char* kPosNodesName = "pos nodes";
 inline constexpr const char* kAiNodesName = "ai nodes";
 
+// The one mesh the scene draws every placement of a model without a file
+// with (a modeller's copy of it is named so with ".001" behind). Its name is
+// longer than a placement's name field, so that it is no model's: a node of
+// it stands for the model its own name, or its extras' record, gives.
+inline constexpr const char* kMarkerMeshName = "marker for a missing model";
+
 // One node of a scene as the merge takes it: its name, its mesh's name (when
 // it has a mesh), its transform in the scene, and what its extras carry.
 struct SceneNode {

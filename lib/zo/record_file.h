@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "zo/file_array.h"
 #include "zo/file_kind.h"
@@ -81,10 +84,46 @@ public:
     // The number of records a header announces.
     static std::size_t countOf(const Header& header) { return header.*Kind::kCount; }
 
+    // The most records the header's count can hold (4294967295 placements,
+    // 65535 nodes).
+    static constexpr std::uint64_t kMaxRecords = std::numeric_limits<
+        std::remove_cvref_t<decltype(std::declval<Header&>().*Kind::kCount)>>::max();
+
+    // Making and changing the size. Each replaces the record array by a new
+    // one and the header's count by its length, and leaves every other
+    // header byte as it is; on a refusal the message is printed, the file is
+    // left unchanged and false returned. The messages (through zo/report.h):
+    // "Error: A .<ext> file holds at most <most> records; this one would
+    // hold <n>.", "Error: Record <n> is not in the .<ext> file; it holds
+    // <count>." (records counted from 0), "Error: Not enough memory for <n>
+    // records.". An object without records (new, or after a failed load)
+    // counts as one of none. Many records are best added at once: every
+    // change copies the whole array.
+    //
+    // make: the file from nothing, `header` (its count is replaced) and
+    // `records`; a .pan or .fan file keeps its 10 header bytes that way.
+    bool make(std::span<const Record> given, const Header& header = Header{});
+    // resize: `count` records, the first ones kept, new ones all zero bytes.
+    bool resize(std::size_t wanted);
+    // append, insert: `records` added behind the last record, or before
+    // record `at` (from 0; `at` equal to the count appends).
+    bool append(std::span<const Record> given) { return insert(heldRecords(), given); }
+    bool insert(std::size_t at, std::span<const Record> given);
+    // remove: `count` records from record `first` on.
+    bool remove(std::size_t first, std::size_t removed);
+
     // The header and the records under the same names for every kind.
     const Header& header() const { return *this; }
     std::size_t recordCount() const { return countOf(*this); }
     const Record* recordData() const { return (this->*Kind::kRecords).get(); }
+
+private:
+    std::size_t heldRecords() const { return recordData() ? recordCount() : 0; }
+    // The first `kept` records of the array, then `between`, then the
+    // records from `resumed` on, then `zeros` records of zero bytes, under
+    // `header`.
+    bool rebuild(const Header& header, std::size_t kept, std::span<const Record> between,
+                 std::size_t resumed, std::size_t zeros);
 };
 
 }  // namespace zo

@@ -61,10 +61,15 @@ struct TrackModels {
 // case only may name the same file) and one per name without a file. Refuses
 // a record whose position or rotation is not finite ("Error: Placement <n>
 // of '<finPath>' has a position or rotation that is not finite."), a folder
-// that cannot be read and a model file that cannot be loaded (its message);
-// warns once per name without a file: "Warning: no model file '<name>.prm'
-// in '<folder>'; its <n> placements are drawn as markers.". False on
-// refusal, after the message.
+// that cannot be read and a model file that cannot be loaded (its message;
+// a model file is read only when it is a regular file, see
+// InstanceMesh::loadRegularFile); warns once per name without a file:
+// "Warning: no model file '<name>.prm' in '<folder>'; its <n> placements are
+// drawn as markers.", for the first kMissingModelsNamed such names, and for
+// any beyond them in one line: "Warning: no model file for <n> more names in
+// '<folder>'; their <p> placements are drawn as markers.". False on refusal,
+// after the message.
+inline constexpr std::size_t kMissingModelsNamed = 20;
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out);
 

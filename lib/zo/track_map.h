@@ -40,7 +40,9 @@ const char* trackMapColour(std::string_view name);
 // there.
 std::string trackMapSvg(const Track& track);
 
-// Writes the map to `path` through the safe save. False, reported, on failure.
+// Writes the map to `path` through the safe save. False, reported, on failure;
+// a pos node or AI node with a point that is not finite is refused as the
+// scene refuses it (zo/gltf_scene.h), and nothing written.
 bool saveTrackMap(const Track& track, const std::string& path);
 
 }  // namespace zo

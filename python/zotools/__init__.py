@@ -11,6 +11,11 @@ memory, so a script changes a file by writing into the arrays and saving:
     p["color"][p["texture"] == zotools.TEXTURE_SOLID] = 0xFF00FF00
     m.save("car.prm")
 
+Every file is also made from nothing, from arrays of its records, and
+changed in size: Mesh(polygons, vertices), mesh.append_polygons(...),
+PlacementFile(records), track.insert(at, records), PosNodeFile(count=12),
+and so on (help() of each class).
+
 Failures raise OSError (the system refused) or ValueError (the data or an
 argument is wrong) with the message the programs print; warnings are
 UserWarnings. The module prints nothing.

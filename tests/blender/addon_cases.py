@@ -3,12 +3,14 @@
 # enables the add-on, then opens and saves the game's models with it. The
 # programs come from a folder beside the add-on's zip, as in the Windows
 # package; the PATH holds none of them.
+import math
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 import warnings
 
@@ -92,7 +94,7 @@ def check_no_temporary_files():
 # programs folder.
 programs = os.path.join(work, "programs")
 os.mkdir(programs)
-for name in ("zoexport", "zoimport", "zoscene", "zoplace"):
+for name in ("zoexport", "zoimport", "zoscene", "zoplace", "zocheck"):
     shutil.copy2(program(name), programs)
 installed_zip = os.path.join(programs, os.path.basename(addon_zip))
 shutil.copy2(addon_zip, installed_zip)
@@ -127,12 +129,15 @@ def imports_the_sample():
     meshes = scene_meshes()
     assert [obj.name for obj in meshes] == [os.path.splitext(os.path.basename(sample))[0]], meshes
     mesh = meshes[0].data
-    triangles = sum(corners - 2 for _, _, corners in model_faces)
-    assert len(mesh.polygons) == triangles, (len(mesh.polygons), triangles)
+    # One face per polygon, a quad a quad, and one Blender vertex per game
+    # vertex; what glTF cannot say in attributes by name.
+    assert [len(p.vertices) for p in mesh.polygons] == [c for _, _, c in model_faces]
+    assert len(mesh.vertices) == len(model_positions), len(mesh.vertices)
+    names = {a.name for a in mesh.attributes}
+    assert {"zo_flags", "zo_texture", "zo_surface", "zo_extra", "zo_uv"} <= names, names
     wanted = sorted({material_name(flags, texture) for flags, texture, _ in model_faces})
     assert sorted(m.name for m in mesh.materials) == wanted, [m.name for m in mesh.materials]
-    # Every face carries the material of its polygon: as many faces per
-    # material as the model has triangles of it.
+    # Every face carries the material of its polygon.
     per_material = {}
     for polygon in mesh.polygons:
         name = mesh.materials[polygon.material_index].name
@@ -140,8 +145,13 @@ def imports_the_sample():
     expected = {}
     for flags, texture, corners in model_faces:
         name = material_name(flags, texture)
-        expected[name] = expected.get(name, 0) + corners - 2
+        expected[name] = expected.get(name, 0) + 1
     assert per_material == expected, (per_material, expected)
+    # Solid shading shows a solid material in its polygons' colour, not
+    # Blender's grey.
+    for material in mesh.materials:
+        if material.name.startswith("solid"):
+            assert tuple(material.diffuse_color)[:3] != (0.8, 0.8, 0.8), material.name
     check_no_temporary_files()
 
 
@@ -180,10 +190,8 @@ def an_edit_comes_back_as_zoimport_makes_it():
     assert read_bytes(edited) != read_bytes(sample)
     status, report = run("zocount", edited)
     assert status == 0, report
-    # Blender's triangles, each a polygon of its own, as zoimport reads a
-    # modeller's file.
-    triangles = sum(corners - 2 for _, _, corners in model_faces)
-    assert "Number of polygons:         %d\n" % triangles in report, report
+    # The model's polygons, quads still quads.
+    assert "Number of polygons:         %d\n" % len(model_faces) in report, report
     # Blender's (x, y, z) is the game's (x, -z, y).
     _, positions = read_prm(edited)
     moved = (before[0] + 0.5, -before[2], before[1])
@@ -206,7 +214,7 @@ def two_models_in_one_file_keep_their_invisible_polygons():
     hidden = os.path.join(work_models, "hidden.prm")
     with open(hidden, "wb") as f:
         f.write(data)
-    first_invisible = model_faces[0][2] - 2
+    first_invisible = 1
     for _ in range(2):
         assert import_model(hidden) == {"FINISHED"}
     names = sorted(obj.name for obj in scene_meshes())
@@ -406,6 +414,538 @@ def a_damaged_track_is_refused_with_its_message():
     assert status == 1 and message.strip(), message
     expect_error(lambda: import_track(damaged, models_folder=track_folder), message.strip())
     assert not bpy.data.objects and not bpy.data.meshes
+    check_no_temporary_files()
+
+
+# --- Edits that survive: a table of edits on the sample models and on a
+# model made in Blender, each export compared polygon by polygon with the
+# model it was opened from.
+
+examples = os.path.dirname(os.path.abspath(sample))
+
+
+def read_model(path):
+    """The polygons of a .prm or .i-p: flags, texture, surface type, extra
+    value and the corners (position, colour, (u, v)) in the model's order."""
+    data = read_bytes(path)
+    intermediate = path.endswith(".i-p")
+    at = 16 if intermediate else 0
+    count, vertex_count = struct.unpack_from("<HH", data, at)
+    at += 4
+    records = []
+    for _ in range(count):
+        flags, texture, *rest = struct.unpack_from("<Hh4H4I8f", data, at)
+        at += 60
+        extra, surface = struct.unpack_from("<Ii", data, at) if intermediate else (0, 0)
+        at += 8 if intermediate else 0
+        records.append((flags, texture, surface, extra, rest))
+    positions = [struct.unpack_from("<3f", data, at + 24 * i) for i in range(vertex_count)]
+    polygons = []
+    for flags, texture, surface, extra, rest in records:
+        index, colour, uv = rest[0:4], rest[4:8], rest[8:16]
+        corners = [(positions[index[k]], colour[k], (uv[2 * k], uv[2 * k + 1]))
+                   for k in range(4 if flags & 1 else 3)]
+        polygons.append({"flags": flags, "texture": texture, "surface": surface,
+                         "extra": extra, "corners": corners})
+    return polygons
+
+
+def key_of(positions):
+    return tuple(tuple(round(c, 4) + 0.0 for c in p) for p in positions)
+
+
+def polygon_key(polygon, move=None):
+    return key_of([move(p) if move else p for p, _, _ in polygon["corners"]])
+
+
+def same_fields(a, b):
+    """Every field but the positions, each corner's colour and texture
+    coordinate exactly."""
+    return (a["flags"] == b["flags"] and a["texture"] == b["texture"] and
+            a["surface"] == b["surface"] and a["extra"] == b["extra"] and
+            [c[1:] for c in a["corners"]] == [c[1:] for c in b["corners"]])
+
+
+def find(polygons, key):
+    return [p for p in polygons if polygon_key(p) == key]
+
+
+def face_key(obj, face):
+    """A Blender face's key as the model's polygon: its corners in the
+    model's order (the first first, then the others the other way round),
+    in the game's space."""
+    mesh = obj.data
+    loops = list(face.vertices)
+    order = [loops[0]] + loops[:0:-1]
+    return key_of([(mesh.vertices[v].co.x, -mesh.vertices[v].co.z, mesh.vertices[v].co.y)
+                   for v in order])
+
+
+def model_object():
+    return [obj for obj in scene_meshes() if not obj.name.startswith("invisible")][0]
+
+
+def first_face(obj):
+    return obj.data.polygons[0]
+
+
+def edit_rename(obj, original):
+    obj.name = "renamed"
+    return {"untouched": original}
+
+
+def edit_move_vertex(obj, original):
+    index = first_face(obj).vertices[0]
+    faces = [f for f in obj.data.polygons if index in f.vertices]
+    before = [face_key(obj, f) for f in faces]
+    obj.data.vertices[index].co.x += 0.25
+    after = dict(zip(before, (face_key(obj, f) for f in faces)))
+
+    def check(out):
+        # The polygons at the vertex keep every field where it went.
+        assert len(out) == len(original), (len(out), len(original))
+        for key, moved in after.items():
+            [source] = find(original, key)
+            assert [q for q in find(out, moved) if same_fields(source, q)], source
+    return {"untouched": [p for p in original if polygon_key(p) not in after], "check": check}
+
+
+def edit_extrude(obj, original):
+    import bmesh
+    key = face_key(obj, first_face(obj))
+    source = find(original, key)[0]
+    bm = bmesh.new()
+    bm.from_mesh(obj.data)
+    bm.faces.ensure_lookup_table()
+    face = bm.faces[0]
+    made = bmesh.ops.extrude_face_region(bm, geom=[face])
+    moved = [e for e in made["geom"] if isinstance(e, bmesh.types.BMVert)]
+    bmesh.ops.translate(bm, verts=moved, vec=face.normal * 0.5)
+    bmesh.ops.delete(bm, geom=[face], context="FACES_ONLY")
+    bm.to_mesh(obj.data)
+    bm.free()
+    obj.data.update()
+    corners = len(source["corners"])
+
+    def check(out):
+        # The side faces are made of the extruded face: its flags, sheet,
+        # surface type and extra value.
+        assert len(out) == len(original) + corners, (len(out), len(original))
+        new = [p for p in out if not find(original, polygon_key(p))]
+        assert len(new) == corners + 1, new
+        for p in new:
+            assert (p["flags"], p["texture"], p["surface"], p["extra"]) == (
+                source["flags"], source["texture"], source["surface"], source["extra"]), (p, source)
+    return {"untouched": [p for p in original if polygon_key(p) != key], "check": check}
+
+
+def edit_halve_uvs(obj, original):
+    face = first_face(obj)
+    key = face_key(obj, face)
+    uv = obj.data.uv_layers.active.data
+    for loop in face.loop_indices:
+        uv[loop].uv = uv[loop].uv * 0.5
+    order = [face.loop_indices[0]] + list(face.loop_indices)[:0:-1]
+    wanted = [(uv[i].uv[0], 1.0 - uv[i].uv[1]) for i in order]
+
+    def check(out):
+        [p] = find(out, key)
+        got = [c[2] for c in p["corners"]]
+        assert all(abs(a - b) < 1e-6 for g, w in zip(got, wanted) for a, b in zip(g, w)), (got, wanted)
+        [source] = find(original, key)
+        assert (p["flags"], p["texture"]) == (source["flags"], source["texture"])
+        assert [c[1] for c in p["corners"]] == [c[1] for c in source["corners"]]
+    return {"untouched": [p for p in original if polygon_key(p) != key], "check": check}
+
+
+def edit_other_sheet(obj, original):
+    face = first_face(obj)
+    key = face_key(obj, face)
+    material = bpy.data.materials.new("sheet C")
+    obj.data.materials.append(material)
+    face.material_index = len(obj.data.materials) - 1
+
+    def check(out):
+        [p] = find(out, key)
+        [source] = find(original, key)
+        assert p["texture"] == 2, p
+        # Single-sided and opaque, as the new material's name says.
+        assert p["flags"] == source["flags"] & ~6, (p, source)
+        assert [c[1:] for c in p["corners"]] == [c[1:] for c in source["corners"]]
+        assert (p["surface"], p["extra"]) == (source["surface"], source["extra"])
+    return {"untouched": [p for p in original if polygon_key(p) != key], "check": check}
+
+
+def edit_paint_corner(obj, original):
+    face = first_face(obj)
+    key = face_key(obj, face)
+    colours = obj.data.color_attributes[obj.data.color_attributes.render_color_index]
+    # Blender's second corner is the model's last.
+    colours.data[face.loop_indices[1]].color_srgb = (1.0, 0.0, 0.0, 1.0)
+
+    def check(out):
+        [p] = find(out, key)
+        [source] = find(original, key)
+        wanted = [c[1] for c in source["corners"]]
+        wanted[-1] = 0xFFFF0000
+        assert [c[1] for c in p["corners"]] == wanted, ([hex(c[1]) for c in p["corners"]], wanted)
+        assert (p["flags"], p["texture"]) == (source["flags"], source["texture"])
+    return {"untouched": [p for p in original if polygon_key(p) != key], "check": check}
+
+
+def edit_join(obj, original):
+    tree = os.path.join(examples, "tree.prm")
+    assert import_model(tree) == {"FINISHED"}
+    joined = [o for o in scene_meshes() if o != obj]
+    for o in scene_meshes():
+        o.select_set(True)
+    bpy.context.view_layer.objects.active = obj
+    bpy.ops.object.join()
+    assert [o.name for o in scene_meshes()] == [obj.name], joined
+    return {"untouched": original + read_model(tree)}
+
+
+EDITS = [("rename", edit_rename), ("move one vertex", edit_move_vertex),
+         ("extrude one face", edit_extrude), ("halve one face's UVs", edit_halve_uvs),
+         ("move a face to another sheet", edit_other_sheet),
+         ("paint one corner", edit_paint_corner), ("join two models", edit_join)]
+
+
+def intermediate_with_values():
+    """The sample as .i-p, each polygon with a surface type and an extra
+    value of its own (the extra value with its top bit set)."""
+    path = os.path.join(work_models, "valued.i-p")
+    status, output = run("zoexpand", sample, path)
+    assert status == 0, output
+    data = bytearray(read_bytes(path))
+    count = struct.unpack_from("<H", data, 16)[0]
+    for i in range(count):
+        struct.pack_into("<Ii", data, 20 + 68 * i + 60, 0x80000000 + 17 * i, 7 + i)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def made_in_blender():
+    """A cube made in Blender: Blender's default material (backface culling
+    off), painted red on top and blue on one side in a face-corner byte
+    colour attribute, as Vertex Paint paints; saved through the add-on."""
+    import bmesh
+    bpy.ops.wm.read_homefile(use_empty=True)
+    mesh = bpy.data.meshes.new("cube")
+    bm = bmesh.new()
+    bmesh.ops.create_cube(bm, size=2.0)
+    bm.to_mesh(mesh)
+    bm.free()
+    obj = bpy.data.objects.new("cube", mesh)
+    bpy.context.scene.collection.objects.link(obj)
+    mesh.materials.append(bpy.data.materials.new("Material"))
+    colours = mesh.color_attributes.new("Color", "BYTE_COLOR", "CORNER")
+    # What the model must be: single-sided, opaque, solid quads, the corners
+    # as painted (no UV map: each at (0, 1) of the game's).
+    expected = []
+    for face in mesh.polygons:
+        z = face.normal.z
+        colour = (1, 0, 0, 1) if z > 0.5 else (0, 0, 1, 1) if face.normal.x > 0.5 else (1, 1, 1, 1)
+        for loop in face.loop_indices:
+            colours.data[loop].color_srgb = colour
+        word = 0xFF000000 | round(colour[0] * 255) << 16 | round(colour[2] * 255)
+        word |= round(colour[1] * 255) << 8
+        vertices = list(face.vertices)
+        corners = [(tuple(mesh.vertices[v].co), word, (0.0, 1.0))
+                   for v in [vertices[0]] + vertices[:0:-1]]
+        expected.append({"flags": 1, "texture": -1, "surface": 0, "extra": 0, "corners": [
+            ((co[0], -co[2], co[1]), w, uv) for co, w, uv in corners]})
+    obj.select_set(True)
+    path = os.path.join(work_models, "made.prm")
+    assert export_model(path) == {"FINISHED"}
+    return path, expected
+
+
+@case
+def a_model_made_in_blender_keeps_its_colours_and_sides():
+    path, expected = made_in_blender()
+    polygons = read_model(path)
+    assert len(polygons) == len(expected) == 6, polygons
+    for p in expected:
+        assert [q for q in find(polygons, polygon_key(p)) if same_fields(p, q)], (p, polygons)
+    # Colours of the vertices, in floats; a material named double-sided.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    bpy.ops.mesh.primitive_plane_add()
+    obj = bpy.context.active_object
+    mesh = obj.data
+    mesh.materials.append(bpy.data.materials.new("leaf double-sided"))
+    colours = mesh.color_attributes.new("Color", "FLOAT_COLOR", "POINT")
+    for i, item in enumerate(colours.data):
+        item.color_srgb = (46 / 255, 139 / 255, 58 / 255, 1.0) if i == 0 else (1, 1, 1, 0.5)
+    path = os.path.join(work_models, "plane.prm")
+    assert export_model(path) == {"FINISHED"}
+    [polygon] = read_model(path)
+    assert polygon["flags"] == 1 | 2, polygon
+    words = sorted(c[1] for c in polygon["corners"])
+    assert words == [0x80FFFFFF] * 3 + [0xFF2E8B3A], [hex(w) for w in words]
+    # Blender's own glTF export of it, whose COLOR_0 is linear, comes back to
+    # the same bytes through zoimport.
+    glb = os.path.join(work_models, "plane.glb")
+    bpy.ops.export_scene.gltf(filepath=glb, export_format="GLB", export_colors=True)
+    back = os.path.join(work_models, "plane-gltf.prm")
+    status, output = run("zoimport", glb, back)
+    assert status == 0, output
+    # (Blender's triangles, each a polygon of its own.)
+    words = [c[1] for p in read_model(back) for c in p["corners"]]
+    assert len(words) == 6 and set(words) == {0x80FFFFFF, 0xFF2E8B3A}, [hex(w) for w in words]
+
+
+@case
+def untouched_polygons_survive_each_edit():
+    models = [(path, read_model(path)) for path in
+              (sample, os.path.join(examples, "tree.prm"), intermediate_with_values())]
+    models.append(made_in_blender())
+    rows = []
+    for path, original in models:
+        for name, edit in EDITS:
+            bpy.ops.wm.read_homefile(use_empty=True)
+            try:
+                assert import_model(path) == {"FINISHED"}
+                expected = edit(model_object(), original)
+                for o in scene_meshes():
+                    o.select_set(True)
+                out_path = os.path.join(work_models, "edited" + os.path.splitext(path)[1])
+                if os.path.exists(out_path):
+                    os.remove(out_path)
+                assert export_model(out_path) == {"FINISHED"}
+                out = read_model(out_path)
+                for p in expected["untouched"]:
+                    matches = [q for q in find(out, polygon_key(p)) if same_fields(p, q)]
+                    assert matches, "polygon %s is not kept" % (p,)
+                if "check" in expected:
+                    expected["check"](out)
+            except Exception as error:
+                rows.append("%s, %s: %s: %s" % (os.path.basename(path), name,
+                                                type(error).__name__, str(error)[:60]))
+    assert not rows, "\n".join(rows)
+    check_no_temporary_files()
+
+
+def fake_programs(name, script):
+    """A programs folder of its own whose zoexport is the shell script (with
+    the system's tools: the add-on's PATH holds no programs)."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "zoexport")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nPATH=/usr/bin:/bin\n" + script)
+    os.chmod(path, 0o755)
+    return folder
+
+
+def endless_program(pid_file):
+    """A zoexport that never ends (for a minute), its process number in the file."""
+    if os.path.exists(pid_file):
+        os.remove(pid_file)
+    return fake_programs("endless", 'echo $$ > "%s"\nexec sleep 60\n' % pid_file)
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+@case
+def a_program_that_does_not_end_is_stopped_at_the_time_limit():
+    pid_file = os.path.join(work, "endless.pid")
+    preferences.programs_folder = endless_program(pid_file)
+    preferences.time_limit = 1
+    try:
+        started = time.monotonic()
+        expect_error(lambda: import_model(sample),
+                     "zoexport did not end within 1 seconds, the time limit set in the zotools "
+                     "add-on's preferences; it was stopped.")
+        assert time.monotonic() - started < 10, "the program was not stopped in time"
+    finally:
+        preferences.programs_folder = programs
+        preferences.time_limit = 300
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert not scene_meshes()
+    check_no_temporary_files()
+
+
+@case
+def what_an_export_cannot_keep_is_said():
+    import bmesh
+    assert import_model(sample) == {"FINISHED"}
+    obj = model_object()
+    bm = bmesh.new()
+    bm.from_mesh(obj.data)
+    bm.faces.ensure_lookup_table()
+    bmesh.ops.triangulate(bm, faces=[bm.faces[0]])
+    points = [bm.verts.new((3 + math.cos(a * 1.2566), math.sin(a * 1.2566), 0)) for a in range(5)]
+    bm.faces.new(points)
+    bm.to_mesh(obj.data)
+    bm.free()
+    path = os.path.join(work_models, "kept-not.prm")
+    assert export_model(path) == {"FINISHED"}
+    assert len(read_model(path)) == len(model_faces) + 1 + 3
+    expect_in_console("zotools: Warning: 1 polygon of more than four corners was split into "
+                      "3 triangles.")
+    expect_in_console("zotools: Warning: 2 polygons that were quads are triangles now; their "
+                      "quad flag is cleared.")
+
+
+def every_colour_model(path):
+    """64 quads of their own 4 vertices each, corner v of colour bytes
+    (alpha v, red v, green 255 - v, blue v ^ 0x5A): every byte value in
+    every channel."""
+    out = struct.pack("<HH", 64, 256)
+    for q in range(64):
+        colours = []
+        for k in range(4):
+            v = 4 * q + k
+            colours.append(v << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5A))
+        out += struct.pack("<Hh4H4I8f", 1, -1, *[4 * q + k for k in range(4)], *colours,
+                           0, 0, 1, 0, 1, 1, 0, 1)
+    for q in range(64):
+        x, y = q % 8 * 2.0, q // 8 * 2.0
+        for dx, dy in ((0, 0), (0, 1), (1, 1), (1, 0)):
+            out += struct.pack("<6f", x + dx, y + dy, 0, 0, 0, -1)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+@case
+def every_colour_byte_comes_back_through_blender():
+    path = os.path.join(work_models, "colours.prm")
+    every_colour_model(path)
+    original = read_model(path)
+    assert import_model(path) == {"FINISHED"}
+    obj = model_object()
+    # An edit elsewhere, so that the model goes out from Blender's data.
+    obj.data.vertices[0].co.z += 0.5
+    back = os.path.join(work_models, "colours-back.prm")
+    assert export_model(back) == {"FINISHED"}
+    out = read_model(back)
+    assert len(out) == 64
+    got = sorted(c[1] for p in out for c in p["corners"])
+    wanted = sorted(c[1] for p in original for c in p["corners"])
+    assert got == wanted, [(hex(a), hex(b)) for a, b in zip(got, wanted) if a != b][:8]
+    # Blender shows the bytes as they are: the colour attribute holds them.
+    colours = obj.data.color_attributes[obj.data.color_attributes.render_color_index]
+    assert colours.data_type == "BYTE_COLOR" and colours.domain == "CORNER"
+    shown = sorted(round(colours.data[i].color_srgb[0] * 255) for i in range(256))
+    assert shown == list(range(256)), shown[:8]
+
+
+@case
+def a_track_placement_goes_out_in_the_model_space():
+    assert import_track(sample_track, models_folder=track_folder) == {"FINISHED"}
+    placed = [obj for obj in bpy.context.scene.objects
+              if "record" in obj and obj.type == "MESH" and obj.data.name.startswith("tree")]
+    assert placed and placed[0].matrix_world.translation.length > 1, placed
+    for obj in bpy.context.scene.objects:
+        obj.select_set(obj == placed[0])
+    path = os.path.join(work_models, "placed-tree.prm")
+    assert export_model(path) == {"FINISHED"}
+    tree = read_model(os.path.join(examples, "tree.prm"))
+
+    def extent(polygons):
+        points = [c[0] for p in polygons for c in p["corners"]]
+        return [(round(min(p[k] for p in points), 3), round(max(p[k] for p in points), 3))
+                for k in range(3)]
+    assert extent(read_model(path)) == extent(tree), (extent(read_model(path)), extent(tree))
+    # Two objects placed apart are refused by name.
+    for obj in bpy.context.scene.objects:
+        obj.select_set(obj in placed[:2])
+    expect_error(lambda: export_model(path), "is placed apart from")
+
+
+def check_track(path, **options):
+    return bpy.ops.wm.zotools_check_track(filepath=path, **options)
+
+
+@case
+def checks_the_sample_track():
+    assert check_track(sample_track) == {"FINISHED"}
+    expect_in_console("Info: zocheck: 0 errors, 0 warnings, 0 infos.")
+
+
+@case
+def a_track_check_shows_zochecks_findings():
+    # The copy's folder holds none of its models.
+    copy = track_copy()
+    status, out = run("zocheck", "--track", copy)
+    assert status == 1, out
+    first = out.splitlines()[0]
+    assert first.endswith("[track-model-missing]"), out
+    expect_error(lambda: check_track(copy), first)
+    assert check_track(copy, models_folder=track_folder) == {"FINISHED"}
+
+
+@case
+def exports_are_checked():
+    assert import_model(sample) == {"FINISHED"}
+    exported = os.path.join(work_models, "checked.prm")
+    assert export_model(exported) == {"FINISHED"}
+    expect_in_console("Info: zocheck: 0 errors, 0 warnings, 0 infos.")
+    # A track exported where its models are not: the export succeeds, and
+    # zocheck's errors come as warnings.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    copy = track_copy()
+    assert import_track(copy, models_folder=track_folder) == {"FINISHED"}
+    assert export_track(copy) == {"FINISHED"}
+    _, out = run("zocheck", "--track", copy)
+    expect_in_console("Warning: " + out.splitlines()[0])
+
+
+@case
+def a_stopped_program_ends_and_its_work_is_taken_back():
+    # What Escape does to the running import: the program ends, the steps
+    # see the stop where they wait for it, and the temporary folder goes.
+    from zotools_blender import jobs
+
+    pid_file = os.path.join(work, "endless.pid")
+    folder = endless_program(pid_file)
+    taken_back = []
+
+    def steps(job_work):
+        try:
+            yield "zoexport", [sample, os.path.join(job_work, "model.glb")]
+        except GeneratorExit:
+            taken_back.append(job_work)
+            raise
+        raise AssertionError("the steps went on after the stop")
+
+    job = jobs.ProgramJob(steps, folder, 0)
+    for _ in range(500):
+        if os.path.exists(pid_file) and os.path.getsize(pid_file):
+            break
+        time.sleep(0.01)
+    assert not job.poll(), "the endless program has ended"
+    running = job.running
+    job.cancel()
+    assert running.process.returncode is not None
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert taken_back == [job.work], taken_back
+    assert not os.path.exists(job.work)
+    check_no_temporary_files()
+
+
+@case
+def a_flood_of_output_is_reported_by_its_first_lines_and_a_count():
+    # 30 MB of lines, then a failure.
+    size = 30 * 1024 * 1024
+    line = "Error: the same line again"
+    preferences.programs_folder = fake_programs(
+        "flood", 'yes "%s" | head -c %d\nexit 1\n' % (line, size))
+    try:
+        message = expect_error(lambda: import_model(sample), line)
+    finally:
+        preferences.programs_folder = programs
+    lines = -(-size // (len(line) + 1))
+    assert "(and %d more lines)" % (lines - 20) in message, message[-300:]
+    assert message.count(line) <= 21 and len(message) < 4000, len(message)
     check_no_temporary_files()
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Blender add-on, tested in a headless Blender.
 
-    run_addon_test.py ADDON_ZIP BIN_DIR SAMPLE
+    run_addon_test.py [--window] ADDON_ZIP BIN_DIR SAMPLE
 
 Checks the extension manifest in the zip (which only Blender 4.2 and later
 read) against the fields those versions require, then installs the built
@@ -10,6 +10,10 @@ temporary folder, so that nothing of this machine's Blender setup takes
 part), from a folder that holds the programs, and runs addon_cases.py in it.
 Without Blender the test ends with status 77, which CTest reports as
 skipped, after a line that says what is missing.
+
+With --window, Blender runs with a window on a virtual display (xvfb-run,
+Debian's xvfb; skipped without it) and runs window_cases.py, which press
+Escape on the add-on's running operators as a person would.
 """
 import ast
 import os
@@ -56,13 +60,38 @@ def check_manifest(addon_zip):
         sys.exit("%s:\n%s" % (addon_zip, "\n".join(problems)))
 
 
+def run_window(blender, addon_zip, bin_dir, sample):
+    xvfb = shutil.which("xvfb-run")
+    if xvfb is None:
+        print("SKIPPED: no virtual display for Blender's window (apt-get install xvfb)")
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as work:
+        environment = dict(os.environ)
+        for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
+            os.mkdir(os.path.join(work, name.lower()))
+            environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
+        result = subprocess.run(
+            [xvfb, "-a", blender, "--factory-startup", "--enable-event-simulate", "--python",
+             os.path.join(HERE, "window_cases.py"), "--", addon_zip, bin_dir, sample, work],
+            capture_output=True, text=True, env=environment, timeout=300)
+        output = result.stdout + result.stderr
+        cases = [line for line in output.splitlines() if line.startswith("case ")]
+        if result.returncode != 0 or not cases:
+            sys.exit("Blender's window cases failed (status %d):\n%s" %
+                     (result.returncode, output[-6000:]))
+        print("\n".join(cases))
+
+
 def main():
-    addon_zip, bin_dir, sample = sys.argv[1:4]
+    window = sys.argv[1:2] == ["--window"]
+    addon_zip, bin_dir, sample = sys.argv[2:5] if window else sys.argv[1:4]
     check_manifest(addon_zip)
     blender = shutil.which("blender")
     if blender is None:
         print("SKIPPED: Blender is not installed (apt-get install blender python3-numpy)")
         sys.exit(77)
+    if window:
+        return run_window(blender, addon_zip, bin_dir, sample)
     with tempfile.TemporaryDirectory() as work:
         environment = dict(os.environ)
         for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
@@ -74,7 +103,7 @@ def main():
         result = subprocess.run(
             [blender, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
              os.path.join(HERE, "addon_cases.py"), "--", addon_zip, bin_dir, sample, work],
-            capture_output=True, text=True, env=environment)
+            capture_output=True, text=True, env=environment, timeout=900)
         output = result.stdout + result.stderr
         if result.returncode != 0:
             sys.exit("Blender's run of the add-on's cases failed (status %d):\n%s" %

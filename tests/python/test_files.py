@@ -228,10 +228,12 @@ def test_views_keep_their_file_alive(folder, make):
     del clutter
 
 
-def test_objects_come_only_from_a_load():
-    for cls in (zotools.Mesh, zotools.PlacementFile, zotools.PosNodeFile, zotools.AiNodeFile):
-        with pytest.raises(TypeError):
-            cls()
+def test_a_new_object_is_an_empty_file_of_its_kind(folder):
+    empty = {"m.prm": (zotools.Mesh, bytes(4)), "t.fin": (zotools.PlacementFile, bytes(4)),
+             "t.pan": (zotools.PosNodeFile, bytes(12)), "t.fan": (zotools.AiNodeFile, bytes(12))}
+    for name, (cls, expected) in empty.items():
+        cls().save(name)
+        assert (folder / name).read_bytes() == expected
 
 
 def test_constants():

@@ -57,8 +57,8 @@ def run_example(name, folder):
     return command
 
 
-def test_the_chapter_has_three_scripts():
-    assert sorted(EXAMPLES) == ["move_model.py", "placements.py", "recolour.py"]
+def test_the_chapter_has_four_scripts():
+    assert sorted(EXAMPLES) == ["build_track.py", "move_model.py", "placements.py", "recolour.py"]
 
 
 def test_recolour_by_sheet(folder):
@@ -100,3 +100,21 @@ def test_move_every_placement_of_one_model(folder):
     for at in range(4, len(original), 72):
         expected = shifted if original[at:].startswith(b"tree\0") else original
         assert moved[at : at + 72] == expected[at : at + 72]
+
+
+def test_build_a_track_from_nothing(folder):
+    # The manual shows the example script as it is in examples/.
+    source = EXAMPLES["build_track.py"][0]
+    assert source == (SAMPLE.parent / "build_track.py").read_text()
+    run_example("build_track.py", folder)
+    ring = folder / "ring"
+    status, listing, _ = run_tool("zostart", "ring.fin", cwd=ring)
+    assert status == 0
+    assert listing.startswith("-----------------\nStartpos instance:\nSTARTPOS        0 0 25\n"
+                              "STARTROT        0.25\n-----------------\n    post.prm at X 0, Y 0, Z 30\n")
+    assert listing.count("post.prm at") == 12
+    status, out, _ = run_tool("zoscene", "ring.fin", "ring.glb", cwd=ring)
+    assert (status, out.splitlines()[-1]) == (
+        0, "Scene of track 'ring.fin' written to 'ring.glb': 13 placements of 2 models.")
+    assert run_tool("zocheck", "--track", "ring.fin", cwd=ring) == (
+        0, "Checked 4 files: 0 errors, 0 warnings, 0 infos.\n", "")

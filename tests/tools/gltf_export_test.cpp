@@ -71,8 +71,12 @@ TEST(GltfExport, TurnsHalfAboutXAndWindsTowardTheNormals) {
     // Corners in polygon order: vertices 0, 2, 1 at (x, -y, -z).
     EXPECT_EQ(position, (std::vector<double>{0, -0.0, -0.0, 0, -2, -3, 1, -0.0, -0.0}));
     EXPECT_EQ(normal, (std::vector<double>{0, -0.0, -1, 0, -0.0, -1, 0, -0.0, -1}));
+    // The bytes read as sRGB, as linear 16-bit values; alpha linear.
+    const json& colorAccessor = doc["accessors"][primitive["attributes"]["COLOR_0"].get<int>()];
+    EXPECT_EQ(colorAccessor["componentType"], 5123);
+    EXPECT_EQ(colorAccessor["normalized"], true);
     EXPECT_EQ(std::vector<double>(color.begin(), color.begin() + 4),
-              (std::vector<double>{0x11, 0x22, 0x33, 0x80}));
+              (std::vector<double>{367, 1048, 2170, 0x80 * 257}));
     // Game corners 0, 2, 1 run clockwise about +z, so the triangle goes out
     // as 0, 1, 2 of its own vertices reversed.
     ASSERT_EQ(index.size(), 3u);

@@ -506,6 +506,29 @@ TEST(GltfForeign, RefusesWhatAModelCannotHold) {
     }
 }
 
+// The polygons under the node "invisible" become invisible, and under a
+// modeller's copy of its name too: a file of two models, each with its
+// invisible part, names the second "invisible.001". Names that only look
+// alike stay visible.
+TEST(GltfForeign, InvisibleNodesKeepTheirMeaningUnderAModellersNames) {
+    const std::pair<const char*, bool> names[] = {
+        {"invisible", true},      {"invisible.001", true}, {"invisible.1000", true},
+        {"invisible.01", false},  {"invisible.", false},   {"invisible.00a", false},
+        {"Invisible.001", false}, {"invisibles", false},   {"my invisible", false},
+    };
+    for (const auto& [name, invisible] : names) {
+        json doc = slantedMesh();
+        doc["nodes"] = {{{"name", name}, {"mesh", 0}}};
+        const Imported r = import(doc, slantedTriangle());
+        ASSERT_EQ(r.run.status, 0) << name << ": " << r.run.out;
+        ASSERT_GE(r.prm.size(), 8u);
+        // The polygon's texture, after its flags: -2 for an invisible one.
+        const auto texture = static_cast<std::int16_t>(static_cast<std::uint8_t>(r.prm[6]) |
+                                                       static_cast<std::uint8_t>(r.prm[7]) << 8);
+        EXPECT_EQ(texture == -2, invisible) << name << ": texture " << texture;
+    }
+}
+
 // A node index that names no node, as a scene's root or as a child, is the
 // file's fault: refused, as zoplace refuses it.
 TEST(GltfForeign, RefusesANodeItDoesNotHave) {

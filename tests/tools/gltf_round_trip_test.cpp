@@ -64,6 +64,27 @@ TEST(GltfRoundTrip, SampleAndHandMadeModelsComeBackByteForByte) {
     }
 }
 
+TEST(GltfRoundTrip, EveryColourByteComesBackInEveryChannel) {
+    // 64 quads of 4 corners: corner v holds the byte v in alpha and red,
+    // 255 - v in green and v ^ 0x5A in blue; the colours go out as linear
+    // 16-bit values and come back as the bytes.
+    std::vector<PolygonSpec> polygons(64);
+    for (std::uint32_t q = 0; q < 64; ++q) {
+        polygons[q].flags = 0x0001;
+        polygons[q].texture = -1;
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t v = 4 * q + k;
+            polygons[q].color[k] = v << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+        }
+    }
+    const std::vector<std::string> vertices = {vertex(0, 0, 0, 0, 0, -1), vertex(1, 0, 0, 0, 0, -1),
+                                               vertex(1, 1, 0, 0, 0, -1),
+                                               vertex(0, 1, 0, 0, 0, -1)};
+    const std::string bytes = meshBytes(polygons, vertices, false);
+    EXPECT_EQ(roundTrip("colours.prm", bytes, "colours.glb"), bytes);
+    EXPECT_EQ(roundTrip("colours.prm", bytes, "colours.gltf"), bytes);
+}
+
 TEST(GltfRoundTrip, LargestModelComesBackByteForByte) {
     const std::string bytes = largestMesh();
     EXPECT_EQ(roundTrip("big.prm", bytes, "big.glb"), bytes);

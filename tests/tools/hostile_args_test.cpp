@@ -25,6 +25,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// zocheck's lines for the track files of the rows: both records' rotations
+// are all zero, or nearly.
+const std::string kSingular =
+    "warning: the rotation is singular: it flattens the model onto a plane, a line or a point "
+    "[track-rotation]\n";
+const std::string kCheckedOneError = "Checked 1 file: 1 error, 0 warnings, 0 infos.\n";
+const std::string kEmptyPrm(4, '\0');
+const std::string kOddTrackOut =
+    kOddFin + ": placement 0: " + kSingular + kOddFin + ": placement 1: " + kSingular + kOddFin +
+    ": placement 0: error: the model 'tree' (1 placement) has no file 'tree.prm' in '.' "
+    "[track-model-missing]\nChecked 1 file: 1 error, 2 warnings, 0 infos.\n";
+const std::string kPercentTrackOut =
+    "t.fin: placement 0: " + kSingular +
+    "t.fin: warning: no placement of the start position's marker startpos: zostart finds no start "
+    "[track-start-none]\nChecked 2 files: 0 errors, 2 warnings, 0 infos.\n";
+const std::string kDeepTrackOut = kDeepFin + ": placement 0: " + kSingular + kDeepFin +
+                                  ": placement 1: " + kSingular +
+                                  "Checked 1 file: 0 errors, 2 warnings, 0 infos.\n";
+// A name that is no UTF-8 comes out of the JSON report as U+FFFD, so that
+// the document stays JSON.
+const std::string kUnportableJson =
+    "{\n  \"files\": [\n    {\n      \"file\": \"100%s \\\"dq\\\" "
+    "\xC3\xA9\xEF\xBF\xBD\\u0001.prm\",\n"
+    "      \"numErrors\": 1,\n      \"numWarnings\": 0,\n      \"numInfos\": 0,\n"
+    "      \"findings\": [\n        {\n          \"code\": \"file-read\",\n"
+    "          \"severity\": \"error\",\n"
+    "          \"message\": \"cannot be opened: No such file or directory\",\n"
+    "          \"place\": \"\"\n        }\n      ],\n      \"truncated\": false,\n"
+    "      \"notListed\": []\n    }\n  ],\n  \"numErrors\": 1,\n  \"numWarnings\": 0,\n"
+    "  \"numInfos\": 0\n}\n";
+
 // One row a line, so that a case reads across and a new program adds its
 // rows without reflowing others.
 // clang-format off
@@ -179,6 +210,13 @@ const ProgramCase kCases[] = {
     {"StartOddNameMissing", "zostart", {kOddFin}, {}, 1, "", "Cannot open fin file: No such file or directory\n", {}},
     {"StartModelNameOfConversions", "zostart", {"t.fin"}, {{"t.fin", kPercentFin}}, 0, "  %n%s%d.prm at X 1, Y 2, Z 3\n", "", {{"t.fin", kPercentFin}}},
     {"StartDeepName", "zostart", {kDeepFin}, {{kDeepFin, kFin}}, 0, kListing, "", {{kDeepFin, kFin}}},
+    // zocheck: it reads only, so a name of any kind is named back as given.
+    {"CheckEmptyName", "zocheck", {""}, {}, 1, ": error: zocheck checks models (.prm, .i-p) and track files (.fin, .pan, .fan), not this kind of file [file-kind]\n" + kCheckedOneError, "", {}},
+    {"CheckOddName", "zocheck", {"--track", kOddFin}, {{kOddFin, kFin}}, 1, kOddTrackOut, "", {{kOddFin, kFin}}},
+    {"CheckModelNameOfConversions", "zocheck", {"--track", "t.fin", "--models", "%s%n"}, {{"t.fin", kPercentFin}, {"%s%n/%n%s%d.prm", kEmptyPrm}}, 0, kPercentTrackOut, "", {{"t.fin", kPercentFin}, {"%s%n/%n%s%d.prm", kEmptyPrm}}},
+    {"CheckDeepName", "zocheck", {kDeepFin}, {{kDeepFin, kFin}}, 0, kDeepTrackOut, "", {{kDeepFin, kFin}}, kPathLimit},
+    {"CheckOverlongName", "zocheck", {kOverlongPrm}, {}, 1, kOverlongPrm + ": error: cannot be opened: File name too long [file-read]\n" + kCheckedOneError, "", {}, kTooLongReport},
+    {"CheckUnportableNameInJson", "zocheck", {"--json", kUnportablePrm}, {}, 1, kUnportableJson, "", {}, kNotAWindowsName},
 };
 // clang-format on
 
@@ -187,6 +225,141 @@ class HostileArguments : public ProgramTable {};
 TEST_P(HostileArguments, Runs) { expectCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases), caseName);
+
+// Names taken from the files, shown on a terminal: bytes that would retitle
+// its window (ESC ]0;...BEL) or clear it (ESC [2J) come out escaped as
+// zostart's listing escapes them, in every message that names them. Each run
+// ends in a refusal (a folder that is not there, a scene of no placement), so
+// that its messages are all it leaves.
+const std::string kRetitle = "\x1b]0;owned\x07";
+const std::string kRetitleShown = "\\033]0;owned\\a";
+const std::string kClear = "\x1b[2J";
+const std::string kClearShown = "\\033[2J";
+const std::string kNoWrite = "Cant write file 'gone/o.glb': No such file or directory\n";
+const char* const kNoPseudoTerminal = "the Windows programs see no pseudo-terminal";
+// A scene of one node, named and meshed as given (JSON text).
+std::string oneNodeScene(const std::string& node, const std::string& mesh,
+                         const std::string& more = "") {
+    return R"({"asset": {"version": "2.0"}, "meshes": [{"name": ")" + mesh +
+           R"(", "primitives": []}], "nodes": [{"name": ")" + node + R"(", "mesh": 0)" + more +
+           "}]}";
+}
+
+const ProgramCase kTerminalCases[] = {
+    {"SceneMissingModelOnATerminal",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", finBytes({{kRetitle, {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})}},
+     1,
+     "Warning: no model file '" + kRetitleShown +
+         ".prm' in '.'; its 1 placements are drawn as markers.\n",
+     kNoWrite,
+     {{"t.fin", finBytes({{kRetitle, {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})}},
+     kNoPseudoTerminal,
+     true},
+    {"SceneModelFilesOfOneNameOnATerminal",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", finBytes({{kClear + "b", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})},
+      {kClear + "B.prm", kPrm},
+      {kClear + "b.prm", kPrm}},
+     1,
+     "Warning: model files '" + kClearShown + "B.prm' and '" + kClearShown +
+         "b.prm' in '.' differ only in letter case; '" + kClearShown + "b.prm' is used.\n",
+     kNoWrite,
+     {{"t.fin", finBytes({{kClear + "b", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})},
+      {kClear + "B.prm", kPrm},
+      {kClear + "b.prm", kPrm}},
+     kNoPseudoTerminal,
+     true},
+    {"PlaceNodeOfNoModelOnATerminal",
+     "zoplace",
+     {"s.gltf", "t.fin"},
+     {{"s.gltf", oneNodeScene(R"(\u001b]0;owned\u0007)", "box")}},
+     1,
+     "Warning: node '" + kRetitleShown +
+         "' places no model of the track; it is left out.\n"
+         "Error: Scene 's.gltf' holds no placement node.\n",
+     "",
+     {{"s.gltf", oneNodeScene(R"(\u001b]0;owned\u0007)", "box")}},
+     kNoPseudoTerminal,
+     true},
+    {"PlaceNodeBeyondAPlacementOnATerminal",
+     "zoplace",
+     {"s.gltf", "t.fin"},
+     {{"s.gltf",
+       oneNodeScene(R"(\u001b[2Jbox #1)", R"(\u001b[2Jbox)", R"(, "translation": [1e39, 0, 0])")}},
+     1,
+     "Error: node '" + kClearShown + "box #1' lies beyond what a placement holds.\n",
+     "",
+     {{"s.gltf",
+       oneNodeScene(R"(\u001b[2Jbox #1)", R"(\u001b[2Jbox)", R"(, "translation": [1e39, 0, 0])")}},
+     kNoPseudoTerminal,
+     true},
+    {"ImportBufferOfAFolderOnATerminal",
+     "zoimport",
+     {"m.gltf", "o.prm"},
+     {{"m.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 4, "uri": ")" +
+                     std::string(R"(\u001b[2J)") + R"("}]})"},
+      {kClear + "/inside", "x"}},
+     1,
+     "Error: File 'm.gltf' names the buffer '" + kClearShown +
+         "', which is a folder, not a regular file.\n",
+     "",
+     {{"m.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 4, "uri": ")" +
+                     std::string(R"(\u001b[2J)") + R"("}]})"},
+      {kClear + "/inside", "x"}},
+     kNoPseudoTerminal,
+     true},
+};
+
+class NamesOnATerminal : public ProgramTable {};
+
+TEST_P(NamesOnATerminal, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(FromFiles, NamesOnATerminal, ::testing::ValuesIn(kTerminalCases),
+                         caseName);
+
+// A track of more model names without a file than a reader takes in: the
+// first are named, the rest counted in one line.
+std::string manyMissingNames() {
+    std::vector<PlacementSpec> records;
+    for (int i = 0; i < 25; ++i) {
+        std::string name = "m";
+        name += std::to_string(i);
+        records.push_back({name, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    }
+    records.push_back({"m24", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    return finBytes(records);
+}
+std::string manyMissingWarnings() {
+    std::string out;
+    for (int i = 0; i < 20; ++i) {
+        out += "Warning: no model file 'm";
+        out += std::to_string(i);
+        out += ".prm' in '.'; its 1 placements are drawn as markers.\n";
+    }
+    return out +
+           "Warning: no model file for 5 more names in '.'; their 6 placements are drawn as "
+           "markers.\n";
+}
+
+const ProgramCase kFileCases[] = {
+    {"SceneManyMissingModels",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", manyMissingNames()}},
+     1,
+     manyMissingWarnings(),
+     kNoWrite,
+     {{"t.fin", manyMissingNames()}}},
+};
+
+class HostileFiles : public ProgramTable {};
+
+TEST_P(HostileFiles, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, ::testing::ValuesIn(kFileCases), caseName);
 
 // zomotto takes no arguments and ignores any it is given: hostile ones change
 // nothing of what it prints, and it touches no file.

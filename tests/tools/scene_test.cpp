@@ -96,6 +96,19 @@ std::vector<ProgramCase> refusals() {
                      {"box.prm", kBox},
                      {"n.pan", nodeHeaderBytes(1, "") + posNodeBytes({0, INFINITY, 0}, 1)}},
                     "Error: Node 1 of 'n.pan' has a point that is not finite.\n", ""),
+        // The map cannot put such a node anywhere either.
+        refusedCase("MapPosNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--pos-nodes", "n.pan"},
+                    {{"t.fin", kTwoBoxes},
+                     {"box.prm", kBox},
+                     {"n.pan", nodeHeaderBytes(2, "") + posNodeBytes({0, 0, 0}, 1) +
+                                   posNodeBytes({NAN, 0, 0}, 2)}},
+                    "Error: Node 2 of 'n.pan' has a point that is not finite.\n", ""),
+        refusedCase(
+            "MapAiNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--ai-nodes", "n.fan"},
+            {{"t.fin", kTwoBoxes},
+             {"box.prm", kBox},
+             {"n.fan", nodeHeaderBytes(1, "") + aiNodeBytes({0, 0, 0}, {0, -INFINITY, 0}, 1)}},
+            "Error: Node 1 of 'n.fan' has a point that is not finite.\n", ""),
         refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
         refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
         refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,
@@ -206,17 +219,16 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
               "Scene of track 't.fin' written to 't.gltf': 6 placements of 4 models.\n");
     EXPECT_EQ(r.err, "");
     const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
-    ASSERT_EQ(scene["meshes"].size(), 4u);
+    ASSERT_EQ(scene["meshes"].size(), 3u);
     std::vector<std::string> meshNames;
     for (const Json& mesh : scene["meshes"]) meshNames.push_back(mesh["name"]);
-    EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "startpos", "lamp"}));
-    // The markers share their accessors; each name has its own mesh.
-    EXPECT_EQ(scene["meshes"][2]["primitives"], scene["meshes"][3]["primitives"]);
+    // Every name without a file shares the one marker mesh.
+    EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "marker for a missing model"}));
     const Json& nodes = scene["nodes"];
     ASSERT_EQ(nodes.size(), 6u);
     const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
                                                                {"box #3", 0},  {"startpos #4", 2},
-                                                               {"lamp #5", 3}, {"lamp #6", 3}};
+                                                               {"lamp #5", 2}, {"lamp #6", 2}};
     const std::string fin = readBytes(dir.file("t.fin"));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i]["name"], expected[i].first);
@@ -471,6 +483,53 @@ TEST(Place, EditsInTheSceneComeBack) {
                     "",
                     {{"scene.gltf", edited}, {"track.fin", want}}};
     expectCase(row);
+}
+
+// Placements of a model without a file share the marker mesh, and come back
+// by their own names: a modeller's copy of one is a new placement of its
+// model, a marker that names no model is left out.
+TEST(Place, MarkersComeBackAsTheModelsTheirNodesName) {
+    ScratchDir dir;
+    const std::string fin =
+        finBytes({{"lamp", {1, 2, 3}, kIdentity}, {"box", {0, 0, 0}, kIdentity}});
+    writeBytes(dir.path() / "t.fin", fin);
+    writeBytes(dir.path() / "box.prm", kBox);
+    ASSERT_EQ(runTool("zoscene", {"t.fin", "t.gltf"}, dir.path()).status, 0);
+    Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    Json& nodes = scene["nodes"];
+    ASSERT_EQ(scene["meshes"][nodes[0]["mesh"].get<std::size_t>()]["name"],
+              "marker for a missing model");
+    Json copy = nodes[0];
+    copy["name"] = "lamp #1.001";
+    copy["translation"] = {7, 0, 0};
+    copy.erase("extras");
+    Json stray = {{"name", "Marker"}, {"mesh", nodes[0]["mesh"]}};
+    nodes.push_back(copy);
+    nodes.push_back(stray);
+    scene["scenes"][0]["nodes"].push_back(2);
+    scene["scenes"][0]["nodes"].push_back(3);
+    const std::string edited = scene.dump();
+    const std::string lampAt7 = placementBytes({"lamp", {7, 0, 0}, kIdentity});
+    std::string want = fin + lampAt7;
+    want[0] = 3;
+    const std::string out =
+        "Warning: node 'Marker' places no model of the track; it is left out.\n";
+    expectCase({"OnTheBase",
+                "zoplace",
+                {"s.gltf", "t.fin"},
+                {{"s.gltf", edited}, {"t.fin", fin}},
+                0,
+                out + "Placements of 't.fin': 2 kept, 0 moved, 1 added, 0 removed.\n",
+                "",
+                {{"s.gltf", edited}, {"t.fin", want}}});
+    expectCase({"WithoutABase",
+                "zoplace",
+                {"s.gltf", "new.fin"},
+                {{"s.gltf", edited}},
+                0,
+                out + "Placements of 'new.fin': 0 kept, 0 moved, 3 added, 0 removed.\n",
+                "",
+                {{"s.gltf", edited}, {"new.fin", want}}});
 }
 
 // A record whose matrix glTF cannot hold is written as the nearest transform

@@ -196,6 +196,11 @@ CASES = [
     ["zoplace", "scene.glb", "new.fin"],
     ["zoplace", "model.glb", "track.fin"],
     ["zoplace", "random.glb", "track.fin"],
+    ["zocheck", "box.prm", "box.i-p", "--sheet-images", "box%c.bmp"],
+    ["zocheck", "random.prm", "empty.fin", "nodes.pan", "nodes.fan"],
+    ["zocheck", "--track", "track.fin"],
+    ["zocheck", "--json", "box.prm"],
+    ["zocheck"],
 ]
 # The rows of programs that this build has (the page lists its programs).
 PROGRAMS_OF_ROWS = sorted({row[0] for row in CASES})

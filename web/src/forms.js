@@ -116,6 +116,15 @@ export const kForms = {
       { label: 'track.fin', placeholder: 'track.fin' },
     ],
   },
+  zocheck: {
+    title: 'find what would break a model or a track in the game',
+    fields: [
+      { label: 'track.fin to check whole (may be left empty)', optional: true, option: '--track', placeholder: 'track.fin' },
+      { label: "the track's models folder (may be left empty)", optional: true, option: '--models', placeholder: '.' },
+      { label: 'sheet images (may be left empty)', optional: true, option: '--sheet-images', placeholder: 'car%c.bmp' },
+      { label: 'models and track files, separated by blanks', words: true, placeholder: 'car.prm' },
+    ],
+  },
   zomotto: {
     title: 'print a slogan',
     fields: [],

@@ -53,6 +53,10 @@ std::string folderOf(const std::string& path);
 
 // Creates a new, empty file with a unique name in `directory`, opened for
 // binary writing. Stores its name in `createdPath`. Null on failure, errno set.
+// Until the file is moved (replaceFile) or removed (removeFile), a request to
+// stop the program (Ctrl-C; on Linux also SIGTERM, SIGHUP and SIGQUIT, each
+// unless the program ignores it or answers it itself) removes it before the
+// program ends as it would have: a stop leaves no temporary file behind.
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath);
 
 // Gives the file at `path` the permission bits of `modelPath` when that file

@@ -1,0 +1,502 @@
+// zocheck's findings of a track: its placements (names, rotations, the start
+// position, placements twice), the models they name and the node files
+// beside it.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "check_private.h"
+#include "zo/check.h"
+#include "zo/file_access.h"
+#include "zo/file_array.h"
+#include "zo/platform.h"
+#include "zo/report.h"
+#include "zo/track.h"
+
+namespace zo {
+
+using namespace check_detail;
+
+namespace check_detail {
+
+double Extent::margin() const {
+    const double side =
+        std::max({double{high.x} - low.x, double{high.y} - low.y, double{high.z} - low.z});
+    return std::max(side, 100.0);
+}
+
+std::string Extent::text() const {
+    return "x " + shortNumber(low.x) + " to " + shortNumber(high.x) + ", y " + shortNumber(low.y) +
+           " to " + shortNumber(high.y) + ", z " + shortNumber(low.z) + " to " +
+           shortNumber(high.z);
+}
+
+}  // namespace check_detail
+
+namespace {
+
+// Rows of a rotation may be off by this much, relative, and still make one:
+// far more than the rounding of a matrix stored in 32-bit floats.
+constexpr double kRotationTolerance = 1e-4;
+
+std::string_view nameOf(const PlacementRecord& record, bool& terminated) {
+    const void* end = std::memchr(record.name, 0, sizeof record.name);
+    terminated = end != nullptr;
+    return std::string_view(
+        record.name, end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name)
+                         : sizeof record.name);
+}
+
+bool isStartName(std::string_view name) {
+    constexpr std::string_view kStart = "startpos";
+    if (name.size() != kStart.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kStart[i]) return false;
+    }
+    return true;
+}
+
+// The first byte of `name` that no file name can hold on the systems the
+// game runs on: control characters and those Windows reserves.
+struct BadNameBytes {
+    bool bad[256] = {};
+    constexpr BadNameBytes() {
+        for (int b = 0; b < 0x20; ++b) bad[b] = true;
+        bad[0x7F] = true;
+        for (const char c : std::string_view("<>:\"/\\|?*"))
+            bad[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr BadNameBytes kBadNameBytes;
+
+int badNameByte(std::string_view name) {
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (kBadNameBytes.bad[b]) return b;
+    }
+    return -1;
+}
+
+// What is wrong with a rotation, or nothing.
+const char* rotationFault(const float* m, std::string& detail) {
+    double r[3][3];
+    for (int i = 0; i < 9; ++i) r[i / 3][i % 3] = m[i];
+    // Most placements are rotations: told from the rows' products alone,
+    // within bounds a little inside those below, so that both agree.
+    {
+        auto dot = [&](int i, int j) {
+            return r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+        };
+        const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                           r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                           r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        constexpr double kLength = 1.9 * kRotationTolerance, kAngle = 0.99 * kRotationTolerance;
+        if (det > 0.5 && std::fabs(dot(0, 0) - 1) <= kLength &&
+            std::fabs(dot(1, 1) - 1) <= kLength && std::fabs(dot(2, 2) - 1) <= kLength &&
+            std::fabs(dot(0, 1)) <= kAngle && std::fabs(dot(0, 2)) <= kAngle &&
+            std::fabs(dot(1, 2)) <= kAngle)
+            return nullptr;
+    }
+    double length[3];
+    for (int i = 0; i < 3; ++i)
+        length[i] = std::sqrt(r[i][0] * r[i][0] + r[i][1] * r[i][1] + r[i][2] * r[i][2]);
+    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                       r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    const double volume = length[0] * length[1] * length[2];
+    if (volume == 0 || std::fabs(det) <= 1e-6 * volume) {
+        return "the rotation is singular: it flattens the model onto a plane, a line or a point";
+    }
+    if (det < 0) return "the rotation mirrors the model (its determinant is negative)";
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            const double dot = r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+            if (std::fabs(dot) > kRotationTolerance * length[i] * length[j]) {
+                detail = " (rows " + std::to_string(i) + " and " + std::to_string(j) +
+                         " are not at right angles)";
+                return "the rotation shears the model";
+            }
+        }
+    }
+    for (double l : length) {
+        if (std::fabs(l - 1) > kRotationTolerance) {
+            detail = " (its rows' lengths are " + shortNumber(length[0]) + ", " +
+                     shortNumber(length[1]) + " and " + shortNumber(length[2]) + ")";
+            return "the rotation scales the model";
+        }
+    }
+    return nullptr;
+}
+
+// The numbers that make two placements of one model the same: position
+// and rotation, a -0 as 0.
+struct PlacementNumbers {
+    std::uint32_t bits[12];
+};
+
+PlacementNumbers numbersOf(const PlacementRecord& record) {
+    PlacementNumbers out;
+    std::memcpy(out.bits, &record.position, sizeof out.bits);
+    for (std::uint32_t& b : out.bits)
+        if (b == 0x80000000u) b = 0;
+    return out;
+}
+
+bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
+    bool terminated = false;
+    if (nameOf(a, terminated) != nameOf(b, terminated)) return false;
+    const PlacementNumbers x = numbersOf(a), y = numbersOf(b);
+    return std::memcmp(x.bits, y.bits, sizeof x.bits) == 0;
+}
+
+// A 64-bit hash of a placement's model name, position and rotation: equal
+// for placements twice, and almost never for others.
+std::uint64_t placementHash(const PlacementRecord& record, std::string_view name) {
+    const PlacementNumbers numbers = numbersOf(record);
+    std::uint64_t words[9] = {};
+    std::memcpy(words, numbers.bits, sizeof numbers.bits);
+    std::memcpy(words + 6, name.data(), name.size());
+    return hashWords64(words);
+}
+
+// The models named so far, found by name: the last few names first, as a
+// track names a handful of models again and again.
+class ModelNames {
+public:
+    explicit ModelNames(std::vector<NamedModel>& models) : models_(models) {}
+
+    void named(std::string_view name, std::size_t placement) {
+        for (const std::size_t index : recent_) {
+            if (index < models_.size() && models_[index].name == name) {
+                ++models_[index].placements;
+                return;
+            }
+        }
+        auto [it, added] = byName_.try_emplace(std::string(name), models_.size());
+        if (added) models_.push_back({std::string(name), placement, 0});
+        ++models_[it->second].placements;
+        recent_[next_] = it->second;
+        next_ = (next_ + 1) % recent_.size();
+    }
+
+private:
+    std::vector<NamedModel>& models_;
+    std::unordered_map<std::string, std::size_t> byName_;
+    std::array<std::size_t, 8> recent_ = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX,
+                                          SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    std::size_t next_ = 0;
+};
+
+// The checks of the placements, a block of records at a time, so that a
+// track of any length takes little memory: what each record holds at once,
+// what the whole file holds (the start position, placements twice) at the
+// end.
+class PlacementChecks {
+public:
+    PlacementChecks(FileReport& report, std::vector<NamedModel>* models)
+        : report_(report), names_(models ? *models : unused_), models_(models) {}
+
+    // Room for `count` records, as many as the file holds.
+    void expect(std::size_t count) {
+        keys_.reserve(count);
+        lowHash_.reserve(count);
+    }
+    void check(const PlacementRecord* records, std::size_t count);
+    // The findings of the whole file; `reread` hands every record again,
+    // in order, to its argument, and is called only when some placements
+    // may be there twice. False when it fails (its finding made).
+    template <class Reread>
+    bool finish(Reread&& reread);
+
+    const Extent& extent() const { return extent_; }
+
+private:
+    void checkOne(const PlacementRecord& record, std::size_t i);
+
+    FileReport& report_;
+    std::vector<NamedModel> unused_;
+    ModelNames names_;
+    std::vector<NamedModel>* models_;
+    Extent extent_;
+    std::vector<std::size_t> starts_;
+    // Per finite record its key for the pass over placements twice (the
+    // upper half of its hash), and the lower half of its hash, by record.
+    RecordKeys keys_;
+    std::vector<std::uint32_t> lowHash_;
+    std::size_t done_ = 0;
+};
+
+void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) checkOne(records[k], done_ + k);
+    done_ += count;
+}
+
+void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
+    bool terminated = false;
+    const std::string_view name = nameOf(record, terminated);
+    if (!terminated) {
+        report_.add("track-name-unterminated", numbered("placement", i),
+                    "the name fills all 24 bytes with no closing zero byte; the suite does not "
+                    "know how the game reads it");
+    }
+    if (name.empty()) {
+        report_.add("track-name-bytes", numbered("placement", i),
+                    "the name is empty: no model file has it");
+    } else if (const int bad = badNameByte(name); bad >= 0) {
+        report_.add("track-name-bytes", [&](std::string& place, std::string& message) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", bad);
+            place = numbered("placement", i);
+            message = "the name '" + std::string(name) + "' holds the byte " + byte +
+                      ", which a file name cannot hold";
+        });
+    }
+    const bool start = isStartName(name);
+    if (start) starts_.push_back(i);
+    if (models_ && !start && !name.empty()) names_.named(name, i);
+    const bool finitePosition = finite(record.position);
+    bool finiteRotation = true;
+    for (const float f : record.rotation) finiteRotation = finiteRotation && std::isfinite(f);
+    const std::uint64_t hash = placementHash(record, name);
+    lowHash_.push_back(static_cast<std::uint32_t>(hash));
+    if (finitePosition && finiteRotation)
+        keys_.push_back(recordKey(static_cast<std::uint32_t>(hash >> 32), i));
+    if (!finitePosition || !finiteRotation) {
+        report_.add("not-finite", numbered("placement", i),
+                    std::string(!finitePosition ? "the position" : "the rotation") +
+                        (!finitePosition && !finiteRotation ? " and the rotation are" : " is") +
+                        " not finite");
+        return;
+    }
+    const Vec3& p = record.position;
+    if (!extent_.any) {
+        extent_.low = extent_.high = p;
+        extent_.any = true;
+    } else {
+        extent_.low = {std::min(extent_.low.x, p.x), std::min(extent_.low.y, p.y),
+                       std::min(extent_.low.z, p.z)};
+        extent_.high = {std::max(extent_.high.x, p.x), std::max(extent_.high.y, p.y),
+                        std::max(extent_.high.z, p.z)};
+    }
+    std::string detail;
+    if (const char* fault = rotationFault(record.rotation, detail)) {
+        report_.add("track-rotation", numbered("placement", i), fault + detail);
+    }
+}
+
+template <class Reread>
+bool PlacementChecks::finish(Reread&& reread) {
+    if (starts_.empty()) {
+        report_.add("track-start-none", "",
+                    "no placement of the start position's marker startpos: zostart finds no start");
+    }
+    for (std::size_t k = 1; k < starts_.size(); ++k) {
+        report_.add("track-start-many", [&](std::string& place, std::string& message) {
+            place = numbered("placement", starts_[k]);
+            message = "another start position: placement " + std::to_string(starts_[0]) +
+                      " is one already";
+        });
+    }
+    // Placements twice, by a pass of their own: those of equal hashes, then
+    // their records compared, read once more.
+    const auto candidates = equalRecords(std::move(keys_), [&](std::uint32_t a, std::uint32_t b) {
+        return lowHash_[a] == lowHash_[b];
+    });
+    if (candidates.empty()) return true;
+    std::unordered_map<std::uint32_t, PlacementRecord> kept;
+    for (const auto& [placement, first] : candidates) {
+        kept.emplace(placement, PlacementRecord{});
+        kept.emplace(first, PlacementRecord{});
+    }
+    std::size_t at = 0;
+    const bool read = reread([&](const PlacementRecord* records, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k, ++at) {
+            const auto it = kept.find(static_cast<std::uint32_t>(at));
+            if (it != kept.end()) it->second = records[k];
+        }
+    });
+    if (!read) return false;
+    for (const auto& pair : candidates) {
+        const PlacementRecord& record = kept[pair.first];
+        const PlacementRecord& first = kept[pair.second];
+        if (!samePlacement(record, first)) continue;
+        report_.add("track-duplicate", [&](std::string& place, std::string& message) {
+            bool terminated = false;
+            place = numbered("placement", pair.first);
+            message = "the same model '" + std::string(nameOf(first, terminated)) +
+                      "' at the same place and turn as placement " + std::to_string(pair.second);
+        });
+    }
+    return true;
+}
+
+// Reads the records of `stream`, after its header, a block at a time into
+// `block`, each block handed to `take`; false, after the finding file-read,
+// when the reading fails.
+template <class Take>
+bool readPlacementBlocks(std::FILE* stream, const std::string& path, std::uint64_t count,
+                         FileReport& report, Take&& take) {
+    constexpr std::size_t kBlock = 4096;
+    std::vector<PlacementRecord> block(kBlock);
+    ReportCapture capture;
+    for (std::uint64_t done = 0; done < count;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count - done));
+        if (!readBlock(block.data(), sizeof(PlacementRecord), n, stream, path)) {
+            const auto lines = capture.take();
+            report.add(
+                "file-read", "",
+                lines.empty() ? std::string("cannot be read") : withoutLineEnd(lines.back().text));
+            return false;
+        }
+        take(block.data(), n);
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace check_detail {
+
+bool checkPlacements(const std::string& path, FileReport& report, std::vector<NamedModel>* models,
+                     Extent& extent) {
+    PlacementHeader header{};
+    std::int64_t remaining = 0;
+    const platform::FileHandle stream =
+        openMeasured(path, &header, sizeof header, remaining, report);
+    if (!stream) return false;
+    const std::uint64_t needed = std::uint64_t{header.count} * kPlacementRecordSize;
+    if (!checkSize(sizeof header, remaining, needed, "the last placement", report)) return false;
+    PlacementChecks checks(report, models);
+    if (remaining >= 0) checks.expect(header.count);
+    if (!readPlacementBlocks(
+            stream.get(), path, header.count, report,
+            [&](const PlacementRecord* records, std::size_t n) { checks.check(records, n); }))
+        return false;
+    extent = checks.extent();
+    return checks.finish([&](auto&& take) {
+        const platform::FileHandle again = platform::openForReading(path);
+        PlacementHeader repeated{};
+        if (!again || std::fread(&repeated, sizeof repeated, 1, again.get()) != 1) {
+            report.add("file-read", "",
+                       std::string("cannot be read again: ") + std::strerror(errno));
+            return false;
+        }
+        return readPlacementBlocks(again.get(), path, header.count, report, take);
+    });
+}
+
+}  // namespace check_detail
+
+namespace {
+
+std::string leafOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when a file of that name can be opened, or fails for another reason
+// than not being there (which its check then reports).
+bool isThere(const std::string& path) {
+    const platform::FileHandle stream = platform::openForReading(path);
+    return stream || errno != ENOENT;
+}
+
+}  // namespace
+
+std::vector<FileReport> checkTrack(const std::string& finPath, const CheckOptions& options) {
+    std::vector<FileReport> reports;
+    reports.emplace_back(finPath);
+    if (fileKindOf(finPath) != FileKind::Placements) {
+        reports[0].add("file-kind", "", "a track is checked by its placement file (.fin)");
+        return reports;
+    }
+    std::vector<NamedModel> models;
+    Extent extent;
+    if (!checkPlacements(finPath, reports[0], &models, extent)) return reports;
+
+    for (const FileKind kind : {FileKind::PosNodes, FileKind::AiNodes}) {
+        const std::string path = replaceExtension(finPath, extensionOf(kind));
+        if (path == finPath || !isThere(path)) continue;
+        FileReport nodes(path);
+        checkNodes(path, kind, &extent, nodes);
+        reports.push_back(std::move(nodes));
+    }
+
+    const std::string folderName = options.models ? *options.models : platform::folderOf(finPath);
+    ModelFolder folder;
+    bool opened = false;
+    {
+        ReportCapture capture;
+        opened = folder.open(folderName);
+        if (!opened) {
+            const auto lines = capture.take();
+            reports[0].add("file-read", "",
+                           lines.empty() ? std::string("the models' folder cannot be read")
+                                         : withoutLineEnd(lines.back().text));
+        }
+    }
+    if (!opened) return reports;
+
+    std::map<std::string, std::size_t> reportOfPath;
+    SheetVerdicts verdicts;
+    for (const NamedModel& model : models) {
+        const std::string placement = numbered("placement", model.firstPlacement);
+        const std::string count = std::to_string(model.placements) +
+                                  (model.placements == 1 ? " placement" : " placements");
+        std::optional<std::string> path;
+        {
+            ReportCapture capture;
+            path = folder.find(model.name);
+            for (const ReportLine& line : capture.take()) {
+                std::string text = withoutLineEnd(line.text);
+                if (text.rfind("Warning: ", 0) == 0) text.erase(0, 9);
+                reports[0].add("track-model-twins", placement, text);
+            }
+        }
+        if (!path) {
+            reports[0].add("track-model-missing", placement,
+                           "the model '" + model.name + "' (" + count + ") has no file '" +
+                               model.name + ".prm' in '" + folder.shownName() + "'");
+            continue;
+        }
+        if (leafOf(*path) != model.name + ".prm") {
+            reports[0].add("track-model-case", placement,
+                           "the model '" + model.name + "' is found as '" + leafOf(*path) +
+                               "' only with letter case ignored, as on Windows; a system that "
+                               "tells letter case apart finds no file");
+        }
+        auto known = reportOfPath.find(*path);
+        if (known == reportOfPath.end()) {
+            FileReport modelReport(*path);
+            InstanceMesh mesh;
+            if (loadCheckedMesh(*path, mesh, modelReport)) {
+                checkMeshContent(mesh, modelReport);
+                if (options.sheetImages)
+                    checkSheetPictures(mesh, *options.sheetImages, verdicts, modelReport);
+            }
+            known = reportOfPath.emplace(*path, reports.size()).first;
+            reports.push_back(std::move(modelReport));
+        }
+        const std::size_t errors = reports[known->second].count(Severity::Error);
+        if (errors > 0) {
+            reports[0].add("track-model-errors", placement,
+                           "the model '" + model.name + "' (" + count +
+                               ") fails its own checks with " + std::to_string(errors) +
+                               (errors == 1 ? " error" : " errors") + ", listed under '" + *path +
+                               "'");
+        }
+    }
+    return reports;
+}
+
+}  // namespace zo
