@@ -979,6 +979,11 @@ def check_tracks_and_models(driver, url, folder):
     select_file(driver, "box.prm")
     wait(driver, lambda d: "box-layout.svg" in text_of(d, "spec-out"), "box's layout again")
     check(driver.find_element(By.ID, "specs").get_attribute("value") == "a:*:*=b:*:*", "box's box comes back")
+    # A build with zocheck shows its findings on the model under the statistics.
+    if "zocheck" in programs:
+        done = subprocess.run([os.path.join(NATIVE_DIR, "zocheck"), "box.prm", "--sheet-images", "box%c.bmp"],
+                              cwd=examples, capture_output=True)
+        shows(driver, "findings", (done.stdout + done.stderr).decode(), "zocheck's findings on box.prm")
 
 
 def check_files_and_commands(driver, url, folder):

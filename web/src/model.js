@@ -41,7 +41,8 @@ export async function showModel(name, serial) {
 // The place of a check's findings on the model, under its statistics: the
 // checking program's own words, in a build that has one.
 async function showFindings(name, serial) {
-  const run = await runProgram('zocheck', [name], programFiles());
+  const pattern = sheetPatternOf(stemOf(name));
+  const run = await runProgram('zocheck', [name, ...(pattern ? ['--sheet-images', pattern] : [])], programFiles());
   if (serial !== state.serials.view) return;
   $('findings').textContent = text(run.stdout) + text(run.stderr);
   $('findings-part').classList.remove('hidden');
