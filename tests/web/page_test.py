@@ -883,6 +883,10 @@ def check_tracks_and_models(driver, url, folder):
     wait(driver, lambda d: text_of(d, "listing") == listing, "the sample track's listing")
     check(text_of(driver, "start-block") == start_block and start_block.count("Startpos instance") == 1,
           f"the sample track's start block: {text_of(driver, 'start-block')!r}")
+    if "zocheck" in programs:
+        done = subprocess.run([os.path.join(NATIVE_DIR, "zocheck"), "--track", "track.fin"], cwd=examples,
+                              capture_output=True)
+        shows(driver, "findings", (done.stdout + done.stderr).decode(), "zocheck's findings on the sample track")
     if "zoscene" not in programs:
         return
     wait(driver, lambda d: view_shown(d) == "track.fin", "the sample track's 3-D view")

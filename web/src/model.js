@@ -8,7 +8,7 @@ import { runProgram } from './runner.js';
 import { $, programFiles, setOutput, state, text } from './state.js';
 import { safeSvg } from './svg.js';
 import { runAndShow } from './run.js';
-import { show3d } from './view.js';
+import { show3d, showChecked } from './view.js';
 
 // The names the previews write, as the user's own run would name them
 // (box.prm: box.glb, box-layout.svg), so that their messages name what
@@ -38,14 +38,9 @@ export async function showModel(name, serial) {
   if (has('zoexport')) exportView(name, serial);
 }
 
-// The place of a check's findings on the model, under its statistics: the
-// checking program's own words, in a build that has one.
 async function showFindings(name, serial) {
   const pattern = sheetPatternOf(stemOf(name));
-  const run = await runProgram('zocheck', [name, ...(pattern ? ['--sheet-images', pattern] : [])], programFiles());
-  if (serial !== state.serials.view) return;
-  $('findings').textContent = text(run.stdout) + text(run.stderr);
-  $('findings-part').classList.remove('hidden');
+  await showChecked(['zocheck', name, ...(pattern ? ['--sheet-images', pattern] : [])], serial);
 }
 
 async function exportView(name, serial) {

@@ -7,7 +7,7 @@ import { sheetPatternOf } from './files.js';
 import { runProgram } from './runner.js';
 import { $, programFiles, setOutput, state, text } from './state.js';
 import { safeSvg } from './svg.js';
-import { show3d } from './view.js';
+import { show3d, showChecked } from './view.js';
 
 const asciiLower = (name) => name.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
@@ -138,6 +138,7 @@ export async function showTrack(name, serial) {
   state.picked = null;
   $('track-picked').textContent = 'Click a placement on the map to see its line here.';
   if (!await showListing(name, placements, serial)) return;
+  if (has('zocheck')) await showChecked(['zocheck', '--track', name], serial);
   if (!has('zoscene')) return;
   const options = nodeFilesOf(name);
   const mapName = `${stemOf(name)}-map.svg`;

@@ -1,7 +1,8 @@
 // The view of the selected file: a model (model.js), a track (track.js) or
 // what another file holds; and the 3-D view they share.
 import { isModel, kindOf, kTrackKinds, trackFileOf } from './facts.js';
-import { $, state, text } from './state.js';
+import { $, programFiles, state, text } from './state.js';
+import { runProgram } from './runner.js';
 import { safeSvg } from './svg.js';
 import { showModel } from './model.js';
 import { showTrack } from './track.js';
@@ -115,6 +116,15 @@ async function showGltf(name, serial) {
   const besides = new Map();
   if (!isGlb) for (const [other, file] of state.files) besides.set(other, file.bytes);
   await show3d(bytes, name, serial, { heading: `3-D view (${name})`, besides });
+}
+
+// zocheck's findings on the file shown, in its own words, under the view
+// of a model or a track (in a build that has zocheck).
+export async function showChecked([program, ...args], serial) {
+  const run = await runProgram(program, args, programFiles());
+  if (serial !== state.serials.view) return;
+  $('findings').textContent = text(run.stdout) + text(run.stderr);
+  $('findings-part').classList.remove('hidden');
 }
 
 // Shows a glTF model in the 3-D view, for the file `name` it was made from
