@@ -9,6 +9,7 @@
 
 #include "zo/file_kind.h"
 #include "zo/node_file.h"
+#include "zo/placement_dump.h"
 #include "zo/placement_file.h"
 
 using namespace zo;
@@ -38,6 +39,6 @@ int main() {
     printLayout<PosNodeKind>(", ");
     std::printf("}");
     printLayout<AiNodeKind>(", ");
-    std::printf("}},\n \"startModel\": \"%s\"}\n", kStartModelName);
+    std::printf("}},\n \"startModel\": \"%s\"}\n", kStartModel);
     return 0;
 }

@@ -50,11 +50,6 @@ struct PlacementHeader {
 };
 static_assert(sizeof(PlacementHeader) == 4);
 
-// The model whose instance marks the track's start (letter case ignored):
-// zostart's start block, the map's start arrow, the page's split of the
-// listing (which gets it through file_kinds.json).
-inline constexpr char kStartModelName[] = "startpos";
-
 struct PlacementFields : PlacementHeader {
     FileArray<PlacementRecord> records;  // absent until a load succeeds
 };
