@@ -138,7 +138,7 @@ float startRotation(float a, float b) {
 }
 
 bool isStartInstance(const PlacementRecord& record) {
-    return equalIgnoringCase(placementModelName(record), "startpos");
+    return equalIgnoringCase(placementModelName(record), kStartModel);
 }
 
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {

@@ -4,6 +4,7 @@
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
+#include "zo/placement_dump.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/transform.h"
@@ -63,7 +64,9 @@ namespace {
 void reportMissingModels(const TrackModels& models, const std::string& folder) {
     std::size_t named = 0, more = 0, morePlacements = 0;
     for (const TrackModels::Model& model : models.models) {
-        if (model.mesh) continue;
+        // The start position is no model to look for: it is drawn as the
+        // start marker.
+        if (model.mesh || equalIgnoringCase(model.name, kStartModel)) continue;
         if (named == kMissingModelsNamed) {
             ++more;
             morePlacements += model.placements;

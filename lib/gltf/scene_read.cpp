@@ -68,6 +68,7 @@ struct RawNode {
     Numbers<4> translation, rotation, scale;
     std::optional<std::uint64_t> record;
     std::optional<std::string> placement;
+    std::optional<std::string> model;
 };
 
 struct RawScene {
@@ -205,6 +206,7 @@ private:
             case Place::Extras:
                 if (key_ == "record" && kind == Value::Unsigned) node().record = unsigned_;
                 if (key_ == "placement" && kind == Value::String) node().placement = *string_;
+                if (key_ == "model" && kind == Value::String) node().model = *string_;
                 break;
             case Place::MeshList:
                 meshNames.emplace_back();
@@ -417,6 +419,7 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         PlacementRecord record;
         if (node.placement && placementFromHex(*node.placement, record))
             out.extrasPlacement = record;
+        out.extrasModel = node.model;
         if (node.hasChildren) {
             if (node.childrenBad) return refuse(path, "has a node whose children are no list");
             if (node.childBad) return refuse(path, "names a node it does not have");

@@ -13,7 +13,9 @@
 #include "gltf/files.h"
 #include "gltf/glb.h"
 #include "track_nodes.h"
+#include "zo/ascii.h"
 #include "zo/gltf_scene.h"
+#include "zo/placement_dump.h"
 #include "zo/safe_file.h"
 
 namespace zo {
@@ -318,6 +320,17 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
+        // The start position is no missing model: its own mesh, the marker's
+        // dart in green.
+        if (!source.mesh && equalIgnoringCase(source.name, kStartModel)) {
+            const int material = addSolidMaterial(model, "start", {0.0, 0.8, 0.2, 1.0});
+            tinygltf::Mesh start;
+            start.name = sceneTextOf(source.name);
+            start.primitives.push_back(markerPrimitive(model, data, material));
+            model.meshes.push_back(std::move(start));
+            meshOfModel[m] = static_cast<int>(model.meshes.size() - 1);
+            continue;
+        }
         if (!source.mesh) {
             if (markerMesh < 0) {
                 const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});

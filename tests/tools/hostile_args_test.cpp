@@ -124,6 +124,8 @@ const ProgramCase kCases[] = {
     {"SceneOddPosNodesName", "zoscene", {"t.fin", "o.glb", "--pos-nodes", kOddFin}, {{"t.fin", kSceneFin}}, 1, "Error: File '" + kOddFin + "' is not Pos Node file (.pan).\n", "", {{"t.fin", kSceneFin}}},
     {"PlaceEmptyScene", "zoplace", {"", "t.fin"}, {}, 1, "Error: Scene file must be a .gltf or .glb file\n", "", {}},
     {"PlaceEmptyTrack", "zoplace", {"s.glb", ""}, {}, 1, "Error: Track file must be a .fin file\n", "", {}},
+    {"PlaceOddPosNodesName", "zoplace", {"s.glb", "t.fin", "--pos-nodes", kOddFin}, {{"t.fin", kSceneFin}}, 1, "Error: File '" + kOddFin + "' is not Pos Node file (.pan).\n", "", {{"t.fin", kSceneFin}}},
+    {"PlaceAiNodesOfAnotherKind", "zoplace", {"s.glb", "t.fin", "--ai-nodes", "t.pan"}, {{"t.fin", kSceneFin}}, 1, "Error: File 't.pan' is not AI Node file (.fan).\n", "", {{"t.fin", kSceneFin}}},
 
     // zolayout: its names, its specifications (zoskin's messages) and the picture's path.
     {"LayoutEmptyName", "zolayout", {"", "o.svg"}, {}, 1, "Error: Name of a .prm or .i-p file expected, not ''\n", "", {}},

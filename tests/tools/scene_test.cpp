@@ -52,11 +52,17 @@ const char* const kSceneUsage =
     "                            trackA.bmp)\n";
 
 const char* const kPlaceUsage =
-    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n"
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>  [options]\n\n"
     "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n"
     "  file exists, it is the base: a placement left as zoscene wrote it keeps\n"
     "  its bytes, a moved or turned one gets its new position and rotation, a\n"
-    "  copy is added and a deleted one removed.\n";
+    "  copy is added and a deleted one removed.\n\n"
+    "Options:\n"
+    "  --keep-others             a placement without a node stays as it is\n"
+    "  --node-records <file>     writes which record each node became (JSON)\n"
+    "  --pos-nodes <file.pan>    moves the pos nodes to the scene's \"pos node #<n>\"\n"
+    "  --ai-nodes <file.fan>     moves the AI nodes' points to the scene's \"ai node\n"
+    "                            #<n> first\" and \"ai node #<n> second\"\n";
 
 std::vector<ProgramCase> refusals() {
     const Files track = {{"t.fin", kTwoBoxes}, {"box.prm", kBox}};
@@ -111,6 +117,11 @@ std::vector<ProgramCase> refusals() {
             "Error: Node 1 of 'n.fan' has a point that is not finite.\n", ""),
         refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
         refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsWithoutName", "zoplace", {"s.glb", "t.fin", "--node-records"},
+                    track, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsTwice", "zoplace",
+                    {"s.glb", "t.fin", "--node-records", "a.json", "--node-records", "b.json"},
+                    track, "Error: --node-records is given more than once\n", ""),
         refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,
                     "Error: Scene file must be a .gltf or .glb file\n", ""),
         refusedCase("PlaceTrackNotFin", "zoplace", {"s.glb", "t.pan"}, track,
@@ -212,23 +223,30 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     const RunResult r = runTool("zoscene", {"t.fin", "t.gltf", "--models", "models"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "Warning: no model file 'startpos.prm' in 'models'; its 1 placements are drawn as "
-              "markers.\n"
               "Warning: no model file 'lamp.prm' in 'models'; its 2 placements are drawn as "
               "markers.\n"
               "Scene of track 't.fin' written to 't.gltf': 6 placements of 4 models.\n");
     EXPECT_EQ(r.err, "");
     const Json scene = sceneJson(readBytes(dir.file("t.gltf")));
-    ASSERT_EQ(scene["meshes"].size(), 3u);
+    ASSERT_EQ(scene["meshes"].size(), 4u);
     std::vector<std::string> meshNames;
     for (const Json& mesh : scene["meshes"]) meshNames.push_back(mesh["name"]);
-    // Every name without a file shares the one marker mesh.
-    EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "marker for a missing model"}));
+    // Every name without a file shares the one marker mesh; the start
+    // position is no missing model: the start marker, of its own mesh and
+    // material.
+    EXPECT_EQ(meshNames,
+              (std::vector<std::string>{"box", "ramp", "startpos", "marker for a missing model"}));
+    const auto materialOf = [&](int mesh) {
+        return scene["materials"][scene["meshes"][mesh]["primitives"][0]["material"].get<int>()]
+                    ["name"];
+    };
+    EXPECT_EQ(materialOf(2), "start");
+    EXPECT_EQ(materialOf(3), "marker");
     const Json& nodes = scene["nodes"];
     ASSERT_EQ(nodes.size(), 6u);
     const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
                                                                {"box #3", 0},  {"startpos #4", 2},
-                                                               {"lamp #5", 2}, {"lamp #6", 2}};
+                                                               {"lamp #5", 3}, {"lamp #6", 3}};
     const std::string fin = readBytes(dir.file("t.fin"));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i]["name"], expected[i].first);
@@ -471,17 +489,18 @@ TEST(Place, EditsInTheSceneComeBack) {
     }
     want.replace(0, 4, std::string("\x0f\0\0\0", 4));
 
-    ProgramCase row{"Edited",
-                    "zoplace",
-                    {"scene.gltf", "track.fin"},
-                    {{"scene.gltf", edited}, {"track.fin", s.fin}},
-                    0,
-                    "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
-                    "as it is.\n"
-                    "Warning: node 'Cube' places no model of the track; it is left out.\n"
-                    "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed.\n",
-                    "",
-                    {{"scene.gltf", edited}, {"track.fin", want}}};
+    ProgramCase row{
+        "Edited",
+        "zoplace",
+        {"scene.gltf", "track.fin"},
+        {{"scene.gltf", edited}, {"track.fin", s.fin}},
+        0,
+        "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
+        "as it is.\n"
+        "Warning: node 'Cube' places no model of the track; it is left out.\n"
+        "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed ('tree #4').\n",
+        "",
+        {{"scene.gltf", edited}, {"track.fin", want}}};
     expectCase(row);
 }
 
