@@ -36,6 +36,7 @@ DRIFTS = [
      "def save(self, path: _Path, form: _Form) -> None: ...",
      "Mesh.save: the stubs have the parameters"),
     ("    def names(self) -> list[str]: ...\n", "", "the stubs lack PlacementFile.names"),
+    ("    def resize(self, count: int) -> None: ...\n", "", "the stubs lack AiNodeFile.resize"),
     ("    @property\n    def vertex_count(self) -> int: ...",
      "    def vertex_count(self) -> int: ...",
      "Mesh.vertex_count is a method in the stubs, a property in the module"),
