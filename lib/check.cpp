@@ -119,6 +119,12 @@ std::string withoutLineEnd(std::string text) {
     return text;
 }
 
+void addReadFailure(FileReport& report, const std::vector<ReportLine>& lines,
+                    const char* otherwise) {
+    report.add("file-read", "",
+               lines.empty() ? std::string(otherwise) : withoutLineEnd(lines.back().text));
+}
+
 bool measureFile(const std::string& path, void* header, std::size_t headerSize,
                  std::int64_t& remaining, FileReport& report) {
     return openMeasured(path, header, headerSize, remaining, report) != nullptr;
@@ -164,16 +170,16 @@ bool checkSize(std::size_t headerSize, std::int64_t remaining, std::uint64_t nee
     return true;
 }
 
-template <class Load>
-bool loadReported(FileReport& report, Load&& load) {
+// Runs `load` with what it reports captured: each line before a failure's
+// last (the load's warnings) handed to `warned`, and a failure the finding
+// file-read.
+template <class Load, class Warned>
+bool loadReported(FileReport& report, Load&& load, Warned&& warned) {
     ReportCapture capture;
     const bool loaded = load();
-    std::vector<ReportLine> lines = capture.take();
-    if (!loaded) {
-        report.add(
-            "file-read", "",
-            lines.empty() ? std::string("cannot be loaded") : withoutLineEnd(lines.back().text));
-    }
+    const std::vector<ReportLine> lines = capture.take();
+    for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) warned(lines[i]);
+    if (!loaded) addReadFailure(report, lines, "cannot be loaded");
     return loaded;
 }
 
@@ -441,20 +447,14 @@ bool loadCheckedMesh(const std::string& path, InstanceMesh& mesh, FileReport& re
         form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
     const std::uint64_t needed = polygonSize * counts[0] + std::uint64_t{kVertexSize} * counts[1];
     if (!checkSize(headerSize, remaining, needed, "the last vertex", report)) return false;
-    ReportCapture capture;
-    const bool loaded = mesh.load(path, form);
-    const std::vector<ReportLine> lines = capture.take();
-    for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) {
-        // The one warning of a load: an .i-p header that is not all zero.
-        report.add("mesh-header", "",
-                   "the 16-byte header of an .i-p file is not all zero; the suite writes zeros");
-    }
-    if (!loaded) {
-        report.add(
-            "file-read", "",
-            lines.empty() ? std::string("cannot be loaded") : withoutLineEnd(lines.back().text));
-    }
-    return loaded;
+    return loadReported(
+        report, [&] { return mesh.load(path, form); },
+        [&](const ReportLine&) {
+            // The one warning of a load: an .i-p header that is not all zero.
+            report.add("mesh-header", "",
+                       "the 16-byte header of an .i-p file is not all zero; the suite writes "
+                       "zeros");
+        });
 }
 
 }  // namespace check_detail
@@ -469,7 +469,8 @@ bool loadCheckedRecords(const std::string& path, std::size_t recordSize, const c
     if (!measureFile(path, &header, sizeof header, remaining, report)) return false;
     const std::uint64_t needed = std::uint64_t{File::countOf(header)} * recordSize;
     if (!checkSize(sizeof header, remaining, needed, whatEnds, report)) return false;
-    return loadReported(report, [&] { return file.load(path); });
+    return loadReported(
+        report, [&] { return file.load(path); }, [](const ReportLine&) {});
 }
 
 }  // namespace

@@ -93,13 +93,7 @@ class CheckGameTrack(bpy.types.Operator, ImportHelper):
 
     filename_ext = ".fin"
     filter_glob: StringProperty(default="*.fin", options={"HIDDEN"})
-    models_folder: StringProperty(
-        name="Models folder",
-        description="The folder of the models the track places (<name>.prm). Empty: the "
-        "track's own folder",
-        subtype="DIR_PATH",
-        default="",
-    )
+    models_folder: jobs.models_folder_property()
 
     def execute(self, context):
         arguments = ["--track", self.filepath]

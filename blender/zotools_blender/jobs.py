@@ -18,6 +18,7 @@ import shutil
 import tempfile
 
 import bpy
+from bpy.props import StringProperty
 
 from . import programs
 
@@ -35,6 +36,17 @@ def time_limit(context):
     from . import preferences
 
     return preferences.time_limit(context)
+
+
+def models_folder_property():
+    """The option of a track's operators that names where its models are."""
+    return StringProperty(
+        name="Models folder",
+        description="The folder of the models the track places (<name>.prm). Empty: the "
+        "track's own folder",
+        subtype="DIR_PATH",
+        default="",
+    )
 
 
 def report_lines(operator, output, result=None):

@@ -22,13 +22,7 @@ class ImportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
 
     filename_ext = ".fin"
     filter_glob: StringProperty(default=TRACK_FILTER, options={"HIDDEN"})
-    models_folder: StringProperty(
-        name="Models folder",
-        description="The folder of the models the track places (<name>.prm). Empty: the "
-        "track's own folder",
-        subtype="DIR_PATH",
-        default="",
-    )
+    models_folder: jobs.models_folder_property()
     pos_nodes: StringProperty(
         name="Pos nodes",
         description="The track's pos-node file (.pan), shown as the vertices of one mesh, "

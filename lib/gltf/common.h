@@ -39,22 +39,30 @@ inline bool isInvisibleNode(const std::string& name) {
     return true;
 }
 
-struct Vec3d {
-    double x, y, z;
-};
-
 struct Point {
     float x, y, z;
 };
 
 // A game vertex's position and normal as points, and back.
 inline Point pointOf(const Vec3& v) { return {v.x, v.y, v.z}; }
+// A point in double precision, rounded to single.
+inline Point pointOf(const Vec3d& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 inline Vec3 vec3Of(const Point& p) { return {p.x, p.y, p.z}; }
 inline Point positionOf(const MeshVertex& v) { return pointOf(v.position); }
 inline Point normalOf(const MeshVertex& v) { return pointOf(v.normal); }
 inline void setVertex(MeshVertex& v, const Point& position, const Point& normal) {
     v.position = vec3Of(position);
     v.normal = vec3Of(normal);
+}
+
+// The cross product of a triangle's edges from `a` to `b` and to `c`: its
+// normal on the side its corners turn counter-clockwise, twice its area long.
+inline Vec3d edgeCross(const Point& a, const Point& b, const Point& c) {
+    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
 }
 
 inline bool finite(const Point& p) {

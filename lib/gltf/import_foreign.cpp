@@ -137,40 +137,10 @@ std::uint32_t keyBits(float f) {
     return bits;
 }
 
-Point transformPoint(const Matrix& m, const Vec3d& p) {
-    return {static_cast<float>(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
-            static_cast<float>(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
-            static_cast<float>(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14])};
-}
-
-// The determinant of the transform's 3 x 3 part: below zero, it mirrors.
-double determinant(const Matrix& m) {
-    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
-           m[8] * (m[1] * m[6] - m[5] * m[2]);
-}
-
-// Normals follow the inverse transpose of the transform's 3 x 3 part, which
-// is its matrix of cofactors over the determinant; only the direction
-// matters, so the cofactors with the determinant's sign. (The inverse itself
-// would turn them the other way round, and a scale's effect the wrong way.)
-Vec3d transformNormal(const Matrix& m, const Vec3d& n) {
-    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
-                 i = m[10];
-    // c_rk: the cofactor of row r, column k.
-    const double c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
-    const double c10 = c * h - b * i, c11 = a * i - c * g, c12 = b * g - a * h;
-    const double c20 = b * f - c * e, c21 = c * d - a * f, c22 = a * e - b * d;
-    const double sign = a * c00 + b * c01 + c * c02 < 0 ? -1 : 1;
-    return {sign * (c00 * n.x + c01 * n.y + c02 * n.z), sign * (c10 * n.x + c11 * n.y + c12 * n.z),
-            sign * (c20 * n.x + c21 * n.y + c22 * n.z)};
-}
-
 // True when the triangle has no area: its edges' cross product is zero.
 bool flat(const Point& a, const Point& b, const Point& c) {
-    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    return e1.y * e2.z - e1.z * e2.y == 0 && e1.z * e2.x - e1.x * e2.z == 0 &&
-           e1.x * e2.y - e1.y * e2.x == 0;
+    const Vec3d f = edgeCross(a, b, c);
+    return f.x == 0 && f.y == 0 && f.z == 0;
 }
 
 Point unitOf(const Vec3d& v, const Point& fallback) {
@@ -277,12 +247,6 @@ std::vector<QuadCorners> quadsOf(const tinygltf::Primitive& primitive, const Pri
         }
     }
     return quads;
-}
-
-Vec3d cross(const Point& a, const Point& b, const Point& c) {
-    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
 }
 
 // The world transform of every node: its parents' transforms, then its own.
@@ -679,14 +643,14 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
                 if (skinned && !skinMatrix(skin, used[s], vertexTransform))
                     return refuse(path, "has a joint or a weight its skin cannot take");
                 const Matrix& m = skinned ? vertexTransform : transform;
-                positions[s] = transformPoint(m, local);
+                positions[s] = pointOf(transformedPoint(m, local));
                 if (!finite(positions[s]) || !std::isfinite(normal.x) || !std::isfinite(normal.y) ||
                     !std::isfinite(normal.z))
                     return refuse(path, kNotFinite);
                 if (snapper && step > 0)
                     positions[s] = snapper->snap(positions[s], tolerance, source);
-                normals[s] = unitOf(transformNormal(m, normal), {0, 1, 0});
-                mirrors[s] = determinant(m) < 0;
+                normals[s] = unitOf(transformedNormal(m, normal), {0, 1, 0});
+                mirrors[s] = determinant(partOf(m)) < 0;
             }
             // Made normals, smooth: the sum of the area-weighted front
             // normals of the triangles at each position.
@@ -700,7 +664,7 @@ Gathered gather(const tinygltf::Model& model, const std::string& path, const Pos
             const auto frontNormal = [&](std::size_t t) {
                 const std::uint32_t a = cornerSlot[3 * t], b = cornerSlot[3 * t + 1],
                                     c = cornerSlot[3 * t + 2];
-                Vec3d f = cross(positions[a], positions[b], positions[c]);
+                Vec3d f = edgeCross(positions[a], positions[b], positions[c]);
                 if (mirrors[a]) f = {-f.x, -f.y, -f.z};
                 return f;
             };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "zo/track.h"
 
@@ -26,6 +27,11 @@ struct TrackMapView {
 // AI point in view, and the footprints of models no larger than 10,000 units
 // across (a larger one is cut at the picture's edge).
 TrackMapView trackMapView(const Track& track);
+
+// The colour ("#rrggbb") the map draws the placements of the model `name`
+// in: chosen by the name (letter case ignored), the same on every map,
+// whatever order a track places its models in.
+const char* trackMapColour(std::string_view name);
 
 // The map as a self-contained SVG 1.1 document, headed with the track's
 // path, each placement titled with its line of the placement listing

@@ -124,10 +124,22 @@ def a_script_gets_the_model_at_once():
     yield 0.1
 
 
+def empty_scene():
+    """Every object and what it used taken out. Not by loading an empty
+    file: Blender 3.4 may crash when a timer's callback loads a file while
+    its window draws."""
+    for collection in (bpy.data.objects, bpy.data.meshes, bpy.data.materials,
+                       bpy.data.images, bpy.data.textures):
+        for item in list(collection):
+            collection.remove(item)
+    for child in list(bpy.context.scene.collection.children):
+        bpy.data.collections.remove(child)
+
+
 def cases():
     for case in (escape_stops_the_program, the_time_limit_stops_the_program,
                  a_model_comes_in_while_blender_goes_on, a_script_gets_the_model_at_once):
-        bpy.ops.wm.read_homefile(use_empty=True)
+        empty_scene()
         if os.path.exists(pid_file):
             os.remove(pid_file)
         try:
@@ -149,5 +161,4 @@ def next_step():
         os._exit(1 if any("FAILED" in line for line in results) else 0)
 
 
-# Persistent: the cases start each from an empty file, which ends the others.
 bpy.app.timers.register(next_step, first_interval=1.0, persistent=True)

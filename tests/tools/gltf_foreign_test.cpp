@@ -13,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "gltf_files.h"
 #include "mesh_bytes.h"
 #include "program_case.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
+using namespace gltffiles;
 using json = nlohmann::json;
 
 namespace {
@@ -59,28 +60,6 @@ std::vector<std::vector<Corner>> polygonsOf(const std::string& prm) {
     }
     return out;
 }
-
-// `doc` as t.gltf over the buffer `bin` in t.bin, imported as t.prm.
-struct Imported {
-    RunResult run;
-    std::string prm;
-};
-Imported import(json doc, const std::string& bin) {
-    doc["asset"] = {{"version", "2.0"}};
-    doc["buffers"] = {{{"uri", "t.bin"}, {"byteLength", bin.size()}}};
-    ScratchDir dir;
-    writeBytes(dir.path() / "t.gltf", doc.dump());
-    writeBytes(dir.path() / "t.bin", bin);
-    Imported out{runTool("zoimport", {"t.gltf", "t.prm"}, dir.path()), ""};
-    if (fs::exists(dir.path() / "t.prm")) out.prm = readBytes(dir.path() / "t.prm");
-    return out;
-}
-
-void putFloats(std::string& bin, std::initializer_list<float> values) {
-    for (const float f : values) putF32(bin, f);
-}
-
-const std::string kCreated = "Instance file 't.prm' successfully created.\n";
 
 // One triangle facing (1, 1, 0), with that normal at its corners: positions
 // at byte 0, normals at 36.

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "gltf_files.h"
 #include "mesh_bytes.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
 using namespace testsupport;
+using namespace gltffiles;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -52,29 +54,6 @@ Model modelOf(const std::string& prm) {
     }
     return m;
 }
-
-void putFloats(std::string& bin, std::initializer_list<float> values) {
-    for (const float f : values) putF32(bin, f);
-}
-
-struct Imported {
-    RunResult run;
-    std::string prm;
-};
-// `doc` as t.gltf over the buffer `bin` in the file `binName`, imported as
-// t.prm.
-Imported import(json doc, const std::string& bin, const std::string& binName = "t.bin") {
-    doc["asset"] = {{"version", "2.0"}};
-    doc["buffers"] = {{{"uri", binName}, {"byteLength", bin.size()}}};
-    ScratchDir dir;
-    writeBytes(dir.path() / "t.gltf", doc.dump());
-    writeBytes(dir.path() / binName, bin);
-    Imported out{runTool("zoimport", {"t.gltf", "t.prm"}, dir.path()), ""};
-    if (fs::exists(dir.path() / "t.prm")) out.prm = readBytes(dir.path() / "t.prm");
-    return out;
-}
-
-const std::string kCreated = "Instance file 't.prm' successfully created.\n";
 
 // One triangle: positions at byte 0.
 json triangleDoc() {
