@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# zoexport and zoimport on the largest mesh the format holds, in both glTF
-# containers, against cp of the .prm, in one run. Each must take at most 10
-# times as long as cp and at most 16 times the .prm's size in memory, and at
-# most twice the floor of its own job: one cat of the files it reads and the
-# files it writes, into one file (reading the input and writing the output of
-# both sizes, with nothing done in between).
+# zoexport and zoimport on the largest mesh the format holds (the height-field
+# grid, a real model's shape), in both glTF containers, against cp of the
+# .prm, in one run. Each must take at most 10 times as long as cp and at most
+# 16 times the .prm's size in memory, and at most 1.25 times the floor of its
+# own job: one cat of the files it reads and the files it writes, into one
+# file (reading the input and writing the output of both sizes, with nothing
+# done in between). The same jobs on the degenerate mesh (no polygon with
+# area: the worst case of the import, which drops most triangles of a
+# compressed copy) are held to twice their floor.
 source "$(dirname "$0")/lib.sh"
 
 python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/largest.prm"
-for container in glb gltf; do
-    "$BIN/zoexport" "$WORK/largest.prm" "$WORK/largest.$container" > /dev/null
+python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/degenerate.prm" --degenerate
+for mesh in largest degenerate; do
+    for container in glb gltf; do
+        "$BIN/zoexport" "$WORK/$mesh.prm" "$WORK/$mesh.$container" > /dev/null
+    done
 done
 size=$(stat -c %s "$WORK/largest.prm")
 echo "input: $WORK/largest.prm, $size bytes; $RUNS runs each; peak limit $((16 * size / 1024)) kB"
@@ -36,17 +42,19 @@ floor_ms() {
     python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
 }
 notes=()
-for step in "zoexport largest.prm out.glb" "zoexport largest.prm out.gltf" \
-    "zoimport largest.glb out.prm" "zoimport largest.gltf out.prm"; do
-    read -r program input output <<< "$step"
+for step in "zoexport largest.prm out.glb 1.25" "zoexport largest.prm out.gltf 1.25" \
+    "zoimport largest.glb out.prm 1.25" "zoimport largest.gltf out.prm 1.25" \
+    "zoexport degenerate.prm out.glb 2" "zoexport degenerate.prm out.gltf 2" \
+    "zoimport degenerate.glb out.prm 2" "zoimport degenerate.gltf out.prm 2"; do
+    read -r program input output limit <<< "$step"
     cmd="$BIN/$program $WORK/$input $WORK/$output"
     ms=$(bench_median_ms true "$cmd")
     kb=$(bench_peak_kb true "$cmd")
     bench_row "$program" "$input>${output##*.}" "$ms" "$cp_ms" "$kb"
     # shellcheck disable=SC2046
-    floor=$(floor_ms $(files_of "$input") $(files_of "${output/out/largest}"))
+    floor=$(floor_ms $(files_of "$input") $(files_of "${output/out/${input%.*}}"))
     ratio=$(python3 -c "print('%.2f' % ($ms / $floor))")
-    verdict=$(python3 -c "print('ok' if $ms <= 2 * $floor else 'FAILED')")
-    notes+=("$program $input>${output##*.} against its floor ($floor ms): ${ratio}x (limit 2x): $verdict")
+    verdict=$(python3 -c "print('ok' if $ms <= $limit * $floor else 'FAILED')")
+    notes+=("$program $input>${output##*.} against its floor ($floor ms): ${ratio}x (limit ${limit}x): $verdict")
 done
 printf '%s\n' "${notes[@]}"

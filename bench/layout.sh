@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# zolayout on the largest mesh the format holds, with no specification and
-# with ten, against cp of the same file; then the picture's size for a
+# zolayout on the largest mesh the format holds (the height-field grid), with
+# no specification and with ten, against cp of the same file and against its
+# floor (one cat of the mesh and the picture it writes into one file: at most
+# 2.5 times with no specification, 3 times with ten); the same on the
+# degenerate mesh (every polygon over its neighbours), the worst case, held
+# to no bound; then the picture's size for a
 # quarter, a half and all of the mesh's polygons, which must grow in
 # proportion (no more than 5% off the bytes per polygon of the whole mesh).
 source "$(dirname "$0")/lib.sh"
@@ -8,6 +12,7 @@ source "$(dirname "$0")/lib.sh"
 set -f
 
 python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/largest.prm"
+python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/degenerate.prm" --degenerate
 size=$(stat -c %s "$WORK/largest.prm")
 echo "input: $WORK/largest.prm, $size bytes; $RUNS runs each"
 
@@ -19,14 +24,30 @@ cp_ms=$(bench_median_ms true "cp $WORK/largest.prm $WORK/copy.prm")
 cp_kb=$(bench_peak_kb true "cp $WORK/largest.prm $WORK/copy.prm")
 bench_header
 bench_row cp largest.prm "$cp_ms" "$cp_ms" "$cp_kb"
-for n in 0 10; do
-    if [[ $n -eq 0 ]]; then args=""; else args=$(echo $specs); fi
-    cmd="$BIN/zolayout $WORK/largest.prm $WORK/layout.svg $args"
-    ms=$(bench_median_ms true "$cmd")
-    kb=$(bench_peak_kb true "$cmd")
-    bench_row zolayout "largest.prm, $n spec(s)" "$ms" "$cp_ms" "$kb"
-    ratio=$(python3 -c "print('%.2f' % ($ms / $cp_ms))")
-    echo "zolayout with $n spec(s): $ratio x cp (at most 20x)"
+floor_ms() {
+    local json="$WORK/.hyperfine.json"
+    hyperfine --style none --warmup 3 --runs "$RUNS" --output=null \
+        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
+        --export-json "$json" > /dev/null 2>&1
+    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
+}
+for mesh in largest degenerate; do
+    for n in 0 10; do
+        if [[ $n -eq 0 ]]; then args=""; limit=2.5; else args=$(echo $specs); limit=3; fi
+        cmd="$BIN/zolayout $WORK/$mesh.prm $WORK/layout.svg $args"
+        ms=$(bench_median_ms true "$cmd")
+        kb=$(bench_peak_kb true "$cmd")
+        bench_row zolayout "$mesh.prm, $n spec(s)" "$ms" "$cp_ms" "$kb"
+        floor=$(floor_ms "$WORK/$mesh.prm" "$WORK/layout.svg")
+        ratio=$(python3 -c "print('%.2f' % ($ms / $cp_ms))")
+        against=$(python3 -c "print('%.2f' % ($ms / $floor))")
+        if [[ $mesh == largest ]]; then
+            verdict=$(python3 -c "print('ok' if $ms <= $limit * $floor else 'FAILED')")
+            echo "zolayout $mesh.prm with $n spec(s): $ratio x cp (at most 20x), ${against}x its floor ($floor ms, limit ${limit}x): $verdict"
+        else
+            echo "zolayout $mesh.prm with $n spec(s) (worst case): $ratio x cp, ${against}x its floor ($floor ms)"
+        fi
+    done
 done
 
 # The first N polygons of the largest mesh, all its vertices.

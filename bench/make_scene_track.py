@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes a track for zoscene: make_scene_track.py FOLDER MODELS POLYGONS COUNT...
+"""Writes a track for zoscene: make_scene_track.py FOLDER MODELS POLYGONS COUNT... [--any-axis]
 
 FOLDER gets MODELS models m00.prm, m01.prm, ... of POLYGONS solid triangles
 each, and for every COUNT a placement file track-COUNT.fin of COUNT
-placements that cycle through the models, spread over the ground and turned
-about the vertical.
+placements that cycle through the models, spread over the ground (a plane of
+4 km by 4 km) and turned about the vertical; with --any-axis, turned about
+every axis (a random rotation), so that every number of a node's transform
+takes its full printed form.
 """
 import math
 import os
@@ -27,24 +29,41 @@ def model(rng, polygons):
     return out
 
 
-def placement(rng, i, models):
-    angle = rng.uniform(0, 2 * math.pi)
-    s, c = math.sin(angle), math.cos(angle)
+def turn(rng, any_axis):
+    if not any_axis:
+        angle = rng.uniform(0, 2 * math.pi)
+        s, c = math.sin(angle), math.cos(angle)
+        return (c, 0, -s, 0, 1, 0, s, 0, c)
+    # A random unit quaternion, as a rotation matrix.
+    w, x, y, z = (rng.gauss(0, 1) for _ in range(4))
+    n = math.sqrt(w * w + x * x + y * y + z * z)
+    w, x, y, z = w / n, x / n, y / n, z / n
+    return (1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w),
+            2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
+            2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y))
+
+
+def placement(rng, i, models, any_axis):
+    rotation = turn(rng, any_axis)
     name = ("m%02d" % (i % models)).encode().ljust(24, b"\0")
     position = (rng.uniform(-2000, 2000), 0.0, rng.uniform(-2000, 2000))
-    return name + struct.pack("<3f9f", *position, c, 0, -s, 0, 1, 0, s, 0, c)
+    return name + struct.pack("<3f9f", *position, *rotation)
 
 
 def main():
-    folder, models, polygons = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    any_axis = "--any-axis" in sys.argv
+    args = [a for a in sys.argv[1:] if a != "--any-axis"]
+    folder, models, polygons = args[0], int(args[1]), int(args[2])
     rng = random.Random(21)
     for m in range(models):
         with open(os.path.join(folder, "m%02d.prm" % m), "wb") as out:
             out.write(model(rng, polygons))
-    for count in map(int, sys.argv[4:]):
+    for count in map(int, args[3:]):
         with open(os.path.join(folder, "track-%d.fin" % count), "wb") as out:
             out.write(struct.pack("<I", count))
-            out.write(b"".join(placement(rng, i, models) for i in range(count)))
+            for start in range(0, count, 10000):
+                out.write(b"".join(placement(rng, i, models, any_axis)
+                                   for i in range(start, min(count, start + 10000))))
 
 
 if __name__ == "__main__":

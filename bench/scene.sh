@@ -1,43 +1,68 @@
 #!/usr/bin/env bash
-# zoscene and zoplace on a track of 2,000 placements of 40 models of 1,000
-# polygons each. zoscene to .glb must take at most 1.5 times the sum of
-# zoexport's times on the 40 models, zoplace at most 3 times cp of the scene
-# file; memory must not grow with the placements beyond their records (the
-# same runs on 20,000 placements show it).
+# zoscene and zoplace on tracks of 1,000 to 1,000,000 placements (the most a
+# scene holds) of 40 models of 1,000 polygons each, spread over a plane and
+# turned about every axis. zoscene's floor is one cat of the files it reads
+# (the .fin and the models) and the .glb it writes, into one file; zoplace's
+# is cp of the scene. Each must take at most 3 times its floor; zoplace's
+# peak memory at most 16 MB and 200 bytes a placement.
 source "$(dirname "$0")/lib.sh"
 
 models=40
-python3 "$BENCH_ROOT/bench/make_scene_track.py" "$WORK" "$models" 1000 2000 20000
+counts=${SCENE_COUNTS:-1000 10000 100000 1000000}
+# Runs of the largest tracks, which take seconds each.
+large_runs=${RUNS_LARGE:-5}
+# shellcheck disable=SC2086
+python3 "$BENCH_ROOT/bench/make_scene_track.py" "$WORK" "$models" 1000 $counts --any-axis
 cd "$WORK"
-for count in 2000 20000; do
+model_files=$(for ((m = 0; m < models; m++)); do printf "$WORK/m%02d.prm " "$m"; done)
+for count in $counts; do
     cp "track-$count.fin" "place-$count.fin"
-    "$BIN/zoscene" "track-$count.fin" "scene-$count.glb" > /dev/null
+    "$BIN/zoscene" "track-$count.fin" "scene-$count.glb" > /dev/null || true
 done
-size=$(stat -c %s "scene-2000.glb")
-echo "input: $models models of 1000 polygons, track-2000.fin; scene-2000.glb $size bytes; $RUNS runs each"
+echo "input: $models models of 1000 polygons; tracks of $counts placements, turned about every axis;" \
+    "$RUNS runs each ($large_runs from 100000 placements)"
+
+floor_ms() {
+    local json="$WORK/.hyperfine.json"
+    hyperfine --style none --warmup 1 --runs "$RUNS" --output=null \
+        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
+        --export-json "$json" > /dev/null 2>&1
+    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
+}
+verdict() { if python3 -c "import sys; sys.exit(0 if $1 else 1)"; then echo ok; else echo FAILED; fi; }
 
 bench_header
-export_ms=0
-for ((m = 0; m < models; m++)); do
-    name=$(printf 'm%02d' "$m")
-    ms=$(bench_median_ms true "$BIN/zoexport $WORK/$name.prm $WORK/$name.glb")
-    export_ms=$(python3 -c "print($export_ms + $ms)")
-done
-export_kb=$(bench_peak_kb true "$BIN/zoexport $WORK/m00.prm $WORK/m00.glb")
-bench_row "zoexport" "40 models, the sum" "$export_ms" "$export_ms" "$export_kb"
-cp_ms=$(bench_median_ms true "cp $WORK/scene-2000.glb $WORK/copy.glb")
-cp_kb=$(bench_peak_kb true "cp $WORK/scene-2000.glb $WORK/copy.glb")
-bench_row cp scene-2000.glb "$cp_ms" "$cp_ms" "$cp_kb"
-for count in 2000 20000; do
+notes=()
+for count in $counts; do
+    saved_runs=$RUNS
+    if ((count >= 100000)); then RUNS=$large_runs; fi
+    if [[ ! -s scene-$count.glb ]]; then
+        notes+=("zoscene refuses track-$count.fin: $("$BIN/zoscene" "track-$count.fin" "$WORK/out-$count.glb" 2>&1 | head -n 1)")
+        RUNS=$saved_runs
+        continue
+    fi
+    size=$(stat -c %s "scene-$count.glb")
+    cp_ms=$(bench_median_ms true "cp $WORK/scene-$count.glb $WORK/copy.glb")
+    cp_kb=$(bench_peak_kb true "cp $WORK/scene-$count.glb $WORK/copy.glb")
+    bench_row cp "scene-$count.glb" "$cp_ms" "$cp_ms" "$cp_kb"
+    # shellcheck disable=SC2086
+    floor=$(floor_ms "$WORK/track-$count.fin" $model_files "$WORK/scene-$count.glb")
     cmd="$BIN/zoscene $WORK/track-$count.fin $WORK/out-$count.glb"
     ms=$(bench_median_ms true "$cmd")
     kb=$(bench_peak_kb true "$cmd")
-    bench_row zoscene "track-$count.fin>glb (/ export)" "$ms" "$export_ms" "$kb"
-done
-for count in 2000 20000; do
+    bench_row zoscene "track-$count.fin>glb (/ cp)" "$ms" "$cp_ms" "$kb"
+    notes+=("zoscene track-$count.fin against its floor ($floor ms): $(python3 -c "print('%.2f' % ($ms / $floor))")x (limit 3x): $(verdict "$ms <= 3 * $floor")")
     cmd="$BIN/zoplace $WORK/scene-$count.glb $WORK/place-$count.fin"
-    ms=$(bench_median_ms true "$cmd")
-    kb=$(bench_peak_kb true "$cmd")
-    bench_row zoplace "scene-$count.glb>fin (/ cp)" "$ms" "$cp_ms" "$kb"
+    if "$BIN/zoplace" "scene-$count.glb" "place-$count.fin" > "$WORK/place.out" 2>&1; then
+        ms=$(bench_median_ms true "$cmd")
+        kb=$(bench_peak_kb true "$cmd")
+        bench_row zoplace "scene-$count.glb>fin (/ cp)" "$ms" "$cp_ms" "$kb"
+        limit_kb=$(((16 * 1024 * 1024 + 200 * count) / 1024))
+        notes+=("zoplace scene-$count.glb ($size bytes): $(python3 -c "print('%.2f' % ($ms / $cp_ms))")x cp (limit 3x): $(verdict "$ms <= 3 * $cp_ms"); peak $kb kB (limit $limit_kb kB): $(verdict "$kb <= $limit_kb")")
+        cmp -s "track-$count.fin" "place-$count.fin" || notes+=("zoplace changed the untouched track-$count.fin: FAILED")
+    else
+        notes+=("zoplace refuses scene-$count.glb ($size bytes): $(head -n 1 "$WORK/place.out")")
+    fi
+    RUNS=$saved_runs
 done
-cmp -s "track-2000.fin" "place-2000.fin" || echo "zoplace changed the untouched track-2000.fin" >&2
+printf '%s\n' "${notes[@]}"

@@ -2,7 +2,9 @@
 # The track programs on a placement file of 1,000,000 records (72 MB):
 # zostart's peak memory against a file of 10 records (it streams, so the two
 # must lie within 1 MB), zoshift against cp of the file in the same run (at
-# most 2.5 times cp's median), zostart's time, and the share of that time
+# most 2.5 times cp's median), zostart's time against the printf yardstick
+# (bench/start_printf.c: the same listing, one printf call a line; zostart
+# must take at most 0.4 times as long), and the share of zostart's time
 # spent converting its numbers.
 source "$(dirname "$0")/lib.sh"
 
@@ -22,16 +24,24 @@ start_ms=$(bench_median_ms true "$BIN/zostart $WORK/pristine.fin")
 start_kb=$(bench_peak_kb true "$BIN/zostart $WORK/pristine.fin")
 small_ms=$(bench_median_ms true "$BIN/zostart $WORK/small.fin")
 small_kb=$(bench_peak_kb true "$BIN/zostart $WORK/small.fin")
+cc -O2 -o "$WORK/start_printf" "$BENCH_ROOT/bench/start_printf.c" -lm
+cmp -s <("$WORK/start_printf" "$WORK/pristine.fin") <("$BIN/zostart" "$WORK/pristine.fin") ||
+    echo "the printf yardstick's listing differs from zostart's" >&2
+printf_ms=$(bench_median_ms true "$WORK/start_printf $WORK/pristine.fin")
+printf_kb=$(bench_peak_kb true "$WORK/start_printf $WORK/pristine.fin")
 
 bench_header
 bench_row cp pristine.fin "$cp_ms" "$cp_ms" "$cp_kb"
 bench_row zoshift "pristine.fin (in place) 1 2 3" "$shift_ms" "$cp_ms" "$shift_kb"
 bench_row zostart pristine.fin "$start_ms" "$cp_ms" "$start_kb"
 bench_row zostart small.fin "$small_ms" "$cp_ms" "$small_kb"
+bench_row printf "pristine.fin (the yardstick)" "$printf_ms" "$cp_ms" "$printf_kb"
 
 verdict() { if python3 -c "import sys; sys.exit(0 if $1 else 1)"; then echo ok; else echo FAILED; fi; }
 echo "zostart peak memory, 1000000 records against 10: $((start_kb - small_kb)) kB more" \
     "(limit 1024 kB): $(verdict "$start_kb - $small_kb <= 1024")"
+echo "zostart against the printf yardstick ($printf_ms ms): $(python3 -c "print('%.2f' % ($start_ms / $printf_ms))")x" \
+    "(limit 0.4x): $(verdict "$start_ms <= 0.4 * $printf_ms")"
 echo "zoshift against cp: $(python3 -c "print('%.2f' % ($shift_ms / $cp_ms))")x" \
     "(limit 2.5x): $(verdict "$shift_ms <= 2.5 * $cp_ms")"
 

@@ -57,7 +57,7 @@ def browser_ms(driver, url, source):
     times = []
     for _ in range(RUNS + 2):
         page_test.run_command_line(driver, ["zoskin", "largest.prm", SPEC])
-        run = driver.execute_script("return [window.zotoolsLastRun.status, window.zotoolsLastRun.elapsed]")
+        run = driver.execute_script("return [window.zotoolsPage.state.lastRun.status, window.zotoolsPage.state.lastRun.elapsed]")
         if run[0] != 0:
             raise SystemExit(f"zoskin failed in the page with status {run[0]}")
         times.append(run[1])
@@ -69,7 +69,7 @@ def ready_ms(driver, url):
     times = []
     for _ in range(RUNS):
         page_test.open_page(driver, url)
-        times.append(driver.execute_script("return window.zotoolsReadyAt"))
+        times.append(driver.execute_script("return window.zotoolsPage.state.readyAt"))
     return statistics.median(times)
 
 

@@ -1,6 +1,8 @@
 // make_box: writes the suite's sample model, a small box with textured, solid
 // and transparent faces, and the pictures of its two texture sheets, so that
-// the quick start needs no file from the game.
+// the quick start needs no file from the game. The bottom takes only the
+// top-left quarter of sheet A (a:0,0:128x128), so that an area smaller than
+// a sheet has a polygon to move.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,8 @@ struct Face {
     std::int16_t texture;
     std::uint16_t flags;
     std::uint32_t color;
+    // The part of the sheet the face takes, from its top-left corner.
+    float sheetPart = 1.0f;
 };
 
 // A 2 x 2 x 2 box around the origin, in the game's axes: y points down, so
@@ -38,11 +42,12 @@ const Face kFaces[] = {
      0,
      MeshPolygon::kQuad,
      0xFFFFFFFF},
-    {{0, 1, 0},  // bottom
+    {{0, 1, 0},  // bottom: the top-left quarter of sheet A
      {{{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}},
      0,
      MeshPolygon::kQuad,
-     0xFFFFFFFF},
+     0xFFFFFFFF,
+     0.5f},
     {{0, 0, -1},  // front
      {{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}},
      1,
@@ -178,7 +183,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 4; ++k) {
             p.vertexIndex[k] = static_cast<std::uint16_t>(vertex);
             p.color[k] = face.color;
-            p.uv[k] = kQuadUv[k];
+            p.uv[k] = {kQuadUv[k].u * face.sheetPart, kQuadUv[k].v * face.sheetPart};
             setVertex(mesh.vertices[vertex++], face.corners[static_cast<std::size_t>(k)],
                       face.normal);
         }

@@ -305,7 +305,8 @@ std::vector<Seed> skinSeeds() {
 // The form byte (1: .glb, 0: .gltf), then the file: exports of models of
 // every kind, and files that other tools could have written.
 // Scenes as zoscene writes them and as modellers change them: placement
-// nodes with extras, a copy, a parent's transform, a matrix, a cycle.
+// nodes with extras, a copy, a parent's transform, a matrix, a cycle; and
+// the shapes of hostile ones.
 std::vector<Seed> sceneSeeds() {
     const std::string record =
         "626f78000000000000000000000000000000000000000000000088c1000080bf00000000f304353f0000"
@@ -324,6 +325,10 @@ std::vector<Seed> sceneSeeds() {
         R"( {"name": "tree #1", "mesh": 0, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1]}],)"
         R"( "meshes": [{"name": "tree"}]})",
         R"({"nodes": [{"name": "a #1", "children": [1]}, {"name": "b #2", "children": [0]}]})",
+        // What a reader must bound as it reads: bare entries, a child and a
+        // root named over and over, lists of meshes that are no objects.
+        R"({"nodes": [0, 0, {}, 0, {}], "meshes": [0, 0, 0]})",
+        R"({"nodes": [{"children": [0, 0, 0, 0, 0, 0, 0, 0]}], "scenes": [{"nodes": [0, 0, 0, 0]}]})",
     };
     std::vector<Seed> seeds;
     int n = 0;
@@ -446,10 +451,16 @@ std::vector<Seed> gltfSeeds() {
                                       R"({"asset": {"version": "2.0"}, "extras": )" +
                                       std::string(63, '[') + std::string(63, ']') + "}"});
     // A box as glTF-Transform wrote it: plain, with Draco's compression and
-    // with meshopt's, for the decoders.
-    const std::pair<const char*, GltfForm> tools[] = {{"box.gltf", GltfForm::Text},
-                                                      {"box-draco.glb", GltfForm::Binary},
-                                                      {"box-meshopt.glb", GltfForm::Binary}};
+    // with meshopt's, for the decoders; boxes of normalized integers (also
+    // through Draco), of morph targets and of a skin.
+    const std::pair<const char*, GltfForm> tools[] = {
+        {"box.gltf", GltfForm::Text},
+        {"box-draco.glb", GltfForm::Binary},
+        {"box-meshopt.glb", GltfForm::Binary},
+        {"box-normalized.gltf", GltfForm::Text},
+        {"box-normalized-draco.glb", GltfForm::Binary},
+        {"box-morph.gltf", GltfForm::Text},
+        {"box-skin.gltf", GltfForm::Text}};
     for (const auto& [name, form] : tools) {
         std::ifstream in(std::string(ZO_GLTF_FIXTURES) + "/" + name, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};

@@ -3,7 +3,9 @@
 // transforms are finite; those nodes merged into a placement file, with no
 // base and with the records their extras carry as the base, give finite
 // records, as many as the totals count, and a base every node of which
-// stands where zoscene put it comes back whole.
+// stands where zoscene put it comes back whole; the nodes merged into three
+// pos nodes and three AI nodes are refused or keep every byte but the
+// positions.
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +39,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(records.size() == totals.kept + totals.moved + totals.added);
         FUZZ_CHECK(totals.kept + totals.moved + totals.removed == (withBase ? base.size() : 0));
         for (const PlacementRecord& record : records) FUZZ_CHECK(placementIsFinite(record));
+    }
+
+    // Three pos nodes and three AI nodes of recognisable bytes: a merge
+    // that is not refused changes no byte but the positions'.
+    {
+        PosNodeFile pos;
+        AiNodeFile ai;
+        pos.nodeCount = ai.nodeCount = 3;
+        pos.nodes = makeFileArray<PosNode>(3);
+        ai.nodes = makeFileArray<AiNode>(3);
+        std::memset(pos.nodes.get(), 0x5A, 3 * sizeof(PosNode));
+        std::memset(ai.nodes.get(), 0x5A, 3 * sizeof(AiNode));
+        std::size_t moved = 0;
+        if (mergePosNodes(nodes, "t.pan", pos, moved)) {
+            FUZZ_CHECK(moved <= 3);
+            for (std::size_t i = 0; i < 3; ++i)
+                for (const unsigned char b : pos.nodes[i].rest) FUZZ_CHECK(b == 0x5A);
+        }
+        if (mergeAiNodes(nodes, "t.fan", ai, moved)) {
+            FUZZ_CHECK(moved <= 3);
+            for (std::size_t i = 0; i < 3; ++i) {
+                for (const unsigned char b : ai.nodes[i].lead) FUZZ_CHECK(b == 0x5A);
+                for (const unsigned char b : ai.nodes[i].between) FUZZ_CHECK(b == 0x5A);
+            }
+        }
     }
 
     // The scene zoscene writes for those records, read back, keeps them all.

@@ -143,6 +143,12 @@ std::string withoutLineEnd(std::string text) {
     return text;
 }
 
+void addReadFailure(FileReport& report, const std::vector<ReportLine>& lines,
+                    const char* otherwise) {
+    report.add("file-read", "",
+               lines.empty() ? std::string(otherwise) : withoutLineEnd(lines.back().text));
+}
+
 bool measureFile(const std::string& path, void* header, std::size_t headerSize,
                  std::int64_t& remaining, FileReport& report) {
     return openMeasured(path, header, headerSize, remaining, report) != nullptr;
@@ -292,16 +298,16 @@ bool RepeatedHashes::find() {
     return !repeated_.empty();
 }
 
-template <class Load>
-bool loadReported(FileReport& report, Load&& load) {
+// Runs `load` with what it reports captured: each line before a failure's
+// last (the load's warnings) handed to `warned`, and a failure the finding
+// file-read.
+template <class Load, class Warned>
+bool loadReported(FileReport& report, Load&& load, Warned&& warned) {
     ReportCapture capture;
     const bool loaded = load();
-    std::vector<ReportLine> lines = capture.take();
-    if (!loaded) {
-        report.add(
-            "file-read", "",
-            lines.empty() ? std::string("cannot be loaded") : withoutLineEnd(lines.back().text));
-    }
+    const std::vector<ReportLine> lines = capture.take();
+    for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) warned(lines[i]);
+    if (!loaded) addReadFailure(report, lines, "cannot be loaded");
     return loaded;
 }
 
@@ -653,21 +659,15 @@ bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sh
         // programs load a model.
         stream.reset();
         InstanceMesh mesh;
-        ReportCapture capture;
-        const bool loaded = mesh.load(path, form);
-        const std::vector<ReportLine> lines = capture.take();
-        for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) {
-            // The one warning of a load: an .i-p header that is not all zero.
-            report.add("mesh-header", "",
-                       "the 16-byte header of an .i-p file is not all zero; the suite writes "
-                       "zeros");
-        }
-        if (!loaded) {
-            report.add("file-read", "",
-                       lines.empty() ? std::string("cannot be loaded")
-                                     : withoutLineEnd(lines.back().text));
-            return false;
-        }
+        const bool loaded = loadReported(
+            report, [&] { return mesh.load(path, form); },
+            [&](const ReportLine&) {
+                // The one warning of a load: an .i-p header that is not all zero.
+                report.add("mesh-header", "",
+                           "the 16-byte header of an .i-p file is not all zero; the suite writes "
+                           "zeros");
+            });
+        if (!loaded) return false;
         checkMeshContent(mesh, report, sheets);
         return true;
     }
@@ -683,9 +683,7 @@ bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sh
                                       content, sheets);
     const std::vector<ReportLine> lines = capture.take();
     if (!read) {
-        report.add(
-            "file-read", "",
-            lines.empty() ? std::string("cannot be loaded") : withoutLineEnd(lines.back().text));
+        addReadFailure(report, lines, "cannot be loaded");
         return false;
     }
     report.append(std::move(content));
@@ -704,7 +702,8 @@ bool loadCheckedRecords(const std::string& path, std::size_t recordSize, const c
     if (!measureFile(path, &header, sizeof header, remaining, report)) return false;
     const std::uint64_t needed = std::uint64_t{File::countOf(header)} * recordSize;
     if (!checkSize(sizeof header, remaining, needed, whatEnds, report)) return false;
-    return loadReported(report, [&] { return file.load(path); });
+    return loadReported(
+        report, [&] { return file.load(path); }, [](const ReportLine&) {});
 }
 
 }  // namespace

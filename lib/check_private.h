@@ -19,6 +19,7 @@
 #include "zo/instance_mesh.h"
 #include "zo/placement_file.h"
 #include "zo/platform.h"
+#include "zo/report.h"
 #include "zo/vec3.h"
 
 namespace zo::check_detail {
@@ -27,6 +28,10 @@ std::string numbered(const char* what, std::size_t n);
 // A number as %g prints it.
 std::string shortNumber(double value);
 std::string withoutLineEnd(std::string text);
+// The finding file-read of a step that failed: the last line it reported
+// (captured in `lines`), else `otherwise`.
+void addReadFailure(FileReport& report, const std::vector<ReportLine>& lines,
+                    const char* otherwise);
 inline bool finite(const Vec3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }

@@ -423,10 +423,7 @@ bool readPlacementBlocks(std::FILE* stream, const std::string& path, std::uint64
     for (std::uint64_t done = 0; done < count;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count - done));
         if (!readBlock(block.data(), sizeof(PlacementRecord), n, stream, path)) {
-            const auto lines = capture.take();
-            report.add(
-                "file-read", "",
-                lines.empty() ? std::string("cannot be read") : withoutLineEnd(lines.back().text));
+            addReadFailure(report, capture.take(), "cannot be read");
             return false;
         }
         take(block.data(), n);
@@ -509,12 +506,8 @@ std::vector<FileReport> checkTrack(const std::string& finPath, const CheckOption
     {
         ReportCapture capture;
         opened = folder.open(folderName);
-        if (!opened) {
-            const auto lines = capture.take();
-            reports[0].add("file-read", "",
-                           lines.empty() ? std::string("the models' folder cannot be read")
-                                         : withoutLineEnd(lines.back().text));
-        }
+        if (!opened)
+            addReadFailure(reports[0], capture.take(), "the models' folder cannot be read");
     }
     if (!opened) return reports;
 

@@ -44,6 +44,14 @@ void InstanceMesh::release() {
 bool InstanceMesh::isValid() const { return polygons && extraValue && surfaceType && vertices; }
 
 bool InstanceMesh::load(const std::string& path, MeshForm form) {
+    return loadFile(path, form, false);
+}
+
+bool InstanceMesh::loadRegularFile(const std::string& path, MeshForm form) {
+    return loadFile(path, form, true);
+}
+
+bool InstanceMesh::loadFile(const std::string& path, MeshForm form, bool regularOnly) {
     loadedForm = MeshForm::Unspecified;
     if (form == MeshForm::Unspecified) {
         form = meshFormOf(path);
@@ -53,7 +61,13 @@ bool InstanceMesh::load(const std::string& path, MeshForm form) {
             return false;
         }
     }
-    const platform::FileHandle stream = platform::openForReading(path);
+    std::string kind;
+    const platform::FileHandle stream =
+        regularOnly ? platform::openRegularFile(path, kind) : platform::openForReading(path);
+    if (!stream && !kind.empty()) {
+        reportMessage("Error: File '%s' is %s, not a regular file.\n", path.c_str(), kind.c_str());
+        return false;
+    }
     if (!stream) {
         reportSystemError("Cant read file");
         return false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "zo/ascii.h"
 #include "zo/file_access.h"
 #include "zo/placement_file.h"
+#include "zo/text.h"
 
 namespace zo {
 
@@ -19,29 +21,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 constexpr std::size_t kNameSize = sizeof(PlacementRecord::name);
-
-// A name as NameDisplay::Escaped shows it.
-std::string escaped(const char* name) {
-    std::string shown;
-    for (const char* at = name; *at != '\0'; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
-        static constexpr char kNamed[] = "abtnvfr";
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x07 && byte <= 0x0D) {
-            shown += '\\';
-            shown += kNamed[byte - 0x07];
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            shown += '\\';
-            shown += static_cast<char>('0' + (byte >> 6));
-            shown += static_cast<char>('0' + ((byte >> 3) & 7));
-            shown += static_cast<char>('0' + (byte & 7));
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    return shown;
-}
 
 // A line of the listing, put together in place and written in one piece: a
 // million records are a million lines, and printf's parsing of its format
@@ -89,7 +68,7 @@ void listRecord(const PlacementRecord& record, NameDisplay display, Line& line) 
     if (!isStartInstance(record)) {
         std::string escapedName;
         std::string_view shown = name;
-        if (display == NameDisplay::Escaped) shown = escapedName = escaped(name);
+        if (display == NameDisplay::Escaped) shown = escapedName = terminalEscaped(name);
         line.name(shown) << ".prm at X " << p.x << ", Y " << p.y << ", Z " << p.z << "\n";
         return;
     }
@@ -121,10 +100,86 @@ std::string placementListing(const PlacementRecord& record) {
     return std::string(line.text());
 }
 
+namespace {
+
+// "%g" of a float whose six significant digits printf writes in fixed
+// notation, by integers alone: a float is m * 2^e with m below 2^24, so
+// m * 10^k for k up to 11 is exact in 64 bits, and the rounding to six
+// digits (halfway cases to even, as printf rounds the exact value) is
+// decided on the exact remainder. Null for a value this does not take (zero,
+// not finite, below 1e-5 or from 1e6, or six digits that printf writes with
+// an exponent): the general conversion takes those.
+char* putFixedGeneral(char* out, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const std::uint32_t biased = (bits >> 23) & 0xFF;
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (biased == 0 || biased == 0xFF || !(magnitude >= 1e-5) || !(magnitude < 1e6)) return nullptr;
+    const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+    const int e = static_cast<int>(biased) - 150;  // value = m * 2^e
+    static constexpr std::uint64_t kPowers[12] = {1,         10,         100,         1000,
+                                                  10000,     100000,     1000000,     10000000,
+                                                  100000000, 1000000000, 10000000000, 100000000000};
+    static constexpr double kBounds[11] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1,
+                                           1e1,  1e2,  1e3,  1e4,  1e5};
+    // The decimal exponent, estimated; the six digits correct it.
+    int exponent = -5;
+    while (exponent < 5 && magnitude >= kBounds[exponent + 6]) ++exponent;
+    std::uint64_t digits = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        const int k = 5 - exponent;
+        if (k < 0 || k > 11) return nullptr;
+        const std::uint64_t scaled = m * kPowers[k];
+        if (e >= 0) {
+            digits = scaled << e;
+        } else {
+            const int shift = -e;
+            digits = scaled >> shift;
+            const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+        }
+        if (digits >= 1000000)
+            ++exponent;
+        else if (digits < 100000)
+            --exponent;
+        else
+            break;
+    }
+    if (digits < 100000 || digits >= 1000000 || exponent < -4 || exponent > 5) return nullptr;
+    char six[6];
+    for (int i = 5; i >= 0; --i) {
+        six[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    int last = 5;  // the last digit written: trailing zeros after the point go
+    while (last > exponent && last > 0 && six[last] == '0') --last;
+    if (negative) *out++ = '-';
+    if (exponent >= 0) {
+        out = std::copy(six, six + exponent + 1, out);
+        if (last > exponent) {
+            *out++ = '.';
+            out = std::copy(six + exponent + 1, six + last + 1, out);
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -exponent - 1, '0');
+        out = std::copy(six, six + last + 1, out);
+    }
+    return out;
+}
+
+}  // namespace
+
 // The C++ library defines both conversions as printf's in the C locale, for
 // every value: NaN and infinity, subnormals, and the halfway cases rounded
-// as printf rounds them.
+// as printf rounds them. Its general conversion with a precision parses no
+// format but still takes most of a listing's time; the positions of a track
+// (a metre to a few kilometres, with fractions) take the integer way.
 char* putGeneral(char* out, float value) {
+    if (char* end = putFixedGeneral(out, value)) return end;
     return std::to_chars(out, out + kNumberRoom, static_cast<double>(value),
                          std::chars_format::general, 6)
         .ptr;
@@ -160,7 +215,7 @@ float startRotation(float a, float b) {
 }
 
 bool isStartInstance(const PlacementRecord& record) {
-    return equalIgnoringCase(placementModelName(record), "startpos");
+    return equalIgnoringCase(placementModelName(record), kStartModel);
 }
 
 bool dumpPlacements(std::FILE* stream, const std::string& path, NameDisplay display) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "zo/ascii.h"
+#include "zo/file_access.h"
 #include "zo/report.h"
 #include "zo/text.h"
 
@@ -46,6 +49,16 @@ std::string withoutCopySuffix(const std::string& name) {
     return name.substr(0, dot);
 }
 
+// The model a node's mesh stands for: the mesh's name, but for the markers'
+// shared mesh, the model the node is named for, or else the one its extras'
+// record names; nothing for a marker node that says neither.
+std::optional<std::string> meshModelOf(const SceneNode& node) {
+    if (!node.mesh || withoutCopySuffix(*node.mesh) != kMarkerMeshName) return node.mesh;
+    if (const auto parsed = parseNodeName(node.name)) return parsed->model;
+    if (node.extrasPlacement) return sceneTextOf(placementModelName(*node.extrasPlacement));
+    return std::nullopt;
+}
+
 bool isViewNode(const SceneNode& node) {
     return node.name == kPosNodesName || node.name == kAiNodesName;
 }
@@ -57,63 +70,144 @@ std::string modelTextOf(const PlacementRecord& record) {
 }
 
 bool beyond(const SceneNode& node) {
-    reportMessage("Error: node '%s' lies beyond what a placement holds.\n", node.name.c_str());
+    reportMessage("Error: node '%s' lies beyond what a placement holds.\n",
+                  reportedName(node.name).c_str());
     return false;
 }
 
 void warnScaled(const SceneNode& node) {
     reportMessage(
         "Warning: node '%s' is scaled or sheared; its record holds its matrix as it is.\n",
-        node.name.c_str());
+        reportedName(node.name).c_str());
 }
 
-constexpr std::size_t kNone = SIZE_MAX;
+constexpr std::size_t kNone = kNoNode;
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = asciiLower(c);
+    return text;
+}
+
+bool sameModel(const std::string& a, const std::string& b) { return equalIgnoringCase(a, b); }
+
+// The model a node places, as scene text: what its extras name, else its
+// mesh's (without a modeller's ".001" where the mesh itself is no model).
+std::optional<std::string> modelOfNode(const SceneNode& node) {
+    if (node.extrasModel) return node.extrasModel;
+    if (node.extrasPlacement) return modelTextOf(*node.extrasPlacement);
+    return meshModelOf(node);
+}
+
+bool placesModel(const SceneNode& node, const PlacementRecord& record) {
+    const auto model = modelOfNode(node);
+    if (!model) return false;
+    const std::string wanted = modelTextOf(record);
+    if (sameModel(*model, wanted)) return true;
+    return !node.extrasModel && !node.extrasPlacement &&
+           sameModel(withoutCopySuffix(*model), wanted);
+}
 
 // Which node stands for which record of the base, both ways.
 struct Matching {
     std::vector<std::size_t> nodeOfRecord, recordOfNode;
+    void pair(std::size_t node, std::size_t record) {
+        nodeOfRecord[record] = node;
+        recordOfNode[node] = record;
+    }
 };
 
 Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                     std::size_t baseCount) {
     Matching m{std::vector<std::size_t>(baseCount, kNone),
                std::vector<std::size_t>(nodes.size(), kNone)};
-    // By name first, over the whole scene, so that a duplicate that carries
-    // its original's extras never takes the original's record.
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const auto parsed = parseNodeName(nodes[i].name);
-        if (!parsed || parsed->suffixed || parsed->number > baseCount) continue;
-        const std::size_t r = parsed->number - 1;
-        if (m.nodeOfRecord[r] != kNone ||
-            placementNodeName(base[r], parsed->number) != nodes[i].name)
-            continue;
-        m.nodeOfRecord[r] = i;
-        m.recordOfNode[i] = r;
+    // The number a node's name gives (unsuffixed) and its extras' number.
+    const auto namedNumber = [&](const SceneNode& node) -> std::size_t {
+        const auto parsed = parseNodeName(node.name);
+        return parsed && !parsed->suffixed ? parsed->number : 0;
+    };
+    // The records of each 72 bytes, so that the first pass is no product of
+    // nodes and records.
+    std::map<std::string, std::vector<std::size_t>> recordsOfBytes;
+    for (std::size_t r = 0; r < baseCount; ++r)
+        recordsOfBytes[std::string(reinterpret_cast<const char*>(&base[r]), sizeof base[r])]
+            .push_back(r);
+    const auto withBytes = [&](const SceneNode& node) -> const std::vector<std::size_t>* {
+        if (!node.extrasPlacement || isViewNode(node)) return nullptr;
+        const auto found = recordsOfBytes.find(std::string(
+            reinterpret_cast<const char*>(&*node.extrasPlacement), sizeof(PlacementRecord)));
+        return found == recordsOfBytes.end() ? nullptr : &found->second;
+    };
+    // By the record's own bytes: first where the name or the number agrees
+    // too (an original before its duplicate, which carries the same extras),
+    // then any record of those bytes still free.
+    for (const bool agreeing : {true, false}) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (m.recordOfNode[i] != kNone) continue;
+            const std::vector<std::size_t>* candidates = withBytes(nodes[i]);
+            if (!candidates) continue;
+            for (const std::size_t r : *candidates) {
+                if (m.nodeOfRecord[r] != kNone) continue;
+                if (agreeing && namedNumber(nodes[i]) != r + 1 &&
+                    nodes[i].extrasRecord.value_or(0) != r + 1)
+                    continue;
+                m.pair(i, r);
+                break;
+            }
+        }
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (m.recordOfNode[i] != kNone || !nodes[i].extrasRecord || isViewNode(nodes[i])) continue;
-        const std::size_t number = *nodes[i].extrasRecord;
-        if (number == 0 || number > baseCount || m.nodeOfRecord[number - 1] != kNone) continue;
-        m.nodeOfRecord[number - 1] = i;
-        m.recordOfNode[i] = number - 1;
+    // A node whose bytes no record has: by its name, then by its number,
+    // where that record places its model.
+    for (const bool byName : {true, false}) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (m.recordOfNode[i] != kNone || isViewNode(nodes[i]) || withBytes(nodes[i])) continue;
+            const std::size_t number =
+                byName ? namedNumber(nodes[i]) : nodes[i].extrasRecord.value_or(0);
+            if (number == 0 || number > baseCount || m.nodeOfRecord[number - 1] != kNone) continue;
+            if (!placesModel(nodes[i], base[number - 1])) continue;
+            m.pair(i, number - 1);
+        }
     }
     return m;
 }
 
-// The scene's models: the meshes the matched nodes use, those named as a
-// record's model, and those of nodes named for a placement of them.
+// The scene's models: those of the records and the meshes the matched nodes
+// use, in lower case.
 std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Matching& matching,
                                   const PlacementRecord* base, std::size_t baseCount) {
     std::set<std::string> models;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (matching.recordOfNode[i] != kNone && nodes[i].mesh) models.insert(*nodes[i].mesh);
-    for (std::size_t r = 0; r < baseCount; ++r) models.insert(modelTextOf(base[r]));
+        if (const auto model = meshModelOf(nodes[i]); matching.recordOfNode[i] != kNone && model)
+            models.insert(lowerCased(*model));
+    for (std::size_t r = 0; r < baseCount; ++r) models.insert(lowerCased(modelTextOf(base[r])));
     for (const SceneNode& node : nodes) {
         const auto parsed = parseNodeName(node.name);
-        if (parsed && node.mesh && withoutCopySuffix(*node.mesh) == parsed->model)
-            models.insert(parsed->model);
+        const auto model = meshModelOf(node);
+        if (parsed && model && sameModel(withoutCopySuffix(*model), parsed->model))
+            models.insert(lowerCased(parsed->model));
     }
     return models;
+}
+
+// The record's position and rotation where the node has moved or turned it;
+// a component of the position that single precision still holds as it was
+// stays, bytes and all (a -0 too). True when anything changed.
+bool moveTo(const SceneNode& node, PlacementRecord& record) {
+    PlacementRecord placed = record;
+    setPlacementPosition(node.world, placed);
+    bool changed = false;
+    float* const was[3] = {&record.position.x, &record.position.y, &record.position.z};
+    const float now[3] = {placed.position.x, placed.position.y, placed.position.z};
+    for (int c = 0; c < 3; ++c) {
+        if (*was[c] == now[c]) continue;
+        *was[c] = now[c];
+        changed = true;
+    }
+    if (!sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
+        setPlacementRotation(node.world, record);
+        if (!isRotation(node.world)) warnScaled(node);
+        changed = true;
+    }
+    return changed;
 }
 
 // Record `record` of the base as its node `node` leaves it: kept where the
@@ -121,15 +215,7 @@ std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Mat
 bool bringBack(const SceneNode& node, PlacementRecord& record, PlacementTotals& totals) {
     if (!isFinite(node.world)) return beyond(node);
     if (placementIsFinite(record)) {
-        const Mat4 written = composed(sceneTransformOf(record));
-        const bool samePlace = sameTranslation(node.world, written);
-        const bool sameTurn = sameRotationPart(node.world, written);
-        if (!samePlace) setPlacementPosition(node.world, record);
-        if (!sameTurn) {
-            setPlacementRotation(node.world, record);
-            if (!isRotation(node.world)) warnScaled(node);
-        }
-        ++(samePlace && sameTurn ? totals.kept : totals.moved);
+        ++(moveTo(node, record) ? totals.moved : totals.kept);
     } else {
         // The scene never holds such a record; whatever the node says is new.
         setPlacementPosition(node.world, record);
@@ -141,44 +227,67 @@ bool bringBack(const SceneNode& node, PlacementRecord& record, PlacementTotals& 
 
 enum class Outcome { Added, LeftOut, Refused };
 
-// A node that stands for no record of the base, as a new placement of
-// `model`: its name bytes from the base record it copies, or its extras, or
-// the model's name; left out (warned) for a model name longer than a record
-// holds.
-Outcome newPlacement(const SceneNode& node, const std::string& model, const PlacementRecord* base,
-                     std::size_t baseCount, PlacementRecord& record) {
+// A node that stands for no record of the base, as a new placement: of the
+// model its extras name, as a copy of the record its extras carry, or of the
+// scene's model its mesh is.
+Outcome newPlacement(const SceneNode& node, const std::set<std::string>& models,
+                     const PlacementRecord* base, std::size_t baseCount, PlacementRecord& record) {
     const auto refuse = [&node] {
         beyond(node);
         return Outcome::Refused;
     };
     record = {};
     if (!isFinite(node.world)) return refuse();
-    // Without a base, a node that carries its record in its extras and
-    // stands where the scene writer put it gives that record back as it was.
-    if (baseCount == 0 && node.extrasPlacement && modelTextOf(*node.extrasPlacement) == model &&
-        placementIsFinite(*node.extrasPlacement)) {
-        record = *node.extrasPlacement;
-        const Mat4 written = composed(sceneTransformOf(record));
-        if (!sameTranslation(node.world, written)) setPlacementPosition(node.world, record);
-        if (!sameRotationPart(node.world, written)) setPlacementRotation(node.world, record);
-        return placementIsFinite(record) ? Outcome::Added : refuse();
-    }
-    // A copy of a placement keeps its original's name bytes.
-    const auto parsed = parseNodeName(node.name);
-    if (parsed && parsed->number <= baseCount && modelTextOf(base[parsed->number - 1]) == model) {
-        std::memcpy(record.name, base[parsed->number - 1].name, sizeof record.name);
-    } else if (node.extrasPlacement && modelTextOf(*node.extrasPlacement) == model) {
-        std::memcpy(record.name, node.extrasPlacement->name, sizeof record.name);
-    } else {
-        const std::string bytes = percentDecoded(model);
-        if (bytes.size() > sizeof record.name) {
+    if (node.extrasModel) {
+        const std::string bytes = percentDecoded(*node.extrasModel);
+        if (bytes.empty() || bytes.size() > sizeof record.name) {
             reportMessage(
-                "Warning: node '%s' places the model '%s', whose name is longer than a "
-                "placement holds; it is left out.\n",
-                node.name.c_str(), model.c_str());
-            return Outcome::LeftOut;
+                "Error: node '%s' places the model '%s', whose name is longer than the %zu "
+                "bytes of a placement's name.\n",
+                reportedName(node.name).c_str(), reportedName(*node.extrasModel).c_str(),
+                sizeof record.name);
+            return Outcome::Refused;
         }
         std::memcpy(record.name, bytes.data(), bytes.size());
+    } else if (node.extrasPlacement && placementIsFinite(*node.extrasPlacement)) {
+        // A copy of a placement, or without a base the record itself: its
+        // bytes, moved only where the node stands elsewhere.
+        record = *node.extrasPlacement;
+        moveTo(node, record);
+        return placementIsFinite(record) ? Outcome::Added : refuse();
+    } else if (node.extrasPlacement) {
+        std::memcpy(record.name, node.extrasPlacement->name, sizeof record.name);
+    } else {
+        if (!node.mesh) return Outcome::LeftOut;
+        std::string model = meshModelOf(node).value_or(*node.mesh);
+        if (!models.count(lowerCased(model))) model = withoutCopySuffix(model);
+        if (!models.count(lowerCased(model))) {
+            reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
+                          reportedName(node.name).c_str());
+            return Outcome::LeftOut;
+        }
+        // A copy named for its original keeps the original's name bytes; else
+        // the first record of the model gives them.
+        const auto parsed = parseNodeName(node.name);
+        const PlacementRecord* spelling = nullptr;
+        if (parsed && parsed->number <= baseCount &&
+            sameModel(modelTextOf(base[parsed->number - 1]), model))
+            spelling = &base[parsed->number - 1];
+        for (std::size_t r = 0; r < baseCount && !spelling; ++r)
+            if (sameModel(modelTextOf(base[r]), model)) spelling = &base[r];
+        if (spelling) {
+            std::memcpy(record.name, spelling->name, sizeof record.name);
+        } else {
+            const std::string bytes = percentDecoded(model);
+            if (bytes.size() > sizeof record.name) {
+                reportMessage(
+                    "Warning: node '%s' places the model '%s', whose name is longer than a "
+                    "placement holds; it is left out.\n",
+                    reportedName(node.name).c_str(), reportedName(model).c_str());
+                return Outcome::LeftOut;
+            }
+            std::memcpy(record.name, bytes.data(), bytes.size());
+        }
     }
     setPlacementPosition(node.world, record);
     setPlacementRotation(node.world, record);
@@ -203,7 +312,7 @@ bool placementFromHex(std::string_view hex, PlacementRecord& record) {
 
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals) {
+                     PlacementTotals& totals, bool keepOthers) {
     totals = {};
     records.clear();
     const Matching matching = matchNodes(nodes, base, baseCount);
@@ -211,31 +320,127 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
 
     records.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
-        if (matching.nodeOfRecord[r] == kNone) {
+        const std::size_t n = matching.nodeOfRecord[r];
+        if (n == kNone && keepOthers) {
+            records.push_back(base[r]);
+            totals.sourceNode.push_back(kNoNode);
+            ++totals.kept;
+            continue;
+        }
+        if (n == kNone) {
             ++totals.removed;
+            totals.removedNames.push_back(placementNodeName(base[r], r + 1));
             continue;
         }
         PlacementRecord record = base[r];
-        if (!bringBack(nodes[matching.nodeOfRecord[r]], record, totals)) return false;
+        if (!bringBack(nodes[n], record, totals)) return false;
         records.push_back(record);
+        totals.sourceNode.push_back(n);
     }
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const SceneNode& node = nodes[i];
-        if (matching.recordOfNode[i] != kNone || isViewNode(node) || !node.mesh) continue;
-        std::string model = *node.mesh;
-        if (!models.count(model)) model = withoutCopySuffix(model);
-        if (!models.count(model)) {
-            reportMessage("Warning: node '%s' places no model of the track; it is left out.\n",
-                          node.name.c_str());
-            continue;
-        }
+        if (matching.recordOfNode[i] != kNone || isViewNode(node)) continue;
+        if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
         PlacementRecord record;
-        const Outcome outcome = newPlacement(node, model, base, baseCount, record);
+        const Outcome outcome = newPlacement(node, models, base, baseCount, record);
         if (outcome == Outcome::Refused) return false;
         if (outcome == Outcome::LeftOut) continue;
         records.push_back(record);
+        totals.sourceNode.push_back(i);
         ++totals.added;
+    }
+    return true;
+}
+
+namespace {
+
+// The number of "<prefix><n><suffix>", or 0.
+std::size_t pointNumber(const std::string& name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    std::size_t number = 0;
+    for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 1000000) return 0;
+        number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+    }
+    return number;
+}
+
+// Moves `point` to where the node stands, component by component; true
+// when anything changed.
+bool movePoint(const SceneNode& node, Vec3& point) {
+    PlacementRecord placed{};
+    setPlacementPosition(node.world, placed);
+    bool changed = false;
+    float* const was[3] = {&point.x, &point.y, &point.z};
+    const float now[3] = {placed.position.x, placed.position.y, placed.position.z};
+    for (int c = 0; c < 3; ++c) {
+        if (*was[c] == now[c]) continue;
+        *was[c] = now[c];
+        changed = true;
+    }
+    return changed;
+}
+
+// The scene's points of `count` nodes of `pointsPer` points each, refused
+// unless each is there once.
+bool nodePoints(const std::vector<SceneNode>& nodes, const std::string& path, std::size_t count,
+                const char* kind, std::string_view prefix,
+                const std::vector<std::string_view>& suffixes,
+                std::vector<const SceneNode*>& points) {
+    points.assign(count * suffixes.size(), nullptr);
+    std::size_t seen = 0;
+    bool fits = true;
+    for (const SceneNode& node : nodes) {
+        for (std::size_t k = 0; k < suffixes.size(); ++k) {
+            const std::size_t number = pointNumber(node.name, prefix, suffixes[k]);
+            if (number == 0) continue;
+            ++seen;
+            if (number > count || points[(number - 1) * suffixes.size() + k]) {
+                fits = false;
+                continue;
+            }
+            if (!isFinite(node.world)) return beyond(node);
+            points[(number - 1) * suffixes.size() + k] = &node;
+        }
+    }
+    for (const SceneNode* point : points) fits = fits && point;
+    if (fits) return true;
+    const std::size_t given = seen / suffixes.size() + (seen % suffixes.size() ? 1 : 0);
+    reportMessage(
+        "Error: The scene has %zu %s for the %zu of '%s': %s cannot be added or deleted, as the "
+        "bytes beside their positions hold the game's links between them.\n",
+        given, kind, count, path.c_str(), kind);
+    return false;
+}
+
+}  // namespace
+
+bool mergePosNodes(const std::vector<SceneNode>& nodes, const std::string& path, PosNodeFile& file,
+                   std::size_t& moved) {
+    moved = 0;
+    std::vector<const SceneNode*> points;
+    if (!nodePoints(nodes, path, file.recordCount(), "pos nodes", "pos node #", {""}, points))
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (movePoint(*points[i], file.nodes[i].position)) ++moved;
+    return true;
+}
+
+bool mergeAiNodes(const std::vector<SceneNode>& nodes, const std::string& path, AiNodeFile& file,
+                  std::size_t& moved) {
+    moved = 0;
+    std::vector<const SceneNode*> points;
+    if (!nodePoints(nodes, path, file.recordCount(), "AI nodes", "ai node #", {" first", " second"},
+                    points))
+        return false;
+    for (std::size_t i = 0; i < file.recordCount(); ++i) {
+        const bool first = movePoint(*points[2 * i], file.nodes[i].firstPoint);
+        const bool second = movePoint(*points[2 * i + 1], file.nodes[i].secondPoint);
+        if (first || second) ++moved;
     }
     return true;
 }

@@ -1,13 +1,64 @@
 // The part of the platform layer that is the same on every system: what is
 // built from the system's own calls lives in platform_posix.cpp and
 // platform_win32.cpp, one of which lib/CMakeLists.txt builds.
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform_private.h"
 #include "zo/platform.h"
 
 namespace zo::platform {
+
+namespace {
+
+// Room for the temporary files open at once: a scene's .gltf, its .bin and a
+// picture for each of 26 sheets, each with its old content aside, and more.
+// A file beyond them, or of a longer path than any system takes, is removed
+// on every way out but a stop.
+constexpr std::size_t kTemporarySlots = 64;
+constexpr std::size_t kTemporaryPathRoom = 4096;
+
+// A slot is free, being filled (by a thread that claimed it), or holds a
+// file a stop removes. Its path is written only while it is being filled,
+// so a stop, which reads only held slots, never reads half a path.
+enum SlotState : int { kFree, kFilling, kHeld };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char path[kTemporaryPathRoom];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
+TemporarySlot gTemporaries[kTemporarySlots];
+
+}  // namespace
+
+void rememberTemporary(const std::string& path) noexcept {
+    static const bool watching = (watchStops(), true);
+    (void)watching;
+    if (path.size() >= kTemporaryPathRoom) return;
+    for (TemporarySlot& slot : gTemporaries) {
+        int free = kFree;
+        if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(kHeld);
+        return;
+    }
+}
+
+void forgetTemporary(const std::string& path) noexcept {
+    for (TemporarySlot& slot : gTemporaries) {
+        if (slot.state.load() == kHeld && path == slot.path) {
+            slot.state.store(kFree);
+            return;
+        }
+    }
+}
+
+void removeTemporaries() noexcept {
+    for (TemporarySlot& slot : gTemporaries)
+        if (slot.state.load() == kHeld) removeNamed(slot.path);
+}
 
 FileHandle openForReading(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "rb"));

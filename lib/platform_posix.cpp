@@ -21,6 +21,46 @@
 
 namespace zo::platform {
 
+namespace {
+
+// The requests to stop the program that it answers by removing its
+// temporary files first.
+void stopSignals(sigset_t& stops) {
+    ::sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&stops, stop);
+}
+
+// The temporary files go, then the stop takes effect as it would have
+// without them: SA_RESETHAND has put the default action back, and the signal
+// raised again is delivered as the handler returns.
+void removeTemporariesAndStop(int stop) {
+    removeTemporaries();
+    ::raise(stop);
+}
+
+}  // namespace
+
+void watchStops() noexcept {
+    sigset_t stops;
+    stopSignals(stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A stop the program was started to ignore (nohup), or one a host
+        // program answers its own way (the Python module's interpreter),
+        // stays as it is.
+        struct sigaction current {};
+        if (::sigaction(stop, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndStop;
+        action.sa_mask = stops;
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(stop, &action, nullptr);
+    }
+}
+
+void removeNamed(const char* path) noexcept { ::unlink(path); }
+
 std::string resolveLinks(const std::string& path) {
     std::filesystem::path resolved(path);
     std::error_code ec;
@@ -53,17 +93,26 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
     std::string pattern = (directory.empty() ? stem : directory + "/" + stem) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // A stop between the file's making and its remembering would leave it:
+    // until it is remembered, a stop waits.
+    sigset_t stops, before;
+    stopSignals(stops);
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return nullptr;
-    FileHandle stream(::fdopen(fd, "wb"));
-    if (!stream) {
+    FileHandle stream(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
+    if (fd >= 0 && !stream) {
         const int saved = errno;
         ::close(fd);
         ::unlink(name.data());
         errno = saved;
-        return nullptr;
     }
-    createdPath.assign(name.data());
+    if (stream) {
+        createdPath.assign(name.data());
+        rememberTemporary(createdPath);
+    }
+    const int saved = errno;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
     return stream;
 }
 
@@ -132,10 +181,15 @@ bool listFolder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    forgetTemporary(from);
+    return true;
 }
 
-void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void removeFile(const std::string& path) noexcept {
+    ::unlink(path.c_str());
+    forgetTemporary(path);
+}
 
 bool hardLink(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str()) == 0;
@@ -187,8 +241,7 @@ sigset_t gMaskBeforeDeferring;
 
 void deferStops() noexcept {
     sigset_t stops;
-    ::sigemptyset(&stops);
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&stops, stop);
+    stopSignals(stops);
     ::sigprocmask(SIG_BLOCK, &stops, &gMaskBeforeDeferring);
 }
 
@@ -241,6 +294,15 @@ std::int64_t remainingBytes(std::FILE* stream) {
     const off_t position = ::ftello(stream);
     if (position < 0) return -1;
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+bool seekStream(std::FILE* stream, std::uint64_t offset) {
+    if (offset == UINT64_MAX) return ::fseeko(stream, 0, SEEK_END) == 0;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 void* allocateFilledWhole(std::size_t size) noexcept {

@@ -158,8 +158,9 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
         std::string name = prefix;
         for (int i = 0; i < 6; ++i, bits /= 36) name += kAlphabet[bits % 36];
         // Not inherited: no handle of default security is.
-        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion only: a stop removes the file while it is open.
+        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -174,6 +175,7 @@ FileHandle createUniqueFile(const std::string& directory, std::string& createdPa
             return nullptr;
         }
         createdPath = name;
+        rememberTemporary(createdPath);
         return stream;
     }
     errno = EEXIST;
@@ -274,13 +276,19 @@ bool listFolder(const std::string& folder, std::vector<std::string>& names) {
 bool replaceFile(const std::string& from, const std::string& to) {
     // rename() refuses an existing target on Windows.
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        forgetTemporary(from);
         return true;
     }
     errno = errnoOf(GetLastError());
     return false;
 }
 
-void removeFile(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
+void removeFile(const std::string& path) noexcept {
+    DeleteFileA(path.c_str());
+    forgetTemporary(path);
+}
+
+void removeNamed(const char* path) noexcept { DeleteFileA(path); }
 
 bool hardLink(const std::string& from, const std::string& to) {
     if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return true;
@@ -353,6 +361,18 @@ namespace {
 // Set by the console's handler thread when Ctrl-C or Ctrl-Break comes while
 // stops are deferred.
 volatile LONG gStopRequested = 0;
+// Set while stops are deferred: a stop then waits, and takes no file away.
+volatile LONG gStopsDeferred = 0;
+
+// Runs on the console's handler thread: the temporary files go (deleted
+// while open, they vanish as the program ends), then the next handler, the
+// system's, ends the program as it would have.
+BOOL WINAPI removeTemporariesOnStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    if (InterlockedCompareExchange(&gStopsDeferred, 0, 0) == 0) removeTemporaries();
+    return FALSE;
+}
 
 BOOL WINAPI holdStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
@@ -362,7 +382,10 @@ BOOL WINAPI holdStop(DWORD event) {
 
 }  // namespace
 
+void watchStops() noexcept { SetConsoleCtrlHandler(removeTemporariesOnStop, TRUE); }
+
 void deferStops() noexcept {
+    InterlockedExchange(&gStopsDeferred, 1);
     InterlockedExchange(&gStopRequested, 0);
     SetConsoleCtrlHandler(holdStop, TRUE);
 }
@@ -370,6 +393,7 @@ void deferStops() noexcept {
 // The console's own handler would have ended the program with this status.
 void resumeStops() noexcept {
     SetConsoleCtrlHandler(holdStop, FALSE);
+    InterlockedExchange(&gStopsDeferred, 0);
     if (InterlockedCompareExchange(&gStopRequested, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -429,6 +453,15 @@ std::int64_t remainingBytes(std::FILE* stream) {
     const __int64 position = _ftelli64(stream);
     if (position < 0) return -1;
     return info.st_size > position ? static_cast<std::int64_t>(info.st_size - position) : 0;
+}
+
+bool seekStream(std::FILE* stream, std::uint64_t offset) {
+    if (offset == UINT64_MAX) return _fseeki64(stream, 0, SEEK_END) == 0;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 // Huge pages need a privilege on this system, not worth asking for: plain memory.

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "zo/file_access.h"
+#include "zo/platform.h"
+#include "zo/text.h"
+
 namespace zo {
 
 namespace {
@@ -41,6 +45,11 @@ void reportMessage(const char* format, ...) {
         activeCapture->add(ReportKind::Message, formatted(format, arguments));
     }
     va_end(arguments);
+}
+
+std::string reportedName(std::string_view name) {
+    if (activeCapture == nullptr && platform::isTerminal(stdout)) return terminalEscaped(name);
+    return std::string(name);
 }
 
 void reportSystemError(const std::string& text) {

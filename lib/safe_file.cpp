@@ -82,6 +82,18 @@ void SafeFile::write(const void* data, std::size_t size) {
     if (std::fwrite(data, 1, size, stream_.get()) != size) fail(errno != 0 ? errno : EIO);
 }
 
+void SafeFile::rewriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (error_ != 0 || !stream_ || size == 0) return;
+    if (inPlace_) {
+        fail(ESPIPE);
+        return;
+    }
+    if (!platform::seekStream(stream_.get(), offset) ||
+        std::fwrite(data, 1, size, stream_.get()) != size ||
+        !platform::seekStream(stream_.get(), UINT64_MAX))
+        fail(errno != 0 ? errno : EIO);
+}
+
 bool SafeFile::commit() { return finish() && place(); }
 
 bool SafeFile::finish() {

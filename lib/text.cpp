@@ -1,5 +1,7 @@
 #include "zo/text.h"
 
+#include <array>
+
 namespace zo {
 
 std::string xmlEscaped(std::string_view text) {
@@ -66,6 +68,29 @@ std::string xmlEscaped(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string terminalEscaped(std::string_view text) {
+    static constexpr char kNamed[] = "abtnvfr";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x07 && byte <= 0x0D) {
+            shown += '\\';
+            shown += kNamed[byte - 0x07];
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + ((byte >> 3) & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
@@ -140,22 +165,34 @@ std::string percentDecoded(std::string_view text) {
 std::string hexOf(const void* bytes, std::size_t size) {
     static const char kHex[] = "0123456789abcdef";
     const auto* at = static_cast<const unsigned char*>(bytes);
-    std::string hex;
-    hex.reserve(2 * size);
+    std::string hex(2 * size, '0');
     for (std::size_t i = 0; i < size; ++i) {
-        hex += kHex[at[i] >> 4];
-        hex += kHex[at[i] & 15];
+        hex[2 * i] = kHex[at[i] >> 4];
+        hex[2 * i + 1] = kHex[at[i] & 15];
     }
     return hex;
 }
 
 bool bytesFromHex(std::string_view hex, void* out, std::size_t size) {
     if (hex.size() != 2 * size) return false;
-    for (std::size_t i = 0; i < hex.size(); ++i)
-        if (hexDigit(hex[i]) < 0) return false;
+    // Each character's digit, or 16 for none: a scene holds one such text of
+    // 144 digits for every placement.
+    static const auto kDigits = [] {
+        std::array<unsigned char, 256> digits{};
+        for (int c = 0; c < 256; ++c) {
+            const int digit = hexDigit(static_cast<char>(c));
+            digits[static_cast<std::size_t>(c)] =
+                static_cast<unsigned char>(digit < 0 ? 16 : digit);
+        }
+        return digits;
+    }();
+    unsigned bad = 0;
+    for (const char c : hex) bad |= kDigits[static_cast<unsigned char>(c)] & 16u;
+    if (bad != 0) return false;
     auto* at = static_cast<unsigned char*>(out);
     for (std::size_t i = 0; i < size; ++i)
-        at[i] = static_cast<unsigned char>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
+        at[i] = static_cast<unsigned char>(kDigits[static_cast<unsigned char>(hex[2 * i])] * 16 +
+                                           kDigits[static_cast<unsigned char>(hex[2 * i + 1])]);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "zo/ascii.h"
+#include "zo/file_access.h"
+#include "zo/placement_dump.h"
 #include "zo/platform.h"
 #include "zo/report.h"
 #include "zo/transform.h"
@@ -45,13 +47,44 @@ std::optional<std::string> ModelFolder::find(const std::string& model) {
         std::string names;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) names += i + 1 == list.size() ? " and " : ", ";
-            names += "'" + list[i] + "'";
+            names += '\'';
+            names += reportedName(list[i]);
+            names += '\'';
         }
         reportMessage("Warning: model files %s in '%s' differ only in letter case; '%s' is used.\n",
-                      names.c_str(), shown_.c_str(), chosen.c_str());
+                      names.c_str(), shown_.c_str(), reportedName(chosen).c_str());
     }
     return prefix_ + chosen;
 }
+
+namespace {
+
+// A track of a million names without a file would otherwise print a million
+// lines.
+void reportMissingModels(const TrackModels& models, const std::string& folder) {
+    std::size_t named = 0, more = 0, morePlacements = 0;
+    for (const TrackModels::Model& model : models.models) {
+        // The start position is no model to look for: it is drawn as the
+        // start marker.
+        if (model.mesh || equalIgnoringCase(model.name, kStartModel)) continue;
+        if (named == kMissingModelsNamed) {
+            ++more;
+            morePlacements += model.placements;
+            continue;
+        }
+        ++named;
+        reportMessage(
+            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
+            reportedName(model.name).c_str(), folder.c_str(), model.placements);
+    }
+    if (more > 0)
+        reportMessage(
+            "Warning: no model file for %zu more names in '%s'; their %zu placements are drawn "
+            "as markers.\n",
+            more, folder.c_str(), morePlacements);
+}
+
+}  // namespace
 
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out) {
@@ -85,7 +118,7 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
                 if (path) {
                     model.path = *path;
                     model.mesh = std::make_unique<InstanceMesh>();
-                    if (!model.mesh->load(*path, MeshForm::Prm)) return false;
+                    if (!model.mesh->loadRegularFile(*path, MeshForm::Prm)) return false;
                     byPath[*path] = index;
                 }
             }
@@ -94,20 +127,20 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         out.modelOfRecord[i] = known->second;
         ++out.models[known->second].placements;
     }
-    for (const TrackModels::Model& model : out.models) {
-        if (model.mesh) continue;
-        reportMessage(
-            "Warning: no model file '%s.prm' in '%s'; its %zu placements are drawn as markers.\n",
-            model.name.c_str(), files.shownName().c_str(), model.placements);
-    }
+    reportMissingModels(out, files.shownName());
     return true;
 }
 
 bool TrackFiles::load(const std::string& finPath, const std::string& modelFolder,
                       const std::optional<std::string>& posNodesPath,
-                      const std::optional<std::string>& aiNodesPath) {
+                      const std::optional<std::string>& aiNodesPath, std::size_t mostPlacements) {
     track_ = {};
     if (!placements_.load(finPath)) return false;
+    if (placements_.recordCount() > mostPlacements) {
+        reportMessage("Error: Track '%s' has %zu placements; a scene holds at most %zu.\n",
+                      finPath.c_str(), placements_.recordCount(), mostPlacements);
+        return false;
+    }
     if (!loadTrackModels(placements_.recordData(), placements_.recordCount(), finPath, modelFolder,
                          models_))
         return false;

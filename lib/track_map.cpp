@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "svg_writer.h"
+#include "track_nodes.h"
 #include "zo/ascii.h"
 #include "zo/placement_dump.h"
 #include "zo/safe_file.h"
@@ -80,8 +83,8 @@ std::vector<Footprint> footprintsOf(const Track& parts) {
     return footprints;
 }
 
-const char* const kPalette[] = {"#1f77b4", "#2ca02c", "#8c564b", "#ff7f0e",
-                                "#9467bd", "#17becf", "#7f7f7f", "#bcbd22"};
+const char* const kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#8c564b", "#9467bd", "#17becf",
+                                "#bcbd22", "#7f7f7f", "#e377c2", "#393b79", "#637939", "#8c6d31"};
 
 TrackMapView viewOf(const Track& parts, const std::vector<Footprint>& footprints) {
     double minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
@@ -243,7 +246,7 @@ void drawTrackMap(const Track& parts, svg::Writer& picture) {
             }
             corners = svg::clipped(std::move(corners), bound);
             if (corners.empty()) continue;
-            const char* colour = kPalette[model % std::size(kPalette)];
+            const char* colour = trackMapColour(parts.models->models[model].name);
             picture << "<polygon" << attr("id", id) << svg::Points{corners} << attr("fill", colour)
                     << attr("stroke", colour) << '>';
             writeTitle(picture, r);
@@ -300,6 +303,7 @@ std::string trackMapSvg(const Track& parts) {
 }
 
 bool saveTrackMap(const Track& parts, const std::string& path) {
+    if (!trackNodesAreFinite(parts)) return false;
     SafeFile file;
     if (!file.open(path)) return false;
     std::string piece;
@@ -307,6 +311,14 @@ bool saveTrackMap(const Track& parts, const std::string& path) {
                         [&file](std::string_view text) { file.write(text.data(), text.size()); });
     drawTrackMap(parts, picture);
     return file.commit();
+}
+
+// The name's FNV-1a hash (letter case ignored, as the models are looked up)
+// picks the colour, so a tree is the same colour on every map.
+const char* trackMapColour(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 16777619u;
+    return kPalette[hash % std::size(kPalette)];
 }
 
 }  // namespace zo

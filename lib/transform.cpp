@@ -138,6 +138,24 @@ bool isFinite(const Mat4& m) {
     return std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); });
 }
 
+Vec3d transformedPoint(const Mat4& m, const Vec3d& p) {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+Vec3d transformedNormal(const Mat4& m, const Vec3d& n) {
+    const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
+                 i = m[10];
+    // c_rk: the cofactor of row r, column k.
+    const double c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
+    const double c10 = c * h - b * i, c11 = a * i - c * g, c12 = b * g - a * h;
+    const double c20 = b * f - c * e, c21 = c * d - a * f, c22 = a * e - b * d;
+    const double sign = a * c00 + b * c01 + c * c02 < 0 ? -1 : 1;
+    return {sign * (c00 * n.x + c01 * n.y + c02 * n.z), sign * (c10 * n.x + c11 * n.y + c12 * n.z),
+            sign * (c20 * n.x + c21 * n.y + c22 * n.z)};
+}
+
 Mat3 rotationOf(const Quaternion& q) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];
     return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},

@@ -5,8 +5,9 @@
 
 imports zotools from PACKAGE_DIR (the build folder's python/) and compares
 it with PACKAGE_DIR/zotools/__init__.pyi: the same public names; for every
-class the same public members and constructor, each a static method, method
-or property alike; for every function and method the same parameters, in order, with a
+class the same public members and constructor (its own and those of the stub
+classes it derives from), each a static method, method or property alike;
+for every function and method the same parameters, in order, with a
 default where the module has one; and for every record array the stubs
 type (a property's result), the same field names, each with the scalar
 type the module's array has. Arrays are taken from the sample files of
@@ -107,15 +108,20 @@ def stub_kind(node):
     return "attribute"
 
 
-def stub_members(cls):
+def stub_members(cls, classes):
     """The public members a stub class declares, each with its first node
-    (overloads repeat a name)."""
+    (overloads repeat a name): its own, then those of the stub classes it
+    derives from (`classes`, by name) that it does not declare itself."""
     members = {}
     for node in cls.body:
         if isinstance(node, ast.FunctionDef):
             members.setdefault(node.name, node)
         elif isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name):
             members.setdefault(node.target.id, node)
+    for base in cls.bases:
+        if annotation_name(base) in classes:
+            for name, node in stub_members(classes[annotation_name(base)], classes).items():
+                members.setdefault(name, node)
     return members
 
 
@@ -181,7 +187,7 @@ def check(stub_path, examples_dir):
             if not isinstance(value, type):
                 problems.append("%s is a class in the stubs, not in the module" % name)
                 continue
-            declared = {n: m for n, m in stub_members(node).items() if checked_member(n)}
+            declared = {n: m for n, m in stub_members(node, classes).items() if checked_member(n)}
             present = {n: v for n, v in vars(value).items() if checked_member(n)}
             for n in sorted(set(present) - set(declared)):
                 problems.append("the stubs lack %s.%s" % (name, n))
@@ -201,7 +207,7 @@ def check(stub_path, examples_dir):
         if owner not in classes or not hasattr(zotools, owner):
             continue
         loaded = getattr(zotools, owner).load(os.path.join(examples_dir, sample))
-        for n, member in stub_members(classes[owner]).items():
+        for n, member in stub_members(classes[owner], classes).items():
             if not (isinstance(member, ast.FunctionDef) and stub_kind(member) == "property"):
                 continue
             array_type = annotation_name(member.returns)

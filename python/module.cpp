@@ -45,7 +45,10 @@ std::string withoutLineEnd(std::string text) {
 // printed as their last line: it becomes the exception, OSError for a
 // failure of the system, ValueError for a problem of the data or of an
 // argument. Every other report is a warning and becomes a UserWarning.
-void raiseReported(const Outcome& outcome) {
+// `filename`, when given, is the file of a refusal whose message does not
+// name it: the OSError then reads as Python's own open() makes it (errno,
+// strerror, filename).
+void raiseReported(const Outcome& outcome, const std::string* filename = nullptr) {
     const std::size_t warnings =
         outcome.reports.size() - (outcome.succeeded || outcome.reports.empty() ? 0 : 1);
     for (std::size_t i = 0; i < warnings; ++i) {
@@ -61,9 +64,15 @@ void raiseReported(const Outcome& outcome) {
     // OSError picks the subclass for the error number (FileNotFoundError,
     // PermissionError, ...); its text is then the message alone, without the
     // "[Errno n]" that Python would put before it.
-    py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(refusal.error, text);
-    error.attr("args") = py::make_tuple(text);
-    py::delattr(error, "strerror");
+    py::object error;
+    if (filename != nullptr) {
+        error = py::reinterpret_borrow<py::object>(PyExc_OSError)(
+            refusal.error, std::strerror(refusal.error), *filename);
+    } else {
+        error = py::reinterpret_borrow<py::object>(PyExc_OSError)(refusal.error, text);
+        error.attr("args") = py::make_tuple(text);
+        py::delattr(error, "strerror");
+    }
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
 }
@@ -73,7 +82,7 @@ void raiseReported(const Outcome& outcome) {
 // file does not hold up the script's other threads: the call touches no
 // Python object, and the reports are collected on this thread alone.
 template <class Call>
-void runReported(Call&& call) {
+void runReported(Call&& call, const std::string* filename = nullptr) {
     Outcome outcome{};
     {
         py::gil_scoped_release unlocked;
@@ -81,7 +90,7 @@ void runReported(Call&& call) {
         outcome.succeeded = call();
         outcome.reports = capture.take();
     }
-    raiseReported(outcome);
+    raiseReported(outcome, filename);
 }
 
 // A name is handed to the system as a C string, which ends at its first NUL:
@@ -464,7 +473,8 @@ PYBIND11_MODULE(_zotools, module) {
                 auto mesh = std::make_unique<InstanceMesh>();
                 const std::string text = pathText(path);
                 const MeshForm chosen = formOf(form, MeshForm::Unspecified);
-                runReported([&] { return mesh->load(text, chosen); });
+                // The mesh reader's report of the system does not name the file.
+                runReported([&] { return mesh->load(text, chosen); }, &text);
                 return mesh;
             },
             py::arg("path"), py::arg("form") = py::none(),
@@ -579,11 +589,24 @@ PYBIND11_MODULE(_zotools, module) {
             [](const AiNodeFile& file) -> std::size_t { return file.nodeCount; }),
         aiNodeType);
 
-    module.def("remap", &remapMesh, py::arg("mesh"), py::arg("specs"),
-               "Moves the mesh's texture coordinates as zoskin does with the same specifications "
-               "(\"a:*:*=b:*:*\", \"d:*:*=e:*:*rot\"; see the zoskin chapter of ReadMe.txt), "
-               "every specification offered every polygon in order. Returns, for each "
-               "specification, the number of polygons it moved. The parser's warnings are "
-               "UserWarnings; a refused specification raises ValueError with zoskin's message "
-               "and leaves the mesh unchanged.");
+    // A str is a sequence of str too: taken as specifications, "a:*:*=b:*:*"
+    // would be eleven of one character each. It is refused by name.
+    module.def(
+        "remap",
+        [](InstanceMesh& mesh, const py::object& specs) {
+            if (py::isinstance<py::str>(specs) || py::isinstance<py::bytes>(specs)) {
+                throw py::type_error(
+                    "remap() takes its specifications as a list or tuple of str, not one " +
+                    std::string(py::isinstance<py::str>(specs) ? "str" : "bytes") +
+                    ": remap(mesh, [\"a:*:*=b:*:*\"])");
+            }
+            return remapMesh(mesh, specs.cast<std::vector<std::string>>());
+        },
+        py::arg("mesh"), py::arg("specs"),
+        "Moves the mesh's texture coordinates as zoskin does with the same specifications "
+        "(\"a:*:*=b:*:*\", \"d:*:*=e:*:*rot\"; see the zoskin chapter of ReadMe.txt), "
+        "every specification offered every polygon in order. Returns, for each "
+        "specification, the number of polygons it moved. The parser's warnings are "
+        "UserWarnings; a refused specification raises ValueError with zoskin's message "
+        "and leaves the mesh unchanged.");
 }

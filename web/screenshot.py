@@ -25,7 +25,8 @@ from selenium.webdriver.common.by import By  # noqa: E402
 work = tempfile.mkdtemp(prefix="zoweb-shot-")
 driver = page_test.start_browser(work)
 try:
-    driver.set_window_size(1280, 1900)
+    # Tall enough for the texture layout under the two columns.
+    driver.set_window_size(1280, 2450)
     page_test.open_page(driver, "file://" + os.path.join(PAGE, "index.html"))
     page_test.drop_files(driver, [os.path.join(ROOT, "examples", name) for name in ("box.prm", "boxa.bmp", "boxb.bmp")])
     page_test.wait(driver, lambda d: page_test.text_of(d, "stats").startswith("Number of polygons"), "the statistics")
@@ -36,6 +37,8 @@ try:
     page_test.wait(driver, lambda d: "a:*:*=b:*:*rot" in page_test.text_of(d, "spec-out"), "the preview")
     page_test.wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
                    == "box.prm", "the 3-D view")
+    page_test.wait(driver, lambda d: d.execute_script("return !!document.querySelector('#layout svg image')"),
+                   "the layout with its sheet pictures")
     target = os.path.join(ROOT, "docs", "browser-edition.png")
     driver.save_screenshot(target)
     print(f"wrote {target}")

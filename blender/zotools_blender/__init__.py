@@ -17,12 +17,12 @@ bl_info = {
 if "bpy" in locals():
     import importlib
 
-    for _module in (programs, gltf_link, preferences, model, track, check):  # noqa: F821
+    for _module in (programs, gltf_link, preferences, jobs, model, track, check):  # noqa: F821
         importlib.reload(_module)
 
 import bpy
 
-from . import check, gltf_link, model, preferences, programs, track  # noqa: F401 (all reloaded above)
+from . import check, gltf_link, jobs, model, preferences, programs, track  # noqa: F401 (all reloaded above)
 
 _classes = preferences.classes + model.classes + track.classes + check.classes
 _menus = ((bpy.types.TOPBAR_MT_file_import, (model.menu_import, track.menu_import)),

@@ -8,22 +8,25 @@ import bpy
 from bpy.props import StringProperty
 from bpy_extras.io_utils import ImportHelper
 
-from . import model, programs
+from . import jobs, programs
 
 # The most findings shown one by one; zocheck itself lists at most 20 of a
 # kind in a file and counts the rest.
 SHOWN = 50
 
 
-def run_zocheck(folder, arguments):
+def run_zocheck(context, arguments):
     """zocheck's report (its JSON document) for the arguments. Raises
-    ProgramError when zocheck is missing, cannot start or refuses its
-    command line."""
-    path = programs.find_program("zocheck", folder)
+    ProgramError when zocheck is missing, cannot start, passes the
+    preferences' time limit or refuses its command line."""
+    path = programs.find_program("zocheck", jobs.programs_folder(context))
+    limit = jobs.time_limit(context)
     try:
         result = subprocess.run([path, "--json"] + list(arguments), capture_output=True,
-                                stdin=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL, timeout=limit or None,
                                 creationflags=programs._CREATION_FLAGS)
+    except subprocess.TimeoutExpired:
+        raise programs.time_limit_error("zocheck", limit) from None
     except OSError as error:
         raise programs.ProgramError("The program '%s' could not be started: %s" %
                                     (path, error)) from None
@@ -75,7 +78,7 @@ def check_after_export(operator, context, arguments):
     one as a warning: the export itself has succeeded. Without zocheck the
     file is not checked, which a warning says."""
     try:
-        report = run_zocheck(model.programs_folder(context), arguments)
+        report = run_zocheck(context, arguments)
     except (programs.ProgramError, ValueError) as error:
         operator.report({"WARNING"}, "The file was not checked: %s" % error)
         return
@@ -90,20 +93,14 @@ class CheckGameTrack(bpy.types.Operator, ImportHelper):
 
     filename_ext = ".fin"
     filter_glob: StringProperty(default="*.fin", options={"HIDDEN"})
-    models_folder: StringProperty(
-        name="Models folder",
-        description="The folder of the models the track places (<name>.prm). Empty: the "
-        "track's own folder",
-        subtype="DIR_PATH",
-        default="",
-    )
+    models_folder: jobs.models_folder_property()
 
     def execute(self, context):
         arguments = ["--track", self.filepath]
         if self.models_folder:
             arguments += ["--models", bpy.path.abspath(self.models_folder)]
         try:
-            report = run_zocheck(model.programs_folder(context), arguments)
+            report = run_zocheck(context, arguments)
         except (programs.ProgramError, ValueError) as error:
             self.report({"ERROR"}, str(error))
             return {"CANCELLED"}

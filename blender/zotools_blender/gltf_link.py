@@ -1,19 +1,16 @@
-"""Blender's own glTF importer and exporter, as the add-on uses them.
+"""Blender's own glTF importer and exporter, as the add-on uses them, and
+what an imported model keeps of zoexport's file.
 
-A model comes into Blender as zoexport's .glb, and goes out as Blender's
-.glb into zoimport. Blender keeps neither the file-level extras nor the
-buffer in which zoexport keeps what glTF cannot say, so the imported objects
-carry zoexport's file themselves, with a fingerprint of what Blender exports
-of them right after the import: while Blender's export still has that
-fingerprint, nothing that reaches the model was edited, and zoimport gets
-zoexport's file back.
+A model comes into Blender through Blender's importer of zoexport's .glb and
+goes out in zoexport's form, written by the add-on (polygons.py); a track
+comes in and goes out through Blender's importer and exporter. The objects
+of an imported model carry zoexport's file, with a fingerprint of what the
+add-on writes of them right after the import: while it still writes that,
+nothing that reaches the model was edited, and zoimport gets zoexport's file
+back.
 """
 
 import base64
-import hashlib
-import json
-import re
-import struct
 import warnings
 
 import bpy
@@ -21,10 +18,6 @@ import bpy
 # Custom properties of the imported objects.
 MODEL_PROPERTY = "zotools_gltf"
 FINGERPRINT_PROPERTY = "zotools_fingerprint"
-
-_GLB_MAGIC = 0x46546C67
-_JSON_CHUNK = 0x4E4F534A
-_BIN_CHUNK = 0x004E4942
 
 _numpy_checked = False
 
@@ -85,35 +78,6 @@ def import_glb(path):
         filepath=path, **_operator_options(bpy.ops.import_scene.gltf, {"merge_vertices": False}))
 
 
-def colours_per_vertex(obj):
-    """Blender's importer gives colours to the corners; the exporter of
-    Blender 3.4 looks corner colours up by vertex number instead of by corner.
-    The importer made one Blender vertex per glTF vertex, so each vertex has
-    one colour and the same colours held by the vertices go out right with
-    every version. A mesh whose vertex has corners of different colours is
-    left as it is."""
-    mesh = obj.data
-    if obj.type != "MESH" or not mesh.color_attributes:
-        return
-    old = mesh.color_attributes[mesh.color_attributes.render_color_index]
-    if old.domain != "CORNER":
-        return
-    colours = [None] * len(mesh.vertices)
-    for loop in mesh.loops:
-        colour = tuple(old.data[loop.index].color)
-        if colours[loop.vertex_index] not in (None, colour):
-            return
-        colours[loop.vertex_index] = colour
-    name, data_type = old.name, old.data_type
-    mesh.color_attributes.remove(old)
-    new = mesh.color_attributes.new(name, data_type, "POINT")
-    for i, colour in enumerate(colours):
-        new.data[i].color = colour if colour is not None else (1.0, 1.0, 1.0, 1.0)
-    index = mesh.color_attributes.find(name)
-    mesh.color_attributes.render_color_index = index
-    mesh.color_attributes.active_color_index = index
-
-
 def export_glb(objects, path, extras=False):
     """Exports exactly these objects with Blender's exporter as a .glb, with
     the options whose result zoimport and zoplace read; with extras, the
@@ -148,80 +112,15 @@ def export_glb(objects, path, extras=False):
             "export_cameras": False,
             "export_lights": False,
         })
+        # Blender's names are unique in a file, so the invisible part of a
+        # second model is "invisible.001", which zoimport takes as it is.
         bpy.ops.export_scene.gltf(filepath=path, **options)
-        name_invisible_nodes(path)
     finally:
         for obj in objects:
             obj.select_set(False)
         for obj in selected:
             obj.select_set(True)
         view_layer.objects.active = active
-
-
-def name_invisible_nodes(path):
-    """zoimport makes the polygons under a node named "invisible" invisible.
-    Blender's names are unique in a file, so the invisible part of the second
-    model in one file is "invisible.001": its node gets back the name."""
-    document, binary = read_glb(path)
-    renamed = False
-    for node in document.get("nodes", []):
-        name = node.get("name", "")
-        if re.fullmatch(r"invisible\.[0-9]{3,}", name):
-            node["name"] = "invisible"
-            renamed = True
-    if renamed:
-        write_glb(path, document, binary)
-
-
-def write_glb(path, document, binary):
-    """A .glb file of the JSON and binary chunks, each padded to 4 bytes as
-    the container requires (the JSON with blanks, the binary with zeros)."""
-    text = json.dumps(document, separators=(",", ":")).encode("utf-8")
-    text += b" " * (-len(text) % 4)
-    chunks = struct.pack("<II", len(text), _JSON_CHUNK) + text
-    if binary:
-        binary += b"\0" * (-len(binary) % 4)
-        chunks += struct.pack("<II", len(binary), _BIN_CHUNK) + binary
-    with open(path, "wb") as f:
-        f.write(struct.pack("<III", _GLB_MAGIC, 2, 12 + len(chunks)) + chunks)
-
-
-def read_glb(path):
-    """The JSON and binary chunks of a .glb file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 20 or struct.unpack_from("<I", data, 0)[0] != _GLB_MAGIC:
-        raise ValueError("'%s' is no .glb file" % path)
-    at, document, binary = 12, None, b""
-    while at + 8 <= len(data):
-        length, kind = struct.unpack_from("<II", data, at)
-        chunk = data[at + 8:at + 8 + length]
-        if kind == _JSON_CHUNK and document is None:
-            document = json.loads(chunk.decode("utf-8"))
-        elif kind == _BIN_CHUNK and not binary:
-            binary = chunk
-        at += 8 + length
-    if document is None:
-        raise ValueError("'%s' has no JSON chunk" % path)
-    return document, binary
-
-
-def fingerprint(path):
-    """What of Blender's .glb export reaches a model: its nodes, meshes,
-    materials and accessors' data, without the pictures (zoimport reads no
-    picture), the writer's name or the scene's name."""
-    document, binary = read_glb(path)
-    picture_views = {image.get("bufferView") for image in document.get("images", [])}
-    kept = {key: document.get(key) for key in ("nodes", "meshes", "materials", "accessors")}
-    kept["scene_nodes"] = [scene.get("nodes") for scene in document.get("scenes", [])]
-    digest = hashlib.sha256(json.dumps(kept, sort_keys=True).encode("utf-8"))
-    for index, view in enumerate(document.get("bufferViews", [])):
-        if index in picture_views:
-            continue
-        start = view.get("byteOffset", 0)
-        digest.update(struct.pack("<I", index))
-        digest.update(binary[start:start + view.get("byteLength", 0)])
-    return digest.hexdigest()
 
 
 def keep_source(objects, gltf_bytes, print_of_export):

@@ -3,34 +3,14 @@ through zoexport and zoimport."""
 
 import hashlib
 import os
-import tempfile
 
 import bpy
 from bpy.props import BoolProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper, ImportHelper
 
-from . import gltf_link, polygons, programs
+from . import gltf_link, jobs, polygons, programs
 
 MODEL_FILTER = "*.prm;*.i-p"
-
-
-def programs_folder(context):
-    from . import preferences
-
-    return preferences.programs_folder(context)
-
-
-def report_lines(operator, lines, result=None):
-    """A program's warnings as Blender's warnings; then the result, by
-    default the program's last other line (its one success line)."""
-    for line in lines:
-        if line.startswith("Warning:"):
-            operator.report({"WARNING"}, line)
-    done = [line for line in lines if line.strip() and not line.startswith("Warning:")]
-    if result is None and done:
-        result = done[-1]
-    if result:
-        operator.report({"INFO"}, result)
 
 
 def default_sheet_pattern(model):
@@ -45,7 +25,7 @@ def default_sheet_pattern(model):
     return os.path.join(folder, stem.replace("%", "%%") + "%c.bmp")
 
 
-class ImportGameModel(bpy.types.Operator, ImportHelper):
+class ImportGameModel(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
     """Open a model of the game (.prm, or the intermediate form .i-p) with zoexport"""
 
     bl_idname = "import_scene.zotools_model"
@@ -62,9 +42,11 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
         default="",
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not take in the model '%s'" % self.filepath
+
+    def steps(self, context, work):
         model = self.filepath
-        folder = programs_folder(context)
         pattern = self.sheet_images
         if pattern:
             pattern = os.path.join(os.path.dirname(model), pattern)
@@ -72,36 +54,29 @@ class ImportGameModel(bpy.types.Operator, ImportHelper):
             pattern = default_sheet_pattern(model)
         snapshot = gltf_link.Snapshot()
         try:
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                # zoimport needs the file without pictures; Blender gets the
-                # one with them.
-                kept = os.path.join(work, "model.glb")
-                lines = programs.run("zoexport", folder, [model, kept])
-                shown = kept
-                if pattern:
-                    shown = os.path.join(work, "pictured.glb")
-                    lines = programs.run("zoexport", folder, [model, shown, pattern])
-                with open(kept, "rb") as f:
-                    source = f.read()
-                gltf_link.import_glb(shown)
-                objects = snapshot.added_objects()
-                # The glTF importer's objects and materials, with meshes of
-                # the model's own polygons and their attributes.
-                polygons.build_meshes(bpy, objects, polygons.read_model(source))
-                name_objects(objects, model)
-                written, _ = polygons.write_model(objects, context.evaluated_depsgraph_get())
-                gltf_link.keep_source(objects, source, fingerprint(written))
-        except programs.ProgramError as error:
+            # zoimport needs the file without pictures; Blender gets the one
+            # with them.
+            kept = os.path.join(work, "model.glb")
+            output = yield "zoexport", [model, kept]
+            shown = kept
+            if pattern:
+                shown = os.path.join(work, "pictured.glb")
+                output = yield "zoexport", [model, shown, pattern]
+            with open(kept, "rb") as f:
+                source = f.read()
+            gltf_link.import_glb(shown)
+            objects = snapshot.added_objects()
+            # The glTF importer's objects and materials, with meshes of the
+            # model's own polygons and their attributes.
+            polygons.build_meshes(bpy, objects, polygons.read_model(source))
+            name_objects(objects, model)
+            written, _ = polygons.write_model(objects, context.evaluated_depsgraph_get())
+            gltf_link.keep_source(objects, source, fingerprint(written))
+        except BaseException:
             snapshot.remove_added()
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            snapshot.remove_added()
-            self.report({"ERROR"}, "Blender could not take in the model '%s': %s" % (model, error))
-            return {"CANCELLED"}
+            raise
         # zoexport's own success line names the temporary file.
-        report_lines(self, lines, "Model '%s' imported." % model)
-        return {"FINISHED"}
+        return output, "Model '%s' imported." % model
 
 
 def fingerprint(written):
@@ -132,7 +107,7 @@ def free_name(collection, name):
     return candidate
 
 
-class ExportGameModel(bpy.types.Operator, ExportHelper):
+class ExportGameModel(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
     """Save the selected objects (or all) as a model of the game with zoimport"""
 
     bl_idname = "export_scene.zotools_model"
@@ -148,44 +123,36 @@ class ExportGameModel(bpy.types.Operator, ExportHelper):
         default=True,
     )
 
-    def execute(self, context):
+    def failure(self):
+        return "Blender could not export the model '%s'" % self.filepath
+
+    def steps(self, context, work):
         if self.use_selection:
             objects = [o for o in context.view_layer.objects if o.select_get()]
         else:
             objects = list(context.view_layer.objects)
         objects = [o for o in objects if o.type == "MESH"]
         if not objects:
-            self.report({"ERROR"}, "There is no mesh to export%s." %
-                        (" among the selected objects" if self.use_selection else ""))
-            return {"CANCELLED"}
-        folder = programs_folder(context)
+            raise programs.ProgramError("There is no mesh to export%s." % (
+                " among the selected objects" if self.use_selection else ""))
+        programs.find_program("zoimport", jobs.programs_folder(context))
         try:
-            programs.find_program("zoimport", folder)
             written, kept_not = polygons.write_model(objects, context.evaluated_depsgraph_get())
-            source = gltf_link.unedited_source(objects, fingerprint(written))
-            with tempfile.TemporaryDirectory(prefix="zotools-") as work:
-                exported = os.path.join(work, "model.glb")
-                with open(exported, "wb") as f:
-                    f.write(source if source is not None else written)
-                lines = programs.run("zoimport", folder, [exported, self.filepath])
         except polygons.ModelError as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except programs.ProgramError as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        except Exception as error:
-            self.report({"ERROR"}, "Blender could not export the model '%s': %s" %
-                        (self.filepath, error))
-            return {"CANCELLED"}
+            raise programs.ProgramError(str(error))
+        source = gltf_link.unedited_source(objects, fingerprint(written))
+        exported = os.path.join(work, "model.glb")
+        with open(exported, "wb") as f:
+            f.write(source if source is not None else written)
+        output = yield "zoimport", [exported, self.filepath]
         # What the model could not keep, in the report and the console.
         for line in kept_not:
             print("zotools: " + line)
-        report_lines(self, kept_not + lines)
+            self.report({"WARNING"}, line)
         from . import check
 
         check.check_after_export(self, context, [self.filepath])
-        return {"FINISHED"}
+        return output, None
 
 
 def menu_import(self, context):

@@ -1,9 +1,10 @@
-"""The add-on's one preference: the folder of the programs."""
+"""The add-on's preferences: the folder of the programs, and how long one may
+run."""
 
 import os
 
 import bpy
-from bpy.props import StringProperty
+from bpy.props import IntProperty, StringProperty
 
 from . import programs
 
@@ -23,8 +24,17 @@ class ZotoolsPreferences(bpy.types.AddonPreferences):
         default="",
     )
 
+    time_limit: IntProperty(
+        name="Time limit (seconds)",
+        description="How long a program may run before it is stopped; 0: no limit. Escape "
+        "stops a running program at any time",
+        default=300,
+        min=0,
+    )
+
     def draw(self, context):
         self.layout.prop(self, "programs_folder")
+        self.layout.prop(self, "time_limit")
         folder = self.programs_folder
         where = "in this folder" if folder else "on the PATH"
         for name in ("zoexport", "zoimport", "zoscene", "zoplace"):
@@ -49,6 +59,12 @@ def programs_folder(context):
         return prefs.programs_folder
     own = os.path.dirname(os.path.abspath(__file__))
     return own if programs.holds_programs(own) else ""
+
+
+def time_limit(context):
+    """The seconds a program may run, from the preferences (0: no limit)."""
+    prefs = preferences_of(context)
+    return prefs.time_limit if prefs is not None else 300
 
 
 def take_install_folder():

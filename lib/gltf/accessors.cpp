@@ -7,7 +7,7 @@ namespace gltfparts {
 namespace {
 
 // An accessor without a buffer view holds zeros: every element reads this.
-const unsigned char kZeros[16] = {};
+const unsigned char kZeros[64] = {};  // a matrix of four-byte numbers
 
 bool componentTypeKnown(int type) {
     switch (type) {
@@ -38,7 +38,7 @@ bool viewAccessor(const tinygltf::Model& model, int index, Elements& out, std::s
     }
     const int components =
         tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
-    if (!componentTypeKnown(accessor.componentType) || components < 1 || components > 4) {
+    if (!componentTypeKnown(accessor.componentType) || components < 1 || components > 16) {
         why = "holds an accessor of an unknown type";
         return false;
     }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace zo {
 
@@ -28,20 +30,45 @@ inline std::uint32_t byteOfLinear(double value) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
 }
 
-// A colour channel as the export writes it: a normalised 16-bit value.
+// A colour channel as the export writes it: a normalised 16-bit value. The
+// 256 values are worked out once, by the same curve.
 inline std::uint16_t shortOfColorByte(std::uint32_t byte) {
-    return static_cast<std::uint16_t>(std::lround(linearOfByte(byte) * 65535.0));
+    static const auto kShorts = [] {
+        std::array<std::uint16_t, 256> shorts{};
+        for (std::uint32_t b = 0; b < 256; ++b)
+            shorts[b] = static_cast<std::uint16_t>(std::lround(linearOfByte(b) * 65535.0));
+        return shorts;
+    }();
+    return kShorts[byte & 0xFF];
 }
 // Alpha, which stays linear: 257 times the byte is the byte's own fraction.
 inline std::uint16_t shortOfAlphaByte(std::uint32_t byte) {
     return static_cast<std::uint16_t>(byte * 257);
 }
 
+// byteOfLinear, remembered: a model's colours repeat (a byte's 256 values
+// at most, as the export writes them), so the curve is worked out once for
+// each value met, in a small table by the value's bits; a value that finds
+// its slot taken by another is worked out anew.
+inline std::uint32_t byteOfLinearRemembered(double value) {
+    struct Slot {
+        std::uint64_t bits = ~std::uint64_t{0};  // no double's bits after the clamp below
+        std::uint32_t byte = 0;
+    };
+    static thread_local std::array<Slot, 1024> slots;
+    const double l = std::clamp(value, 0.0, 1.0);
+    std::uint64_t bits;
+    std::memcpy(&bits, &l, sizeof bits);
+    Slot& slot = slots[(bits ^ bits >> 29 ^ bits >> 43) & 1023];
+    if (slot.bits != bits) slot = {bits, byteOfLinear(l)};
+    return slot.byte;
+}
+
 // The game's byte of a colour's channel `c` (red, green, blue, alpha) of
 // value `value` (0 to 1).
 inline std::uint32_t byteOfChannel(int c, double value) {
     if (c == 3) return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-    return byteOfLinear(value);
+    return byteOfLinearRemembered(value);
 }
 
 }  // namespace gltfparts

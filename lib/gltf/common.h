@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 
 #define TINYGLTF_NO_STB_IMAGE
@@ -14,6 +15,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "zo/file_access.h"
 #include "zo/instance_mesh.h"
 #include "zo/platform.h"
 #include "zo/report.h"
@@ -24,9 +26,18 @@ namespace zo {
 
 namespace gltfparts {
 
-struct Vec3d {
-    double x, y, z;
-};
+// The node whose polygons are invisible, as zoexport names it. A modeller
+// that keeps every name of a file unique names the second model's one
+// "invisible.001" (and so on, three digits or more): that is it too.
+inline constexpr const char* kInvisibleNodeName = "invisible";
+inline bool isInvisibleNode(const std::string& name) {
+    constexpr std::size_t kStem = 9;  // "invisible"
+    if (name == kInvisibleNodeName) return true;
+    if (name.size() < kStem + 4 || name.compare(0, kStem + 1, "invisible.") != 0) return false;
+    for (std::size_t i = kStem + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
 
 struct Point {
     float x, y, z;
@@ -34,12 +45,24 @@ struct Point {
 
 // A game vertex's position and normal as points, and back.
 inline Point pointOf(const Vec3& v) { return {v.x, v.y, v.z}; }
+// A point in double precision, rounded to single.
+inline Point pointOf(const Vec3d& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 inline Vec3 vec3Of(const Point& p) { return {p.x, p.y, p.z}; }
 inline Point positionOf(const MeshVertex& v) { return pointOf(v.position); }
 inline Point normalOf(const MeshVertex& v) { return pointOf(v.normal); }
 inline void setVertex(MeshVertex& v, const Point& position, const Point& normal) {
     v.position = vec3Of(position);
     v.normal = vec3Of(normal);
+}
+
+// The cross product of a triangle's edges from `a` to `b` and to `c`: its
+// normal on the side its corners turn counter-clockwise, twice its area long.
+inline Vec3d edgeCross(const Point& a, const Point& b, const Point& c) {
+    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
 }
 
 inline bool finite(const Point& p) {
@@ -85,6 +108,10 @@ constexpr const char* kNotFinite = "holds a number that is not finite";
 inline std::string tooMany(const char* what) {
     return std::string("holds more than 65535 ") + what + "; a model holds at most 65535";
 }
+
+// The quantization step of positions that Draco decoded (the same on every
+// axis), by the accessor that now holds them.
+using PositionSteps = std::map<int, double>;
 
 // A whole number of 32 bits under `key` of a JSON object.
 inline bool hasNumber(const tinygltf::Value& object, const char* key, long& out) {

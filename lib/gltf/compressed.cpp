@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <meshoptimizer.h>
 #endif
 #ifdef ZO_GLTF_DRACO
+#include <draco/attributes/attribute_quantization_transform.h>
 #include <draco/compression/config/compression_shared.h>
 #include <draco/compression/decode.h>
 #include <draco/compression/point_cloud/point_cloud_decoder.h>
@@ -216,7 +218,8 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
 
 bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
                            [[maybe_unused]] const std::string& path,
-                           [[maybe_unused]] std::size_t& budget) {
+                           [[maybe_unused]] std::size_t& budget,
+                           [[maybe_unused]] PositionSteps& steps) {
 #ifdef ZO_GLTF_DRACO
     constexpr const char* kDraco = "KHR_draco_mesh_compression";
     for (tinygltf::Mesh& mesh : model.meshes) {
@@ -246,6 +249,8 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
             draco::DecoderBuffer in;
             in.Init(reinterpret_cast<const char*>(stream), compressed.byteLength);
             draco::Decoder decoder;
+            // Quantized positions come as Draco's integers and its steps.
+            decoder.SetSkipAttributeTransform(draco::GeometryAttribute::POSITION);
             auto result = decoder.DecodeMeshFromBuffer(&in);
             if (!result.ok()) return notDecodable(path, "Draco");
             const std::unique_ptr<draco::Mesh> decoded = std::move(result).value();
@@ -287,28 +292,91 @@ bool decodeDracoPrimitives([[maybe_unused]] tinygltf::Model& model,
                 if (!attribute || components < 1 || components > 4 ||
                     attribute->num_components() != components)
                     return notDecodable(path, "Draco");
-                const std::size_t elementSize = 4 * static_cast<std::size_t>(components);
-                if (points > budget / elementSize) return refuse(path, "is too large for a model");
-                // As floats, normalised integers made 0 to 1 (or -1 to 1) by
-                // the decoder, whatever the accessor declared.
-                std::vector<unsigned char> values(points * elementSize);
-                for (std::size_t p = 0; p < points; ++p) {
-                    float value[4] = {};
-                    const draco::AttributeValueIndex at =
-                        attribute->mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
-                    if (!attribute->ConvertValue<float>(at, static_cast<std::int8_t>(components),
-                                                        value))
-                        return notDecodable(path, "Draco");
-                    std::memcpy(values.data() + p * elementSize, value, elementSize);
-                }
-                budget -= values.size();
-                const int plainView = addPlainView(model, std::move(values));
                 tinygltf::Accessor& accessor =
                     model.accessors[static_cast<std::size_t>(used->second)];
-                accessor.bufferView = plainView;
+                // The values as the accessor declares them: its component
+                // type, normalized where it says so (the stream holds the
+                // integers as they are). Positions Draco quantized come back
+                // from its own steps, which are kept for the import.
+                const draco::AttributeTransformData* transform =
+                    attribute->GetAttributeTransformData();
+                draco::AttributeQuantizationTransform quantization;
+                const bool quantized =
+                    attribute->attribute_type() == draco::GeometryAttribute::POSITION &&
+                    transform &&
+                    transform->transform_type() == draco::ATTRIBUTE_QUANTIZATION_TRANSFORM &&
+                    quantization.InitFromAttribute(*attribute) &&
+                    quantization.quantization_bits() >= 1 && quantization.quantization_bits() <= 30;
+                if (!quantized &&
+                    attribute->attribute_type() == draco::GeometryAttribute::POSITION && transform)
+                    return notDecodable(path, "Draco");
+                const int type = quantized ? TINYGLTF_COMPONENT_TYPE_FLOAT : accessor.componentType;
+                const std::size_t size = type == TINYGLTF_COMPONENT_TYPE_BYTE ||
+                                                 type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                                             ? 1
+                                         : type == TINYGLTF_COMPONENT_TYPE_SHORT ||
+                                                 type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                             ? 2
+                                             : 4;
+                const std::size_t elementSize = size * static_cast<std::size_t>(components);
+                if (points > budget / elementSize) return refuse(path, "is too large for a model");
+                std::vector<unsigned char> values(points * elementSize);
+                // Draco's dequantization: its step as a float, then the
+                // minimum added.
+                const float step =
+                    quantized ? quantization.range() /
+                                    static_cast<float>((1u << quantization.quantization_bits()) - 1)
+                              : 0.0f;
+                for (std::size_t p = 0; p < points; ++p) {
+                    const draco::AttributeValueIndex at =
+                        attribute->mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
+                    unsigned char* out = values.data() + p * elementSize;
+                    const auto put = [&](auto value) {
+                        using T = std::remove_reference_t<decltype(value[0])>;
+                        if (!attribute->ConvertValue<T>(at, static_cast<std::int8_t>(components),
+                                                        value))
+                            return false;
+                        std::memcpy(out, value, elementSize);
+                        return true;
+                    };
+                    bool read;
+                    if (quantized) {
+                        std::int32_t q[4] = {};
+                        read = attribute->ConvertValue<std::int32_t>(
+                            at, static_cast<std::int8_t>(components), q);
+                        float value[4] = {};
+                        for (int c = 0; c < components; ++c)
+                            value[c] = static_cast<float>(q[c]) * step + quantization.min_value(c);
+                        std::memcpy(out, value, elementSize);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_BYTE) {
+                        std::int8_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+                        std::uint8_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_SHORT) {
+                        std::int16_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+                        std::uint16_t value[4] = {};
+                        read = put(value);
+                    } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+                        std::uint32_t value[4] = {};
+                        read = put(value);
+                    } else {
+                        float value[4] = {};
+                        read = put(value);
+                    }
+                    if (!read) return notDecodable(path, "Draco");
+                }
+                budget -= values.size();
+                accessor.bufferView = addPlainView(model, std::move(values));
                 accessor.byteOffset = 0;
-                accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-                accessor.normalized = false;
+                accessor.componentType = type;
+                if (quantized) {
+                    accessor.normalized = false;
+                    steps[used->second] = step;
+                }
                 accessor.count = points;
                 accessor.sparse.isSparse = false;
             }

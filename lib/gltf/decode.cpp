@@ -77,13 +77,16 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             read = reader.LoadASCIIFromString(&model, &error, &warning, input.data(),
                                               static_cast<unsigned int>(input.size()), "");
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // a lack of memory, not a fault of the file: the program reports it
     } catch (const std::exception& e) {
         read = false;
         error = e.what();
     }
     if (!read && files.reported) return false;
-    if (!read) return refuse(path, "is no glTF model it can read: " + oneLine(error));
-    if (!makePlain(model, path, files.budget)) return false;
+    if (!read) return refuse(path, "is no glTF model it can read: " + reportedName(oneLine(error)));
+    PositionSteps steps;
+    if (!makePlain(model, path, files.budget, steps)) return false;
 
     Block block;
     const BlockState state = findBlock(model, block);
@@ -102,7 +105,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             path.c_str());
     }
     mesh.release();
-    if (importForeign(model, path, mesh)) return true;
+    if (importForeign(model, path, steps, mesh)) return true;
     mesh.release();
     return false;
 }

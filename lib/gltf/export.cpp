@@ -57,7 +57,7 @@ BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
     tinygltf::Mesh visibleMesh;
     visibleMesh.name = "model";
     tinygltf::Mesh invisibleMesh;
-    invisibleMesh.name = "invisible";
+    invisibleMesh.name = kInvisibleNodeName;
     std::size_t gltfVertices = 0;
     for (const Group& group : plan.groups) gltfVertices += group.vertices.size();
     block.gameVertexOf.reserve(gltfVertices);

@@ -17,10 +17,7 @@ bool facesItsNormals(const InstanceMesh& mesh, const std::uint16_t corner[3]) {
     const Point a = positionOf(mesh.vertices[corner[0]]);
     const Point b = positionOf(mesh.vertices[corner[1]]);
     const Point c = positionOf(mesh.vertices[corner[2]]);
-    const Vec3d e1{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    const Vec3d e2{double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    const Vec3d face{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                     e1.x * e2.y - e1.y * e2.x};
+    const Vec3d face = edgeCross(a, b, c);
     Vec3d sum{0, 0, 0};
     for (int k = 0; k < 3; ++k) {
         const Point n = normalOf(mesh.vertices[corner[k]]);

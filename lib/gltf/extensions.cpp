@@ -23,13 +23,16 @@ constexpr const char* kDraco = "KHR_draco_mesh_compression";
 constexpr const char* kMeshopt = "EXT_meshopt_compression";
 
 // What a required extension may ask of the import and it still gives the
-// model the file shows: extensions of the geometry it reads, and those that
-// only change how a surface is shaded or how a picture is stored, neither of
-// which the model holds.
+// model the file shows: extensions of the geometry it reads, those that
+// only change how a surface is shaded or how a picture is stored, and those
+// that only add objects beside the meshes (lights, metadata, animations of
+// properties), none of which the model holds.
 bool honoured(const std::string& name) {
     static const std::set<std::string> kRead = {
-        "KHR_mesh_quantization", "KHR_texture_transform", "EXT_mesh_gpu_instancing",
-        "KHR_texture_basisu",    "EXT_texture_webp",      "EXT_texture_avif",
+        "KHR_mesh_quantization", "KHR_texture_transform",  "EXT_mesh_gpu_instancing",
+        "KHR_texture_basisu",    "EXT_texture_webp",       "EXT_texture_avif",
+        "KHR_lights_punctual",   "EXT_lights_image_based", "EXT_lights_ies",
+        "KHR_xmp_json_ld",       "KHR_animation_pointer",
     };
     if (kRead.count(name) != 0 || name.rfind("KHR_materials_", 0) == 0) return true;
     if (name == kDraco) return decodesDraco();
@@ -56,6 +59,22 @@ bool readyForReader(nlohmann::json& doc) {
         const auto it = parent.find(key);
         return it != parent.end() && it->is_array() ? &*it : nullptr;
     };
+    // A URI is percent-encoded only: its '+' is a '+', where the reader
+    // would take it for a blank as in a form's data. Written "%2B", the
+    // reader's decoding gives it back. A data URI's base64 is not decoded so.
+    if (nlohmann::json* buffers = arrayAt(doc, "buffers")) {
+        for (nlohmann::json& buffer : *buffers) {
+            if (!buffer.is_object()) continue;
+            const auto uri = buffer.find("uri");
+            if (uri == buffer.end() || !uri->is_string()) continue;
+            const std::string text = uri->get<std::string>();
+            if (text.find('+') == std::string::npos || text.rfind("data:", 0) == 0) continue;
+            std::string encoded;
+            for (const char c : text) encoded += c == '+' ? std::string("%2B") : std::string(1, c);
+            *uri = encoded;
+            changed = true;
+        }
+    }
     if (nlohmann::json* buffers = decodesMeshopt() ? arrayAt(doc, "buffers") : nullptr) {
         for (nlohmann::json& buffer : *buffers) {
             nlohmann::json* extensions = objectAt(buffer, "extensions");
@@ -117,7 +136,7 @@ bool densify(tinygltf::Model& model, std::size_t index, const std::string& path,
         tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
     const int size =
         tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
-    if (components < 1 || components > 4 || size < 1 || size > 4)
+    if (components < 1 || components > 16 || size < 1 || size > 4)
         return refuse(path, "holds an accessor of an unknown type");
     const std::size_t elementSize = static_cast<std::size_t>(size * components);
     // Without a view its elements take no room in the file: only the model
@@ -191,7 +210,7 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
         json = parts.json;
     }
     if (json.find("extensionsRequired") == json.npos && json.find(kDraco) == json.npos &&
-        json.find(kMeshopt) == json.npos)
+        json.find(kMeshopt) == json.npos && json.find('+') == json.npos)
         return true;
     nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return true;
@@ -199,7 +218,8 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
     if (required != doc.end() && required->is_array()) {
         for (const nlohmann::json& name : *required) {
             if (name.is_string() && !honoured(name.get<std::string>()))
-                return refuse(path, "requires the extension " + name.get<std::string>() +
+                return refuse(path, "requires the extension " +
+                                        reportedName(name.get<std::string>()) +
                                         ", which this build does not read");
         }
     }
@@ -217,11 +237,12 @@ bool prepareDocument(std::string_view bytes, GltfForm form, const std::string& p
     return true;
 }
 
-bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget) {
+bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budget,
+               PositionSteps& steps) {
     // Sparse parts may lie in compressed views, and Draco's accessors are
     // never sparse: views first, then primitives, then sparse accessors.
     if (!decodeMeshoptViews(model, path, budget)) return false;
-    if (!decodeDracoPrimitives(model, path, budget)) return false;
+    if (!decodeDracoPrimitives(model, path, budget, steps)) return false;
     std::set<std::size_t> used;
     const auto use = [&](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < model.accessors.size())
@@ -231,7 +252,10 @@ bool makePlain(tinygltf::Model& model, const std::string& path, std::size_t budg
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
             use(primitive.indices);
             for (const auto& [name, index] : primitive.attributes) use(index);
+            for (const auto& target : primitive.targets)
+                for (const auto& [name, index] : target) use(index);
         }
+    for (const tinygltf::Skin& skin : model.skins) use(skin.inverseBindMatrices);
     for (const tinygltf::Node& node : model.nodes) {
         const auto it = node.extensions.find("EXT_mesh_gpu_instancing");
         if (it == node.extensions.end() || !it->second.Has("attributes")) continue;

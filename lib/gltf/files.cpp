@@ -1,6 +1,7 @@
 #include "gltf/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -63,7 +64,7 @@ std::string expandBufferPath(const std::string& uri, void* user) {
         if (!path.empty()) return path;
     }
     reportMessage("Error: File '%s' names the buffer '%s', which is no file it can read.\n",
-                  files.gltf.c_str(), uri.c_str());
+                  files.gltf.c_str(), reportedName(uri).c_str());
     files.reported = true;
     return {};
 }
@@ -79,11 +80,14 @@ bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::st
     const platform::FileHandle stream = platform::openRegularFile(path, kind);
     if (!stream && !kind.empty()) {
         reportMessage("Error: File '%s' names the buffer '%s', which is %s, not a regular file.\n",
-                      files.gltf.c_str(), path.c_str(), kind.c_str());
+                      files.gltf.c_str(), reportedName(path).c_str(), kind.c_str());
         return false;
     }
     if (!stream) {
-        reportSystemError("Cant read file", path);
+        // A refusal of the file like every other, on standard output.
+        const int error = errno;
+        reportMessage("Error: File '%s' names the buffer '%s', which cannot be read: %s.\n",
+                      files.gltf.c_str(), path.c_str(), std::strerror(error));
         return false;
     }
     // Its size is known before a byte is read: one beyond what the buffers

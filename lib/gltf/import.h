@@ -17,10 +17,14 @@ namespace gltfparts {
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
                  GltfForm form, InstanceMesh& mesh);
 
-// Import of glTF that other tools made: every triangle a polygon, vertices
-// merged where position and normal are equal. False, with the file refused,
-// when it holds no mesh or more than a model can hold.
-bool importForeign(const tinygltf::Model& model, const std::string& path, InstanceMesh& mesh);
+// Import of glTF that other tools made, as a viewer shows it (morph
+// targets weighed, skins applied): every triangle a polygon, vertices merged
+// where position and normal are equal. `steps` are the quantization steps of
+// the positions Draco decoded (makePlain), by which the corners it set apart
+// are taken as one where a model could not hold them apart. False, with the
+// file refused, when it holds no mesh or more than a model can hold.
+bool importForeign(const tinygltf::Model& model, const std::string& path,
+                   const PositionSteps& steps, InstanceMesh& mesh);
 
 }  // namespace gltfparts
 

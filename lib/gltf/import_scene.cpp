@@ -92,7 +92,7 @@ std::vector<PlacedPrimitive> placedPrimitives(const tinygltf::Model& model, bool
         },
         [&](std::size_t i, std::size_t parent, const Matrix& world) {
             const tinygltf::Node& node = model.nodes[i];
-            invisible[i] = (parent != kNoParent && invisible[parent]) || node.name == "invisible";
+            invisible[i] = (parent != kNoParent && invisible[parent]) || isInvisibleNode(node.name);
             if (node.mesh < 0 || static_cast<std::size_t>(node.mesh) >= model.meshes.size())
                 return true;
             anyMesh = true;

@@ -66,30 +66,44 @@ inline constexpr std::size_t kNoParent = SIZE_MAX;
 template <class Roots, class ChildrenOf, class LocalOf, class Visit>
 WalkEnd walkNodes(std::size_t count, const Roots& roots, ChildrenOf&& childrenOf, LocalOf&& localOf,
                   Visit&& visit) {
-    struct Pending {
-        std::size_t index, parent;
-        Mat4 parentWorld;
-    };
-    std::vector<Pending> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        if (!isNodeIndex(*it, count)) return WalkEnd::NoSuchNode;
-        stack.push_back({static_cast<std::size_t>(*it), kNoParent, kIdentityMat4});
-    }
+    for (const auto root : roots)
+        if (!isNodeIndex(root, count)) return WalkEnd::NoSuchNode;
     std::vector<char> visited(count, 0);
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
-        if (visited[at.index]) continue;
-        visited[at.index] = 1;
+    // The nodes from the root to the one being walked, each with its
+    // transform in the scene and the next of its children to walk: memory
+    // grows with the depth, never with the roots or the children named.
+    struct Frame {
+        std::size_t index, next;
+        Mat4 world;
+    };
+    std::vector<Frame> path;
+    const auto enter = [&](std::size_t i, std::size_t parent, const Mat4& parentWorld) {
+        visited[i] = 1;
         Mat4 local;
-        if (!localOf(at.index, local)) return WalkEnd::Stopped;
-        const Mat4 world = multiply(at.parentWorld, local);
-        if (!visit(at.index, at.parent, world)) return WalkEnd::Stopped;
-        const auto& children = childrenOf(at.index);
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (!isNodeIndex(*child, count)) return WalkEnd::NoSuchNode;
-            stack.push_back({static_cast<std::size_t>(*child), at.index, world});
+        if (!localOf(i, local)) return WalkEnd::Stopped;
+        const Mat4 world = multiply(parentWorld, local);
+        if (!visit(i, parent, world)) return WalkEnd::Stopped;
+        for (const auto child : childrenOf(i))
+            if (!isNodeIndex(child, count)) return WalkEnd::NoSuchNode;
+        path.push_back({i, 0, world});
+        return WalkEnd::Whole;
+    };
+    for (const auto root : roots) {
+        if (visited[static_cast<std::size_t>(root)]) continue;
+        WalkEnd end = enter(static_cast<std::size_t>(root), kNoParent, kIdentityMat4);
+        while (end == WalkEnd::Whole && !path.empty()) {
+            const std::size_t at = path.back().index;
+            const auto& children = childrenOf(at);
+            if (path.back().next == children.size()) {
+                path.pop_back();
+                continue;
+            }
+            const auto child = static_cast<std::size_t>(children[path.back().next++]);
+            if (visited[child]) continue;
+            const Mat4 parentWorld = path.back().world;
+            end = enter(child, at, parentWorld);
         }
+        if (end != WalkEnd::Whole) return end;
     }
     return WalkEnd::Whole;
 }

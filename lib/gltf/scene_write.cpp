@@ -12,7 +12,10 @@
 #include "gltf/export.h"
 #include "gltf/files.h"
 #include "gltf/glb.h"
+#include "track_nodes.h"
+#include "zo/ascii.h"
 #include "zo/gltf_scene.h"
+#include "zo/placement_dump.h"
 #include "zo/safe_file.h"
 
 namespace zo {
@@ -159,28 +162,49 @@ void putTurned(std::vector<float>& out, const Vec3& p) {
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
-// Numbers of a transform, a zero written as 0 whatever its sign.
+// The JSON library's writer, appending to one string: a placement's node is
+// written through it a value at a time, so that its bytes are the
+// library's, without a tree of the node and a string of each value.
+using JsonWriter = nlohmann::detail::serializer<nlohmann::ordered_json>;
+
 template <std::size_t N>
-nlohmann::ordered_json numbers(const std::array<double, N>& values) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const double v : values) list.push_back(v == 0 ? 0.0 : v);
-    return list;
+void putNumbers(JsonWriter& writer, std::string& out, const std::array<double, N>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) out += ',';
+        writer.dump(nlohmann::ordered_json(values[i] == 0 ? 0.0 : values[i]), false, false, 0);
+    }
+    out += ']';
 }
 
-// The node of record `index` (from 0), its mesh `mesh` (-1: none): glTF's
-// defaults left out.
-nlohmann::ordered_json placementNode(const PlacementRecord& record, std::size_t index, int mesh) {
-    nlohmann::ordered_json node;
-    node["name"] = placementNodeName(record, index + 1);
-    if (mesh >= 0) node["mesh"] = mesh;
+// The node of record `index` (from 0), its mesh `mesh` (-1: none), appended
+// to `out` (which `writer` writes to): glTF's defaults left out, a zero
+// written as 0 whatever its sign.
+void putPlacementNode(JsonWriter& writer, std::string& out, const PlacementRecord& record,
+                      std::size_t index, int mesh) {
+    out += "{\"name\":";
+    writer.dump(nlohmann::ordered_json(placementNodeName(record, index + 1)), false, false, 0);
+    if (mesh >= 0) {
+        out += ",\"mesh\":";
+        writer.dump(nlohmann::ordered_json(mesh), false, false, 0);
+    }
     const SceneTransform t = sceneTransformOf(record);
-    node["translation"] = numbers(t.translation);
-    if (t.rotation != Quaternion{0, 0, 0, 1}) node["rotation"] = numbers(t.rotation);
-    if (t.scale != std::array<double, 3>{1, 1, 1}) node["scale"] = numbers(t.scale);
-    nlohmann::ordered_json& extras = node["extras"];
-    extras["record"] = index + 1;
-    extras["placement"] = placementHex(record);
-    return node;
+    out += ",\"translation\":";
+    putNumbers(writer, out, t.translation);
+    if (t.rotation != Quaternion{0, 0, 0, 1}) {
+        out += ",\"rotation\":";
+        putNumbers(writer, out, t.rotation);
+    }
+    if (t.scale != std::array<double, 3>{1, 1, 1}) {
+        out += ",\"scale\":";
+        putNumbers(writer, out, t.scale);
+    }
+    out += ",\"extras\":{\"record\":";
+    writer.dump(nlohmann::ordered_json(index + 1), false, false, 0);
+    // Hex digits, which JSON writes as they are.
+    out += ",\"placement\":\"";
+    out += placementHex(record);
+    out += "\"}}";
 }
 
 // The scene's JSON: the document's members as the writer makes them, then
@@ -205,11 +229,11 @@ public:
         piece += ',';
         member(piece, "nodes");
         piece += '[';
+        JsonWriter writer(nlohmann::detail::output_adapter<char, std::string>(piece), ' ');
         for (std::size_t i = 0; i < track_.recordCount; ++i) {
             if (i > 0) piece += ',';
-            piece +=
-                placementNode(track_.records[i], i, meshOfModel_[track_.models->modelOfRecord[i]])
-                    .dump();
+            putPlacementNode(writer, piece, track_.records[i], i,
+                             meshOfModel_[track_.models->modelOfRecord[i]]);
             flush(sink, piece);
         }
         for (std::size_t v = 0; v < viewNodes_.size(); ++v) {
@@ -229,7 +253,7 @@ public:
         const std::size_t total = track_.recordCount + viewNodes_.size();
         for (std::size_t i = 0; i < total; ++i) {
             if (i > 0) piece += ',';
-            piece += nlohmann::json(i).dump();
+            writer.dump(nlohmann::ordered_json(i), false, false, 0);
             flush(sink, piece);
         }
         piece += "]}]}";
@@ -261,16 +285,6 @@ private:
     const std::vector<std::pair<std::string, int>>& viewNodes_;
 };
 
-bool finite(const Vec3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool refuseNode(std::size_t index, const std::string& path) {
-    reportMessage("Error: Node %zu of '%s' has a point that is not finite.\n", index + 1,
-                  path.c_str());
-    return false;
-}
-
 }  // namespace
 
 std::vector<int> sceneSheetsUsed(const TrackModels& models) {
@@ -291,11 +305,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     const TrackModels& models = *track.models;
     for (const TrackModels::Model& model : models.models)
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
-    for (std::size_t i = 0; track.posNodes && i < track.posNodeCount; ++i)
-        if (!finite(track.posNodes[i].position)) return refuseNode(i, track.posNodesPath);
-    for (std::size_t i = 0; track.aiNodes && i < track.aiNodeCount; ++i)
-        if (!finite(track.aiNodes[i].firstPoint) || !finite(track.aiNodes[i].secondPoint))
-            return refuseNode(i, track.aiNodesPath);
+    if (!trackNodesAreFinite(track)) return false;
 
     // Every model's groups first, so that the buffer is allocated once: the
     // attributes are written straight into it.
@@ -323,35 +333,50 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         addSheetImages(model, form, images, imageLayout, embedded);
     for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
 
-    // One mesh per model, and per name without a file a marker mesh of that
-    // name, all markers on the same accessors.
+    // One mesh per model, and one marker mesh that every name without a file
+    // shares: a million such names cost one mesh, not a million.
     SceneMaterials materials;
     std::vector<int> meshOfModel(models.models.size(), -1);
-    std::optional<tinygltf::Primitive> marker;
+    int markerMesh = -1;
     BigVector<std::uint16_t> gameVertexOf;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
+        // The start position is no missing model: its own mesh, the marker's
+        // dart in green.
+        if (!source.mesh && equalIgnoringCase(source.name, kStartModel)) {
+            const int material = addSolidMaterial(model, "start", {0.0, 0.8, 0.2, 1.0});
+            tinygltf::Mesh start;
+            start.name = sceneTextOf(source.name);
+            start.primitives.push_back(markerPrimitive(model, data, material));
+            model.meshes.push_back(std::move(start));
+            meshOfModel[m] = static_cast<int>(model.meshes.size() - 1);
+            continue;
+        }
+        if (!source.mesh) {
+            if (markerMesh < 0) {
+                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
+                tinygltf::Mesh marker;
+                marker.name = kMarkerMeshName;
+                marker.primitives.push_back(markerPrimitive(model, data, material));
+                model.meshes.push_back(std::move(marker));
+                markerMesh = static_cast<int>(model.meshes.size() - 1);
+            }
+            meshOfModel[m] = markerMesh;
+            continue;
+        }
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
-        if (source.mesh) {
-            const WrittenVertices written = writtenVertices(*source.mesh);
-            for (const Group& group : groups[m]) {
-                if (group.key.kind == Kind::Invisible) continue;
-                const int material = materials.of(model, group.key, textureOfSheet);
-                gameVertexOf.clear();
-                BufferLayout layout(data.size());
-                mesh.primitives.push_back(
-                    addPrimitive(model, written, group, material, layout, gameVertexOf));
-                BufferWriter out = writerOnto(data);
-                writePrimitive(written, group, out);
-                out.flush();
-            }
-        } else {
-            if (!marker) {
-                const int material = addSolidMaterial(model, "marker", {1.0, 0.0, 1.0, 1.0});
-                marker = markerPrimitive(model, data, material);
-            }
-            mesh.primitives.push_back(*marker);
+        const WrittenVertices written = writtenVertices(*source.mesh);
+        for (const Group& group : groups[m]) {
+            if (group.key.kind == Kind::Invisible) continue;
+            const int material = materials.of(model, group.key, textureOfSheet);
+            gameVertexOf.clear();
+            BufferLayout layout(data.size());
+            mesh.primitives.push_back(
+                addPrimitive(model, written, group, material, layout, gameVertexOf));
+            BufferWriter out = writerOnto(data);
+            writePrimitive(written, group, out);
+            out.flush();
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));
@@ -402,15 +427,36 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         file->write(piece.data(), piece.size());
     };
     if (form == GltfForm::Binary) {
-        const std::optional<GlbFrame> frame = glbFrame(text.size(), data.size());
-        if (!frame) {
+        const auto tooLarge = [&path] {
             reportMessage("Error: The scene of '%s' is too large for a .glb file.\n", path.c_str());
             return false;
+        };
+        if (!file->canRewrite()) {
+            // A device or a pipe takes the bytes in order: the JSON's length
+            // is counted first, by writing it twice.
+            const std::optional<GlbFrame> frame = glbFrame(text.size(), data.size());
+            if (!frame) return tooLarge();
+            write(frame->head);
+            text.write(write);
+            write(frame->between);
+            file->write(data.data(), data.size());
+            return group.commit();
         }
+        // The JSON written once, its length counted on the way; the header
+        // before it, of that length, is filled in after.
+        std::optional<GlbFrame> frame = glbFrame(0, data.size());
+        if (!frame) return tooLarge();
         write(frame->head);
-        text.write(write);
+        std::size_t jsonSize = 0;
+        text.write([&](const std::string& piece) {
+            jsonSize += piece.size();
+            write(piece);
+        });
+        frame = glbFrame(jsonSize, data.size());
+        if (!frame) return tooLarge();
         write(frame->between);
         file->write(data.data(), data.size());
+        file->rewriteAt(0, frame->head.data(), frame->head.size());
         return group.commit();
     }
     text.write(write);

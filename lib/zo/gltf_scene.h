@@ -4,6 +4,7 @@
 // conversion: link zotools::gltf.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,17 @@
 #include "zo/track.h"
 
 namespace zo {
+
+// The most placements a track's scene holds, as zoscene writes it and
+// zoplace reads it back: a million, hundreds of times a real track's. Such a
+// scene is about 380 MB of JSON, which a modeller still opens; zoplace holds
+// a few hundred bytes a node. zoscene refuses a larger track before it
+// loads a model, zoplace a scene of more nodes than these and the nodes
+// beside them.
+inline constexpr std::size_t kMostScenePlacements = 1000000;
+// The nodes a scene may hold beside its placements: the pos and AI nodes'
+// and a modeller's own (cameras, lights, empties).
+inline constexpr std::size_t kMostOtherSceneNodes = 1000;
 
 // The sheets (0 and up) that visible polygons of the scene's models use,
 // ascending.
@@ -40,10 +52,16 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
 // first scene, else every node that is no other's child), depth first, each
 // with its transform in the scene. Of a .glb only the header and the JSON
 // chunk are read, never more than the file holds; the buffers are not read.
+// The JSON is read as a stream, a block at a time, and of each node only
+// what the merge takes is kept (a node with no name, no mesh and no extras
+// is passed over): memory grows with the nodes, never with the text.
 // False, with one message naming the file, when it cannot be read or is no
 // glTF file that these can be taken from (malformed JSON, a transform that
 // is no list of finite numbers, a reference to a node or mesh it does not
-// have), and with "Error: node '<name>' lies beyond what a placement
+// have, more nodes, node references, meshes or scenes than
+// kMostScenePlacements + kMostOtherSceneNodes: "has more nodes than a
+// track's scene holds", and so on), "Error: Not enough memory to load
+// '<path>'." when memory runs out, and with "Error: node '<name>' lies beyond what a placement
 // holds." for a node whose transform in the scene is not finite.
 bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes);
 

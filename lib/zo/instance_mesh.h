@@ -181,6 +181,13 @@ public:
     // goes on.
     bool load(const std::string& path, MeshForm form);
 
+    // As load, for a file found in a folder rather than named by the user (a
+    // model a track places): only a regular file is read (links followed). A
+    // folder, a device or a named pipe is refused unopened for reading, and a
+    // pipe's writer never waited for: "Error: File '<path>' is a named pipe,
+    // not a regular file." (a folder, a device, a socket).
+    bool loadRegularFile(const std::string& path, MeshForm form);
+
     // Writes the mesh to `path` in `form`, through a transaction that leaves
     // an existing file intact on failure. Unspecified writes the .prm and then
     // the .i-p file next to `path` (the extension of `path` replaced). Needs a
@@ -214,6 +221,7 @@ private:
     bool resized(std::size_t polygons, std::size_t vertices, std::size_t keptPolygons,
                  std::size_t keptVertices, InstanceMesh& into) const;
     void adopt(InstanceMesh& from);
+    bool loadFile(const std::string& path, MeshForm form, bool regularOnly);
     bool loadPolygons(std::FILE* stream, const std::string& path, MeshForm form);
     void writeTo(class SafeFile& file, MeshForm form) const;
 };

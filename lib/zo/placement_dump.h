@@ -20,6 +20,9 @@ inline constexpr float kRotationUnknown = -10.0f;
 // a part that is NaN or infinite.
 float startRotation(float a, float b);
 
+// The model whose instance is the track's start position.
+inline constexpr const char* kStartModel = "startpos";
+
 // True for an instance of the model "startpos" (letter case ignored): the
 // track's start instance.
 bool isStartInstance(const PlacementRecord& record);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zo/node_file.h"
 #include "zo/placement_file.h"
 #include "zo/transform.h"
 
@@ -34,6 +35,12 @@ bool placementFromHex(std::string_view hex, PlacementRecord& record);
 inline constexpr const char* kPosNodesName = "pos nodes";
 inline constexpr const char* kAiNodesName = "ai nodes";
 
+// The one mesh the scene draws every placement of a model without a file
+// with (a modeller's copy of it is named so with ".001" behind). Its name is
+// longer than a placement's name field, so that it is no model's: a node of
+// it stands for the model its own name, or its extras' record, gives.
+inline constexpr const char* kMarkerMeshName = "marker for a missing model";
+
 // One node of a scene as the merge takes it: its name, its mesh's name (when
 // it has a mesh), its transform in the scene, and what its extras carry.
 struct SceneNode {
@@ -42,33 +49,68 @@ struct SceneNode {
     Mat4 world{};
     std::optional<std::size_t> extrasRecord;         // "record": its number from 1
     std::optional<PlacementRecord> extrasPlacement;  // "placement": its 72 bytes
+    std::optional<std::string> extrasModel;          // "model": the model it places
 };
 
+// What a merge did: the counts, the base's records that went (as their nodes
+// were named, "<model> #<n>"), and for each record written the node it came
+// from (an index into the nodes), kNoNode for a record kept without one.
+inline constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
 struct PlacementTotals {
     std::size_t kept = 0, moved = 0, added = 0, removed = 0;
+    std::vector<std::string> removedNames;
+    std::vector<std::size_t> sourceNode;
 };
 
 // The placement records that a scene's nodes give, on the records of the
-// base file (none when there is no base): nodes are matched to records by
-// name ("<model> #<n>") first, by their extras' record number second. A
-// matched node whose transform is the one the scene holds for its record
-// (sceneTransformOf, within 1e-5 relative) keeps the record's 72 bytes; a
-// moved or turned one gets the new position or rotation, its name bytes
-// kept. A node that matches no record but whose mesh is one of the scene's
-// models (a mesh that a matched node, or a node named for its record, uses)
-// is a new placement of that model, appended in scene order; a record with no
-// node left is removed. Warnings (through zo/report.h), for a node left out
-// because its mesh is none of the models ("Warning: node '<name>' places no
-// model of the track; it is left out."), for a scaled or sheared node
-// ("Warning: node '<name>' is scaled or sheared; its record holds its matrix
-// as it is.") and for a model name too long for a record. Without a base,
-// every placement node is a new record, and one whose extras carry its
-// record, left where the scene writer put it, gives that record back as it
-// was. Refuses (false, after "Error: node '<name>' lies beyond what a
-// placement holds.") a node whose transform is not finite or whose position
-// or rotation single precision cannot hold.
+// base file (none when there is no base).
+//
+// Which node stands for which record: first the node whose extras carry the
+// record's own 72 bytes (of several such, the one named for the record or
+// carrying its number); then, for a node whose bytes no record has, the
+// record its name ("<model> #<n>") or its extras' number gives, but only
+// where that record places the node's model (letter case ignored: the game
+// finds its model files so). The node's model is what its extras name
+// ("model", then the model of "placement"), else its mesh. A node never
+// changes a record's model: a matched record keeps its name bytes.
+//
+// A matched node keeps the record's bytes where it stands as the scene holds
+// the record: its position compared component by component in single
+// precision (one float step is a move, at any distance from the origin), its
+// rotation within 1e-5 whatever the position. A moved component or a turned
+// rotation is taken from the node; the rest stays.
+//
+// A node that matches no record is a new placement, appended in scene order:
+// of the model its extras name ("model"; a name longer than a record holds
+// is refused, "Error: node '<name>' places the model '<model>', whose name
+// is longer than the 24 bytes of a placement's name."), the record its
+// extras carry (a copy: its name bytes; without a base, left where the scene
+// writer put it, that record as it was), or one of the scene's models by its
+// mesh (a record's model, or a matched node's mesh); else it is left out with
+// "Warning: node '<name>' places no model of the track; it is left out.". A
+// record with no node is removed, or with `keepOthers` kept as it is.
+// "Warning: node '<name>' is scaled or sheared; its record holds its matrix
+// as it is." for such a node. Refuses (false, after "Error: node '<name>'
+// lies beyond what a placement holds.") a node whose transform is not finite
+// or whose position or rotation single precision cannot hold.
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals);
+                     PlacementTotals& totals, bool keepOthers = false);
+
+// The points of a track's pos nodes or AI nodes as a scene gives them back,
+// one node per point: "pos node #<n>" for pos node n's position, "ai node
+// #<n> first" and "ai node #<n> second" for AI node n's two points (the
+// numbers from 1). A point whose node stands elsewhere in single precision
+// takes its position, component by component; every other byte of the file
+// stays. The count is the file's own: the bytes beside the positions hold
+// the links the game keeps between nodes, so a scene with a node missing,
+// one more or one twice is refused (false, after "Error: The scene has <n>
+// pos nodes for the <m> of '<path>': pos nodes cannot be added or deleted, as
+// the bytes beside their positions hold the game's links between them.",
+// and for AI nodes the same). `moved` counts the nodes that moved.
+bool mergePosNodes(const std::vector<SceneNode>& nodes, const std::string& path, PosNodeFile& file,
+                   std::size_t& moved);
+bool mergeAiNodes(const std::vector<SceneNode>& nodes, const std::string& path, AiNodeFile& file,
+                  std::size_t& moved);
 
 }  // namespace zo

@@ -61,10 +61,15 @@ struct TrackModels {
 // case only may name the same file) and one per name without a file. Refuses
 // a record whose position or rotation is not finite ("Error: Placement <n>
 // of '<finPath>' has a position or rotation that is not finite."), a folder
-// that cannot be read and a model file that cannot be loaded (its message);
-// warns once per name without a file: "Warning: no model file '<name>.prm'
-// in '<folder>'; its <n> placements are drawn as markers.". False on
-// refusal, after the message.
+// that cannot be read and a model file that cannot be loaded (its message;
+// a model file is read only when it is a regular file, see
+// InstanceMesh::loadRegularFile); warns once per name without a file:
+// "Warning: no model file '<name>.prm' in '<folder>'; its <n> placements are
+// drawn as markers.", for the first kMissingModelsNamed such names, and for
+// any beyond them in one line: "Warning: no model file for <n> more names in
+// '<folder>'; their <p> placements are drawn as markers.". False on refusal,
+// after the message.
+inline constexpr std::size_t kMissingModelsNamed = 20;
 bool loadTrackModels(const PlacementRecord* records, std::size_t count, const std::string& finPath,
                      const std::string& folder, TrackModels& out);
 
@@ -94,10 +99,12 @@ public:
     // Loads the placement file `finPath`, the models of its placements from
     // `modelFolder` (loadTrackModels), and the pos and AI node files when
     // they are given, in this order. False at the first that fails, after its
-    // message.
+    // message; also, before any model is loaded, for a track of more than
+    // `mostPlacements` placements ("Error: Track '<finPath>' has <n>
+    // placements; a scene holds at most <most>.").
     bool load(const std::string& finPath, const std::string& modelFolder,
               const std::optional<std::string>& posNodesPath,
-              const std::optional<std::string>& aiNodesPath);
+              const std::optional<std::string>& aiNodesPath, std::size_t mostPlacements = SIZE_MAX);
 
     const TrackModels& models() const { return models_; }
     // The track they make (valid while this object lives, unchanged).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "zo/track.h"
 
@@ -27,6 +28,11 @@ struct TrackMapView {
 // across (a larger one is cut at the picture's edge).
 TrackMapView trackMapView(const Track& track);
 
+// The colour ("#rrggbb") the map draws the placements of the model `name`
+// in: chosen by the name (letter case ignored), the same on every map,
+// whatever order a track places its models in.
+const char* trackMapColour(std::string_view name);
+
 // The map as a self-contained SVG 1.1 document, headed with the track's
 // path, each placement titled with its line of the placement listing
 // (zo/placement_dump.h). Every coordinate written lies within the picture or
@@ -34,7 +40,9 @@ TrackMapView trackMapView(const Track& track);
 // there.
 std::string trackMapSvg(const Track& track);
 
-// Writes the map to `path` through the safe save. False, reported, on failure.
+// Writes the map to `path` through the safe save. False, reported, on failure;
+// a pos node or AI node with a point that is not finite is refused as the
+// scene refuses it (zo/gltf_scene.h), and nothing written.
 bool saveTrackMap(const Track& track, const std::string& path);
 
 }  // namespace zo

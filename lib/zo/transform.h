@@ -23,6 +23,11 @@
 
 namespace zo {
 
+// A point or a direction, in double precision.
+struct Vec3d {
+    double x, y, z;
+};
+
 // A 3 x 3 matrix, [row][column].
 struct Mat3 {
     double v[3][3];
@@ -53,6 +58,15 @@ Mat4 multiply(const Mat4& a, const Mat4& b);
 Mat3 partOf(const Mat4& m);
 // True when every entry is finite.
 bool isFinite(const Mat4& m);
+
+// A point moved by a transform: its 3 x 3 part, then its translation.
+Vec3d transformedPoint(const Mat4& m, const Vec3d& p);
+// A normal carried by a transform, in direction only: normals follow the
+// inverse transpose of the 3 x 3 part, which is its matrix of cofactors over
+// the determinant, so the cofactors with the determinant's sign. (The
+// inverse itself would turn them the other way round, and a scale's effect
+// the wrong way.)
+Vec3d transformedNormal(const Mat4& m, const Vec3d& n);
 
 // The rotation of a unit quaternion, and the unit quaternion of a rotation
 // (of the two, the one whose w is not negative).

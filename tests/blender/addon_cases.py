@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 import warnings
 
@@ -726,6 +727,52 @@ def untouched_polygons_survive_each_edit():
     check_no_temporary_files()
 
 
+def fake_programs(name, script):
+    """A programs folder of its own whose zoexport is the shell script (with
+    the system's tools: the add-on's PATH holds no programs)."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "zoexport")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nPATH=/usr/bin:/bin\n" + script)
+    os.chmod(path, 0o755)
+    return folder
+
+
+def endless_program(pid_file):
+    """A zoexport that never ends (for a minute), its process number in the file."""
+    if os.path.exists(pid_file):
+        os.remove(pid_file)
+    return fake_programs("endless", 'echo $$ > "%s"\nexec sleep 60\n' % pid_file)
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+@case
+def a_program_that_does_not_end_is_stopped_at_the_time_limit():
+    pid_file = os.path.join(work, "endless.pid")
+    preferences.programs_folder = endless_program(pid_file)
+    preferences.time_limit = 1
+    try:
+        started = time.monotonic()
+        expect_error(lambda: import_model(sample),
+                     "zoexport did not end within 1 seconds, the time limit set in the zotools "
+                     "add-on's preferences; it was stopped.")
+        assert time.monotonic() - started < 10, "the program was not stopped in time"
+    finally:
+        preferences.programs_folder = programs
+        preferences.time_limit = 300
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert not scene_meshes()
+    check_no_temporary_files()
+
+
 @case
 def what_an_export_cannot_keep_is_said():
     import bmesh
@@ -850,6 +897,327 @@ def exports_are_checked():
     assert export_track(copy) == {"FINISHED"}
     _, out = run("zocheck", "--track", copy)
     expect_in_console("Warning: " + out.splitlines()[0])
+
+# --- Track edits that survive: every edit of a session comes back, nothing
+# else changes.
+
+def placed_objects():
+    return sorted((obj for obj in bpy.context.scene.objects if "record" in obj),
+                  key=lambda obj: obj["record"])
+
+
+def records(path):
+    """The .fin's records, 72 bytes each."""
+    data = read_bytes(path)
+    return [data[4 + 72 * i:4 + 72 * (i + 1)] for i in range(struct.unpack_from("<I", data, 0)[0])]
+
+
+def session(name="session", shift=None, fin_bytes=None):
+    """A fresh copy of the sample track, its pos and AI nodes beside it (the
+    names in capitals: letter case is ignored), imported with nothing but
+    its models folder given."""
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    copy = os.path.join(folder, "circuit.fin")
+    if fin_bytes is None:
+        shutil.copy2(sample_track, copy)
+    else:
+        with open(copy, "wb") as f:
+            f.write(fin_bytes)
+    shutil.copy2(os.path.join(track_folder, "track.pan"), os.path.join(folder, "CIRCUIT.PAN"))
+    shutil.copy2(os.path.join(track_folder, "track.fan"), os.path.join(folder, "Circuit.fan"))
+    if shift is not None:
+        for name in ("circuit.fin", "CIRCUIT.PAN", "Circuit.fan"):
+            status, output = run("zoshift", os.path.join(folder, name), *map(str, shift))
+            assert status == 0, output
+    bpy.ops.wm.read_homefile(use_empty=True)
+    assert import_track(copy, models_folder=track_folder) == {"FINISHED"}
+    return copy
+
+
+def totals(path, kept, moved, added, removed, names="", nodes=(0, 0)):
+    """zoplace's totals line; for a session's track, with its nodes'."""
+    line = "Info: Placements of '%s': %d kept, %d moved, %d added, %d removed%s" % (
+        path, kept, moved, added, removed, names)
+    folder = os.path.dirname(path)
+    if os.path.basename(path) == "circuit.fin":
+        line += "; pos nodes of '%s': %d moved; AI nodes of '%s': %d moved" % (
+            os.path.join(folder, "CIRCUIT.PAN"), nodes[0], os.path.join(folder, "Circuit.fan"),
+            nodes[1])
+    return line + "."
+
+
+def kept_line(path, count):
+    return totals(path, count, 0, 0, 0)
+
+
+def clean_error(call, text):
+    """An error naming the user's files: no temporary file, no warning
+    reported as an error."""
+    message = expect_error(call, text)
+    assert "zotools-" not in message and "Error: Warning" not in message, message
+    return message
+
+
+@case
+def rounds_after_a_deletion_and_a_duplication_lose_nothing():
+    copy = session()
+    before = records(copy)
+    objects = placed_objects()
+    # Record 2 (a box) goes; record 5 (a tree) is duplicated and moved.
+    bpy.data.objects.remove(objects[1])
+    duplicate = objects[4].copy()
+    bpy.context.scene.collection.objects.link(duplicate)
+    duplicate.location.x += 5.0
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console(totals(copy, 13, 0, 1, 1, " ('box #2')"))
+    after = records(copy)
+    assert after == before[:1] + before[2:] + [after[-1]], "the records are not the intended ones"
+    assert after[-1][:24] == before[4][:24] and after[-1][24:28] != before[4][24:28]
+    # Round two, without importing again: an edit comes back alone, then an
+    # export of the same scene keeps every record.
+    placed_objects()[-1].location.y += 1.0
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console(totals(copy, 13, 1, 0, 0))
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console(kept_line(copy, 14))
+    assert [r[:24] for r in records(copy)[:-1]] == [r[:24] for r in after[:-1]], "models swapped"
+    names = [obj.name for obj in placed_objects()]
+    assert names[1] == "box #2" and names[-1] == "tree #14", names
+    check_no_temporary_files()
+
+
+@case
+def hidden_excluded_and_unselected_placements_stay():
+    copy = session()
+    before = read_bytes(copy)
+    objects = placed_objects()
+    objects[0].hide_set(True)
+    hidden = bpy.data.collections.new("hidden")
+    bpy.context.scene.collection.children.link(hidden)
+    for obj in objects[1:3]:
+        for collection in obj.users_collection:
+            collection.objects.unlink(obj)
+        hidden.objects.link(obj)
+    bpy.context.view_layer.layer_collection.children["hidden"].exclude = True
+    objects[3].hide_viewport = True
+    assert export_track(copy) == {"FINISHED"}
+    assert read_bytes(copy) == before
+    expect_in_console(kept_line(copy, len(objects)))
+    # Selected only: the selected placement's move, every other record kept.
+    bpy.context.view_layer.layer_collection.children["hidden"].exclude = False
+    for obj in bpy.context.view_layer.objects:
+        obj.select_set(False)
+    objects[5].select_set(True)
+    objects[5].location.x += 1.0
+    objects[6].location.x += 1.0  # not selected: stays
+    assert export_track(copy, use_selection=True) == {"FINISHED"}
+    expect_in_console(totals(copy, len(objects) - 1, 1, 0, 0))
+    changed = [i for i, (a, b) in enumerate(zip(records(copy), records(sample_track))) if a != b]
+    assert changed == [5], changed
+
+
+@case
+def far_moves_are_seen():
+    for offset in (20000, -20000, 1e6, -1e6):
+        # Along x only: Blender holds a location in single precision, where
+        # 1e6 + 0.01 is 1e6.
+        copy = session("far", shift=(offset, 0, 0))
+        before = read_bytes(copy)
+        before_copy = copy + ".before.fin"
+        shutil.copy2(copy, before_copy)
+        assert export_track(copy) == {"FINISHED"}
+        assert read_bytes(copy) == before, offset
+        # One placement 0.01 up (Blender's z), another 0.01 along x where
+        # single precision holds it (its step at 1e6 is 0.0625).
+        up, along = placed_objects()[2], placed_objects()[5]
+        up.location.z += 0.01
+        along.location.x += 0.01 if abs(offset) < 1e5 else 0.0625
+        assert export_track(copy) == {"FINISHED"}
+        expect_in_console(totals(copy, 12, 2, 0, 0))
+        changed = [i for i, (a, b) in enumerate(zip(records(copy), records(before_copy)))
+                   if a != b]
+        assert changed == [2, 5], (offset, changed)
+        # The height alone changed of the one, x alone of the other.
+        assert records(copy)[2][24:28] == records(before_copy)[2][24:28]
+        assert records(copy)[5][28:] == records(before_copy)[5][28:]
+
+
+def apply_scale(obj):
+    """Ctrl A > Scale: the object's mesh becomes a copy of its own, scaled."""
+    obj.scale = (2.0, 2.0, 2.0)
+    bpy.ops.object.select_all(action="DESELECT")
+    obj.select_set(True)
+    bpy.context.view_layer.objects.active = obj
+    bpy.ops.object.transform_apply(location=False, rotation=False, scale=True,
+                                   isolate_users=True)
+    assert obj.data.name != placed_objects()[2].data.name
+    return [obj]
+
+
+def edit_shared_mesh(obj):
+    """A vertex of the mesh all boxes share moved: every box is edited."""
+    obj.data.vertices[0].co.x += 1.0
+    return [o for o in placed_objects() if o.data == obj.data]
+
+
+@case
+def an_edited_placement_mesh_is_named():
+    for edit in (apply_scale, edit_shared_mesh):
+        copy = session()
+        before = read_bytes(copy)
+        edited = edit(placed_objects()[1])
+        clean_error(lambda: export_track(copy), "of '%s'" % "', '".join(o.name for o in edited))
+        assert read_bytes(copy) == before, edit.__name__
+
+
+@case
+def no_base_gives_the_track_back_with_each_spelling():
+    data = bytearray(read_bytes(sample_track))
+    data[4 + 72 * 4:4 + 72 * 4 + 4] = b"TREE"  # record 5, of the same model as record 4
+    copy = session(fin_bytes=bytes(data))
+    new = os.path.join(os.path.dirname(copy), "new.fin")
+    assert export_track(new) == {"FINISHED"}
+    assert read_bytes(new) == bytes(data)
+    expect_in_console(totals(new, 0, 0, 14, 0))
+
+
+def imported_model(name):
+    """The sample model under another name, imported through Game model."""
+    path = os.path.join(work_models, name + ".prm")
+    shutil.copy2(sample, path)
+    assert import_model(path) == {"FINISHED"}
+    return bpy.data.objects[name]
+
+
+@case
+def a_new_model_is_placed_and_a_new_track_made():
+    copy = session()
+    arch = imported_model("arch")
+    arch.location = (3.0, 4.0, 0.5)
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console(totals(copy, 14, 0, 1, 0))
+    assert placement_names(copy)[-1] == "arch"
+    assert arch.name == "arch #15" and arch["record"] == 15
+    assert export_track(copy) == {"FINISHED"}
+    expect_in_console(kept_line(copy, 15))
+    # A track of nothing but imported models.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    imported_model("arch")
+    fresh = os.path.join(work, "fresh.fin")
+    assert export_track(fresh) == {"FINISHED"}
+    assert placement_names(fresh) == ["arch"]
+    # A model whose name the record cannot hold.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    imported_model("an_arch_of_twenty_five_ch")
+    clean_error(lambda: export_track(os.path.join(work, "long.fin")),
+                "node 'an_arch_of_twenty_five_ch' places the model 'an_arch_of_twenty_five_ch', "
+                "whose name is longer than the 24 bytes of a placement's name")
+    # Nothing to place: said so, naming no temporary file.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    bpy.ops.mesh.primitive_cube_add()
+    clean_error(lambda: export_track(os.path.join(work, "none.fin")), "Cube")
+
+
+@case
+def pos_and_ai_nodes_are_found_moved_and_counted():
+    copy = session()
+    folder = os.path.dirname(copy)
+    pan, fan = os.path.join(folder, "CIRCUIT.PAN"), os.path.join(folder, "Circuit.fan")
+    pos, ai = bpy.data.objects["pos nodes"], bpy.data.objects["ai nodes"]
+    pan_before, fan_before = read_bytes(pan), read_bytes(fan)
+    assert export_track(copy) == {"FINISHED"}
+    assert read_bytes(pan) == pan_before and read_bytes(fan) == fan_before
+    # Pos node 2 up by 1 (Blender's z is the game's -y); AI node 3's second
+    # point along x.
+    pos.data.vertices[1].co.z += 1.0
+    ai.data.vertices[5].co.x += 2.0
+    assert export_track(copy) == {"FINISHED"}
+    pan_after, fan_after = read_bytes(pan), read_bytes(fan)
+    at = 12 + 48 * 1 + 4
+    assert pan_after[:at] == pan_before[:at] and pan_after[at + 4:] == pan_before[at + 4:]
+    y = struct.unpack_from("<f", pan_before, at)[0]
+    assert struct.unpack_from("<f", pan_after, at)[0] == numpy.float32(y - 1.0)
+    at = 12 + 76 * 2 + 56
+    assert fan_after[:at] == fan_before[:at] and fan_after[at + 4:] == fan_before[at + 4:]
+    # A node deleted: refused, saying why; nothing written.
+    import bmesh
+
+    mesh = bmesh.new()
+    mesh.from_mesh(pos.data)
+    mesh.verts.ensure_lookup_table()
+    bmesh.ops.delete(mesh, geom=[mesh.verts[0]], context="VERTS")
+    mesh.to_mesh(pos.data)
+    clean_error(lambda: export_track(copy), "pos nodes cannot be added or deleted")
+    assert read_bytes(pan) == pan_after
+
+
+@case
+def placements_turn_in_degrees_and_show_in_the_games_axes():
+    session()
+    assert {obj.rotation_mode for obj in placed_objects()} == {"XYZ"}
+    from zotools_blender import placements
+
+    # The sidebar's numbers are the record's: the ramp (record 12) at
+    # (0, 0, 28), pointing along -x.
+    ramp = placed_objects()[11]
+    record = bytes.fromhex(ramp["placement"])
+    position = struct.unpack_from("<3f", record, 24)
+    rows = struct.unpack_from("<9f", record, 36)
+    assert all(abs(a - b) < 1e-4 for a, b in zip(placements.game_position(ramp), position))
+    shown = [v for row in placements.game_rotation(ramp) for v in row]
+    assert all(abs(a - b) < 1e-5 for a, b in zip(shown, rows)), (shown, rows)
+
+
+@case
+def a_stopped_program_ends_and_its_work_is_taken_back():
+    # What Escape does to the running import: the program ends, the steps
+    # see the stop where they wait for it, and the temporary folder goes.
+    from zotools_blender import jobs
+
+    pid_file = os.path.join(work, "endless.pid")
+    folder = endless_program(pid_file)
+    taken_back = []
+
+    def steps(job_work):
+        try:
+            yield "zoexport", [sample, os.path.join(job_work, "model.glb")]
+        except GeneratorExit:
+            taken_back.append(job_work)
+            raise
+        raise AssertionError("the steps went on after the stop")
+
+    job = jobs.ProgramJob(steps, folder, 0)
+    for _ in range(500):
+        if os.path.exists(pid_file) and os.path.getsize(pid_file):
+            break
+        time.sleep(0.01)
+    assert not job.poll(), "the endless program has ended"
+    running = job.running
+    job.cancel()
+    assert running.process.returncode is not None
+    assert not process_alive(int(read_bytes(pid_file))), "the program still runs"
+    assert taken_back == [job.work], taken_back
+    assert not os.path.exists(job.work)
+    check_no_temporary_files()
+
+
+@case
+def a_flood_of_output_is_reported_by_its_first_lines_and_a_count():
+    # 30 MB of lines, then a failure.
+    size = 30 * 1024 * 1024
+    line = "Error: the same line again"
+    preferences.programs_folder = fake_programs(
+        "flood", 'yes "%s" | head -c %d\nexit 1\n' % (line, size))
+    try:
+        message = expect_error(lambda: import_model(sample), line)
+    finally:
+        preferences.programs_folder = programs
+    lines = -(-size // (len(line) + 1))
+    assert "(and %d more lines)" % (lines - 20) in message, message[-300:]
+    assert message.count(line) <= 21 and len(message) < 4000, len(message)
+    check_no_temporary_files()
 
 
 if failures:

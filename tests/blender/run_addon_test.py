@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Blender add-on, tested in a headless Blender.
 
-    run_addon_test.py ADDON_ZIP BIN_DIR SAMPLE
+    run_addon_test.py [--window] ADDON_ZIP BIN_DIR SAMPLE
 
 Checks the extension manifest in the zip (which only Blender 4.2 and later
 read) against the fields those versions require, then installs the built
@@ -10,6 +10,10 @@ temporary folder, so that nothing of this machine's Blender setup takes
 part), from a folder that holds the programs, and runs addon_cases.py in it.
 Without Blender the test ends with status 77, which CTest reports as
 skipped, after a line that says what is missing.
+
+With --window, Blender runs with a window on a virtual display (xvfb-run,
+Debian's xvfb; skipped without it) and runs window_cases.py, which press
+Escape on the add-on's running operators as a person would.
 """
 import ast
 import os
@@ -56,13 +60,65 @@ def check_manifest(addon_zip):
         sys.exit("%s:\n%s" % (addon_zip, "\n".join(problems)))
 
 
+# Blender 3.4 under a virtual display now and then dies of a segmentation
+# fault of its own while it starts or draws (its crash report names its
+# window code, not the add-on); a run that ends so is made again, at most
+# this many times in all, and each crash is shown.
+WINDOW_ATTEMPTS = 3
+
+
+def run_window(blender, addon_zip, bin_dir, sample):
+    xvfb = shutil.which("xvfb-run")
+    if xvfb is None:
+        print("SKIPPED: no virtual display for Blender's window (apt-get install xvfb)")
+        sys.exit(77)
+    for attempt in range(1, WINDOW_ATTEMPTS + 1):
+        status, output, crash = run_window_once(xvfb, blender, addon_zip, bin_dir, sample)
+        if crash is None or attempt == WINDOW_ATTEMPTS:
+            break
+        print("Blender crashed (status %d) in run %d of at most %d; its report:\n%s" %
+              (status, attempt, WINDOW_ATTEMPTS, crash))
+    cases = [line for line in output.splitlines() if line.startswith("case ")]
+    if status != 0 or not cases:
+        sys.exit("Blender's window cases failed (status %d):\n%s%s" %
+                 (status, output[-6000:], "\n" + crash if crash else ""))
+    print("\n".join(cases))
+
+
+def run_window_once(xvfb, blender, addon_zip, bin_dir, sample):
+    """Blender's status and output, and its crash report when it crashed."""
+    with tempfile.TemporaryDirectory() as work:
+        environment = dict(os.environ)
+        for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
+            os.mkdir(os.path.join(work, name.lower()))
+            environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
+        # The cases look for the add-on's temporary folders: in a folder of
+        # their own, where no other run's can be.
+        temporary = os.path.join(work, "tmp")
+        os.mkdir(temporary)
+        environment["TMPDIR"] = temporary
+        result = subprocess.run(
+            [xvfb, "-a", blender, "--factory-startup", "--enable-event-simulate", "--python",
+             os.path.join(HERE, "window_cases.py"), "--", addon_zip, bin_dir, sample, work],
+            capture_output=True, text=True, env=environment, timeout=300)
+        crash = None
+        crash_file = os.path.join(temporary, "blender.crash.txt")
+        if result.returncode in (139, -11) and os.path.exists(crash_file):
+            with open(crash_file, errors="replace") as f:
+                crash = f.read()
+        return result.returncode, result.stdout + result.stderr, crash
+
+
 def main():
-    addon_zip, bin_dir, sample = sys.argv[1:4]
+    window = sys.argv[1:2] == ["--window"]
+    addon_zip, bin_dir, sample = sys.argv[2:5] if window else sys.argv[1:4]
     check_manifest(addon_zip)
     blender = shutil.which("blender")
     if blender is None:
         print("SKIPPED: Blender is not installed (apt-get install blender python3-numpy)")
         sys.exit(77)
+    if window:
+        return run_window(blender, addon_zip, bin_dir, sample)
     with tempfile.TemporaryDirectory() as work:
         environment = dict(os.environ)
         for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
@@ -74,7 +130,7 @@ def main():
         result = subprocess.run(
             [blender, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
              os.path.join(HERE, "addon_cases.py"), "--", addon_zip, bin_dir, sample, work],
-            capture_output=True, text=True, env=environment)
+            capture_output=True, text=True, env=environment, timeout=900)
         output = result.stdout + result.stderr
         if result.returncode != 0:
             sys.exit("Blender's run of the add-on's cases failed (status %d):\n%s" %

@@ -267,10 +267,11 @@ def check_blender_container(bin_dir, sample, blender, extension):
               (extension, len(seen["faces"]), ", ".join(seen["materials"])))
 
 
-# Where the sample's sheet pictures are red (their top-left corner), and the
-# sheet of each textured side.
-RED_POINT = 0
-SIDE_SHEETS = {"top": "a", "bottom": "a", "front": "b", "back": "b"}
+# The sheet of each textured side, and the part of its picture it shows
+# from the top-left (the bottom takes the top-left quarter of sheet A). The
+# pictures are red in their top-left sixteenth (a quarter across and down).
+SIDE_SHEETS = {"top": ("a", 1.0), "bottom": ("a", 0.5), "front": ("b", 1.0), "back": ("b", 1.0)}
+RED_CORNER = 0.25
 
 
 def is_red(colour):
@@ -295,16 +296,20 @@ def check_render(bin_dir, sample):
              os.path.join(HERE, "blender_render.py"), "--", exported, report, folder])
         seen = json.load(open(report))
         problems = []
-        for side, sheet in SIDE_SHEETS.items():
+        for side, (sheet, part) in SIDE_SHEETS.items():
             colours = seen[side]["colours"]
-            if not is_red(colours[RED_POINT]):
+            corner = [x * part < RED_CORNER and y * part < RED_CORNER for x, y in seen[side]["points"]]
+            if not is_red(colours[0]):
                 problems.append("%s: the picture's top-left corner is not at the top-left: %s there" %
-                                (side, colours[RED_POINT]))
-            others = [colour for at, colour in enumerate(colours) if at != RED_POINT]
+                                (side, colours[0]))
+            others = [colour for at, colour in enumerate(colours) if not corner[at]]
             red = [seen[side]["points"][at] for at, colour in enumerate(colours)
-                   if at != RED_POINT and is_red(colour)]
+                   if not corner[at] and is_red(colour)]
             if red:
                 problems.append("%s: red where the picture has none, at %s" % (side, red))
+            pale = [seen[side]["points"][at] for at, colour in enumerate(colours) if corner[at] and not is_red(colour)]
+            if pale:
+                problems.append("%s: not red where the picture's corner is, at %s" % (side, pale))
             # Sheet A's picture is blue, sheet B's orange.
             bluer = sum(colour[2] - colour[0] for colour in others) > 0
             if bluer != (sheet == "a"):

@@ -49,6 +49,7 @@ TRANSFORMS = [
     ("instance", ["instance", "--min", "2"]),
     ("meshopt", ["meshopt"]),
     ("draco", ["draco"]),
+    ("dracoseq", ["draco", "--method", "sequential"]),
 ]
 # gltfpack's: its default (quantized, texture coordinates through a texture
 # transform), meshopt-compressed, and with the nodes and meshes kept.
@@ -86,7 +87,7 @@ class Gltf:
         return len(self.doc["accessors"]) - 1
 
     def floats(self, values, kind, **more):
-        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4}[kind]
+        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT4": 16}[kind]
         rows = [values[i:i + size] for i in range(0, len(values), size)]
         if kind == "VEC3" and "min" not in more:
             more["min"] = [min(r[k] for r in rows) for k in range(3)]
@@ -105,9 +106,15 @@ class Gltf:
             self.doc["scenes"][0]["nodes"].append(index)
         return index
 
-    def save(self, path):
+    def save(self, path, buffer_file=None):
+        """The buffer embedded, or in `buffer_file` beside the file (its name
+        as the URI, as it is)."""
         doc = dict(self.doc)
-        if self.data:
+        if self.data and buffer_file:
+            doc["buffers"] = [{"byteLength": len(self.data), "uri": buffer_file}]
+            with open(os.path.join(os.path.dirname(path), buffer_file), "wb") as out:
+                out.write(self.data)
+        elif self.data:
             doc["buffers"] = [{"byteLength": len(self.data),
                                "uri": "data:application/octet-stream;base64," +
                                       base64.b64encode(bytes(self.data)).decode()}]
@@ -314,6 +321,252 @@ def hand_instanced(path):
     g.save(path)
 
 
+def hand_lamp_plus(path):
+    """A box beside a lamp (KHR_lights_punctual, required, as modellers write
+    a scene with a light) and a camera, its buffer in a file whose name holds
+    a '+' (a '+' of a URI, never a blank)."""
+    g = Gltf()
+    corners, indices = box_faces()
+    position = g.floats([c for p, _, _ in corners for c in p], "VEC3")
+    normal = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    g.node(mesh=g.mesh({"attributes": {"POSITION": position, "NORMAL": normal}, "indices": index}),
+           translation=[1, 0, 0])
+    g.doc["extensions"] = {"KHR_lights_punctual": {"lights": [
+        {"type": "spot", "color": [1, 0.9, 0.8], "intensity": 20, "spot": {"outerConeAngle": 0.6}}]}}
+    g.node(translation=[0, 3, 0], extensions={"KHR_lights_punctual": {"light": 0}})
+    g.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+    g.node(camera=0, translation=[0, 0, 5])
+    g.doc["extensionsUsed"] = g.doc["extensionsRequired"] = ["KHR_lights_punctual"]
+    g.save(path, buffer_file="lamp+box.bin")
+
+
+def box_mesh(g, normals=True, **more):
+    """A unit box's primitive (24 corners, 36 indices), with or without
+    normals, `more` added to its attributes."""
+    corners, indices = box_faces()
+    attributes = {"POSITION": g.floats([c for p, _, _ in corners for c in p], "VEC3")}
+    if normals:
+        attributes["NORMAL"] = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    attributes.update(more)
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    return {"attributes": attributes, "indices": index}
+
+
+def hand_made_normals(path):
+    """A box without normals (glTF's flat ones, each face its own) plain,
+    mirrored in x, mirrored by a matrix and turned: the normals follow the
+    front face, which a mirroring node turns round."""
+    g = Gltf()
+    mesh = g.mesh(box_mesh(g, normals=False))
+    g.node(mesh=mesh, rotation=quaternion((0, 0, 1), 20))
+    g.node(mesh=mesh, translation=[2, 0, 0], scale=[-1, 1, 1])
+    g.node(mesh=mesh, matrix=[1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, -2, 0, 0, 3, 0, 1])
+    g.node(mesh=mesh, translation=[0, 0, 4], rotation=quaternion((1, 1, 0), 50), scale=[1, 2, 1])
+    g.save(path)
+
+
+def hand_morph(path):
+    """A box with two POSITION targets and a NORMAL target, weighed by the
+    mesh's weights [0.5, 1]; the same mesh under a node whose own weights
+    [0.25, 0] replace them; a box whose target is a sparse accessor without
+    a view, weighed 0.8, and a box without normals whose made ones follow the
+    morphed positions."""
+    g = Gltf()
+    corners, _ = box_faces()
+    stretch = g.floats([v for p, _, _ in corners for v in (p[0], 0, 0)], "VEC3")
+    lift = g.floats([v for p, _, _ in corners for v in (0, 0.5 if p[1] > 0 else 0, p[1] * p[2])],
+                    "VEC3")
+    tilt = g.floats([v for _, n, _ in corners for v in (0.3 * n[1], 0, 0)], "VEC3")
+    primitive = box_mesh(g)
+    primitive["targets"] = [{"POSITION": stretch}, {"POSITION": lift, "NORMAL": tilt}]
+    g.doc["meshes"].append({"primitives": [primitive], "weights": [0.5, 1]})
+    mesh = len(g.doc["meshes"]) - 1
+    g.node(mesh=mesh)
+    g.node(mesh=mesh, translation=[3, 0, 0], weights=[0.25, 0])
+    sparse_at = g.view(struct.pack("<4H", 0, 5, 9, 20))
+    sparse_values = g.view(struct.pack("<12f", 0, 1, 0, 0.2, 0.2, 0.2, -1, 0, 0, 0, 0, 1))
+    sparse = g.accessor(None, 5126, 24, "VEC3", min=[-1, 0, 0], max=[0.2, 1, 1], sparse={
+        "count": 4, "indices": {"bufferView": sparse_at, "componentType": 5123},
+        "values": {"bufferView": sparse_values}})
+    other = box_mesh(g)
+    other["targets"] = [{"POSITION": sparse}]
+    g.doc["meshes"].append({"primitives": [other], "weights": [0.8]})
+    g.node(mesh=len(g.doc["meshes"]) - 1, translation=[0, 3, 0])
+    unlit = box_mesh(g, normals=False)
+    unlit["targets"] = [{"POSITION": lift}]
+    g.doc["meshes"].append({"primitives": [unlit], "weights": [1]})
+    g.node(mesh=len(g.doc["meshes"]) - 1, translation=[0, -3, 0], scale=[-1, 1, 1])
+    g.save(path)
+
+
+def matrix_of(translation=(0, 0, 0), rotation=(0, 0, 0, 1), scale=(1, 1, 1)):
+    """glTF's column-major matrix of a translation, rotation and scale."""
+    x, y, z, w = rotation
+    r = [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)],
+         [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)],
+         [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)]]
+    m = [[r[i][j] * scale[j] for j in range(3)] + [translation[i]] for i in range(3)] + [[0, 0, 0, 1]]
+    return m
+
+
+def mat_mul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(4)) for j in range(4)] for i in range(4)]
+
+
+def mat_inverse(m):
+    """The inverse of an affine 4 x 4 matrix (rows)."""
+    a = [row[:3] for row in m[:3]]
+    det = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+    inv = [[(a[(j + 1) % 3][(i + 1) % 3] * a[(j + 2) % 3][(i + 2) % 3] -
+             a[(j + 1) % 3][(i + 2) % 3] * a[(j + 2) % 3][(i + 1) % 3]) / det for j in range(3)]
+           for i in range(3)]
+    t = [-sum(inv[i][k] * m[k][3] for k in range(3)) for i in range(3)]
+    return [inv[i] + [t[i]] for i in range(3)] + [[0, 0, 0, 1]]
+
+
+def column_major(m):
+    return [m[r][c] for c in range(4) for r in range(4)]
+
+
+def hand_skin(path):
+    """A box skinned to two joints: the root joint moved, its child turned
+    30 degrees about z and moved up; the top corners follow the child (one
+    of them half and half, through a second set of joints and weights), the
+    others the root; 8-bit joints, float and normalized 8-bit weights. The
+    skinned node's own translation [5, 0, 0] plays no part; the inverse bind
+    matrices are those of the joints' rest (the child lower, unturned)."""
+    g = Gltf()
+    corners, _ = box_faces()
+    top = [p[1] > 0 for p, _, _ in corners]
+    joints0 = g.accessor(g.view(bytes(v for t in top for v in ((1, 0, 0, 0) if t else (0, 1, 0, 0)))),
+                         5121, 24, "VEC4")
+    weights0 = g.floats([v for i, t in enumerate(top) for v in
+                         ((0.5, 0, 0, 0) if i == 4 else (1, 0, 0, 0) if t else (0.75, 0.25, 0, 0))],
+                        "VEC4")
+    joints1 = g.accessor(g.view(bytes(v for _ in top for v in (0, 1, 0, 0))), 5121, 24, "VEC4")
+    weights1 = g.accessor(g.view(bytes(v for i in range(24) for v in
+                                       ((128, 0, 0, 0) if i == 4 else (0, 0, 0, 0)))),
+                          5121, 24, "VEC4", normalized=True)
+    mesh = g.mesh(box_mesh(g, JOINTS_0=joints0, WEIGHTS_0=weights0, JOINTS_1=joints1,
+                           WEIGHTS_1=weights1))
+    child_rest = matrix_of((0, 0.4, 0))
+    root = matrix_of((0.5, -1, 0.25))
+    child = g.node(root=False, translation=[0, 0.5, 0], rotation=quaternion((0, 0, 1), 30))
+    joint = g.node(children=[child], translation=[0.5, -1, 0.25])
+    inverse = [column_major(mat_inverse(root)), column_major(mat_inverse(mat_mul(root, child_rest)))]
+    ibm = g.floats([v for m in inverse for v in m], "MAT4")
+    g.doc["skins"] = [{"joints": [joint, child], "inverseBindMatrices": ibm, "skeleton": joint}]
+    g.node(mesh=mesh, skin=0, translation=[5, 0, 0])
+    g.save(path)
+
+
+def hand_normalized(path):
+    """A box of normalized integers, as KHR_mesh_quantization has them:
+    8-bit positions scaled by the node, 16-bit colours (as Blender writes
+    them), 8-bit texture coordinates; its Draco copy must read them the same."""
+    g = Gltf()
+    corners, indices = box_faces()
+    position = g.accessor(g.view(b"".join(struct.pack("<3bx", *(int(c * 254) for c in p))
+                                          for p, _, _ in corners)),
+                          5120, 24, "VEC3", normalized=True, min=[-1] * 3, max=[1] * 3)
+    normal = g.floats([c for _, n, _ in corners for c in n], "VEC3")
+    colour = g.accessor(g.view(b"".join(struct.pack("<4H", 2000 * i, 65535 - 2500 * i, 30000, 65535)
+                                        for i in range(24))), 5123, 24, "VEC4", normalized=True)
+    uv = g.accessor(g.view(b"".join(struct.pack("<2B2x", int(t[0] * 255), int(t[1] * 255))
+                                    for _, _, t in corners)), 5121, 24, "VEC2", normalized=True)
+    index = g.accessor(g.view(struct.pack("<36H", *indices)), 5123, 36, "SCALAR")
+    textured_materials(g, {"index": 0})
+    g.node(mesh=g.mesh({"attributes": {"POSITION": position, "NORMAL": normal, "COLOR_0": colour,
+                                       "TEXCOORD_0": uv}, "indices": index, "material": 0}),
+           scale=[2, 2, 2], translation=[0, 1, 0])
+    g.doc["extensionsUsed"] = g.doc["extensionsRequired"] = ["KHR_mesh_quantization"]
+    g.save(path)
+
+
+GRID = 181  # quads a side: 65522 triangles, and 13 more along an edge
+
+
+def hand_grid(path):
+    """A height field of 65535 triangles over 33124 corners, each quad's two
+    triangles a sheet of 10 in turn, one primitive a sheet: each corner is
+    shared by primitives. Draco quantizes each primitive over its own bounds,
+    which sets the shared corners apart."""
+    g = Gltf()
+    n = GRID
+    height = lambda i, j: math.sin(i * 0.37) * math.cos(j * 0.23) * 3 + 0.01 * i * j
+    points, normals = [], []
+    for j in range(n + 1):
+        for i in range(n + 1):
+            points += [i, height(i, j), j]
+            dx = (height(i + 0.01, j) - height(i - 0.01, j)) / 0.02
+            dz = (height(i, j + 0.01) - height(i, j - 0.01)) / 0.02
+            length = math.sqrt(dx * dx + 1 + dz * dz)
+            normals += [-dx / length, 1 / length, -dz / length]
+    sheets = 10
+    triangles = [[] for _ in range(sheets)]
+    at = lambda i, j: j * (n + 1) + i
+    for j in range(n):
+        for i in range(n):
+            triangles[(i + 2 * j) % sheets] += [at(i, j), at(i, j + 1), at(i + 1, j),
+                                                at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)]
+    for i in range(65535 - 2 * n * n):
+        triangles[0] += [at(i, 0), at(i + 1, 0), at(i + 1, 1)]
+    position = g.floats(points, "VEC3")
+    normal = g.floats(normals, "VEC3")
+    g.doc["materials"] = [{"name": "sheet %d" % s} for s in range(sheets)]
+    primitives = []
+    for s in range(sheets):
+        index = g.accessor(g.view(struct.pack("<%dH" % len(triangles[s]), *triangles[s])),
+                           5123, len(triangles[s]), "SCALAR")
+        primitives.append({"attributes": {"POSITION": position, "NORMAL": normal},
+                           "indices": index, "material": s})
+    g.node(mesh=g.mesh(*primitives))
+    g.save(path)
+
+
+COLLADA_BOXES = """<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="box" name="box"><mesh>
+<source id="box-p"><float_array id="box-pa" count="24">
+-0.5 -0.5 -0.5 0.5 -0.5 -0.5 0.5 0.5 -0.5 -0.5 0.5 -0.5 -0.5 -0.5 0.5 0.5 -0.5 0.5 0.5 0.5 0.5 -0.5 0.5 0.5
+</float_array><technique_common><accessor source="#box-pa" count="8" stride="3"><param name="X"
+type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor>
+</technique_common></source>
+<vertices id="box-v"><input semantic="POSITION" source="#box-p"/></vertices>
+<triangles count="12"><input semantic="VERTEX" source="#box-v" offset="0"/>
+<p>0 2 1 0 3 2 4 5 6 4 6 7 0 1 5 0 5 4 2 3 7 2 7 6 1 2 6 1 6 5 0 4 7 0 7 3</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="scene">
+<node id="plain"><instance_geometry url="#box"/></node>
+<node id="mirrored"><translate>3 0 0</translate><rotate>0 0 1 20</rotate><scale>-1 1 1</scale>
+<instance_geometry url="#box"/></node>
+<node id="turned"><translate>0 3 1</translate><rotate>1 0 0 30</rotate><scale>1 2 0.5</scale>
+<instance_geometry url="#box"/></node>
+</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+"""
+
+
+def assimp_instances(folder):
+    """assimp's glTF of a COLLADA scene: one box without normals instanced
+    three times, once mirrored. Nothing without assimp."""
+    assimp = shutil.which("assimp")
+    if assimp is None:
+        print("assimp is not installed (apt-get install assimp-utils): its COLLADA case left out")
+        return []
+    source = os.path.join(folder, "boxes.dae")
+    with open(source, "w") as out:
+        out.write(COLLADA_BOXES)
+    target = os.path.join(folder, "assimp_instances.glb")
+    run([assimp, "export", source, target, "-fglb2"])
+    return [target]
+
+
 def hand_refused(folder):
     """Files the model cannot hold, each with the message zoimport gives."""
     out = []
@@ -347,7 +600,8 @@ def hand_refused(folder):
 
 
 HAND = [hand_strided, hand_unindexed, hand_quantized, hand_sparse, hand_texture, hand_mirrored,
-        hand_degenerate, hand_instanced]
+        hand_degenerate, hand_instanced, hand_lamp_plus, hand_made_normals, hand_morph, hand_skin,
+        hand_normalized]
 
 
 # --- The check of zoimport's model against the reading.
@@ -356,16 +610,25 @@ def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance * max(1.0, abs(y)) for x, y in zip(a, b))
 
 
+# The sources whose corners zoimport may move, each with how far: the Draco
+# copy of the grid, whose corners the quantization of each primitive over
+# its own bounds set apart, which zoimport takes as one again (within a step
+# of 330 / 16383).
+MOVED = {"hand_grid_draco.glb": 0.021}
+
+
 def colour_close(a, b):
     return all(abs((a >> s & 0xFF) - (b >> s & 0xFF)) <= 1 for s in (0, 8, 16, 24))
 
 
-def cell(points):
-    return tuple(round(sum(p[k] for p in points) / 3, 2) for k in range(3))
+def cell(points, size):
+    return tuple(round(sum(p[k] for p in points) / 3 / size) for k in range(3))
 
 
-def compare(source, expected, model):
-    """The problems of zoimport's `model` (read_prm's) against the reading."""
+def compare(source, expected, model, tolerance=1e-5):
+    """The problems of zoimport's `model` (read_prm's) against the reading;
+    positions within `tolerance` (relative, or absolute below 1)."""
+    size = max(0.01, 4 * tolerance)
     problems = []
     if len(model) != len(expected["triangles"]):
         problems.append("%d polygons, the source shows %d triangles" %
@@ -375,17 +638,16 @@ def compare(source, expected, model):
         if len(corners) != 3:
             problems.append("polygon %d is a quad" % i)
             continue
-        buckets.setdefault(cell([c[0] for c in corners]), []).append(i)
+        buckets.setdefault(cell([c[0] for c in corners], size), []).append(i)
     used = set()
     materials = {}
     for t, triangle in enumerate(expected["triangles"]):
         want = triangle["corners"]
         # The suite's order: the reverse of the front face's turn.
         suite = [want[0], want[2], want[1]]
-        key = cell([c["p"] for c in want])
-        candidates = [i for dx in (-0.01, 0, 0.01) for dy in (-0.01, 0, 0.01) for dz in (-0.01, 0, 0.01)
-                      for i in buckets.get((round(key[0] + dx, 2), round(key[1] + dy, 2),
-                                            round(key[2] + dz, 2)), [])]
+        key = cell([c["p"] for c in want], size)
+        candidates = [i for dx in (-1, 0, 1) for dy in (-1, 0, 1) for dz in (-1, 0, 1)
+                      for i in buckets.get((key[0] + dx, key[1] + dy, key[2] + dz), [])]
         found = None
         near = None
         for i in candidates:
@@ -394,7 +656,9 @@ def compare(source, expected, model):
             corners = model[i][2]
             for shift in range(3):
                 turned = [corners[(k + shift) % 3] for k in range(3)]
-                if all(close(turned[k][0], suite[k]["p"], 1e-5) for k in range(3)):
+                if all(all(abs(x - y) <= tolerance for x, y in zip(turned[k][0], suite[k]["p"]))
+                       if tolerance > 1e-5 else close(turned[k][0], suite[k]["p"], tolerance)
+                       for k in range(3)):
                     near = i
                     if all(close(turned[k][1], suite[k]["n"], 1e-4) and
                            close(turned[k][3], suite[k]["uv"], 1e-5) and
@@ -440,6 +704,12 @@ def compare(source, expected, model):
 
 
 # --- Running it all.
+
+def glb_json(path):
+    data = open(path, "rb").read()
+    length = struct.unpack_from("<I", data, 12)[0]
+    return json.loads(data[20:20 + length])
+
 
 def node_tools(folder):
     """node, after finding the packages; the scripts are copied into `folder`
@@ -490,6 +760,20 @@ def derive(sources, folder):
     return out
 
 
+def derive_chain(sources, folder):
+    """glTF-Transform's quantize, then its draco, of `sources`: Draco over
+    normalized integers."""
+    out = []
+    for source in sources:
+        stem = os.path.splitext(os.path.basename(source))[0]
+        quantized = os.path.join(folder, "%s_quantized.glb" % stem)
+        target = os.path.join(folder, "%s_quantize_draco.glb" % stem)
+        run([GLTF_TRANSFORM, "quantize", source, quantized])
+        run([GLTF_TRANSFORM, "draco", quantized, target])
+        out.append(target)
+    return out
+
+
 def check(bin_dir, node, sources, refused, folder):
     zoimport = os.path.join(bin_dir, "zoimport")
     zoexport = os.path.join(bin_dir, "zoexport")
@@ -511,7 +795,7 @@ def check(bin_dir, node, sources, refused, folder):
             failures.append("%s: zoimport says (status %d):\n%s%s" % (
                 name, result.returncode, result.stdout, result.stderr))
             continue
-        problems = compare(source, expected, read_prm(model_path))
+        problems = compare(source, expected, read_prm(model_path), MOVED.get(name, 1e-5))
         if problems:
             failures.append("%s:\n  %s" % (name, "\n  ".join(problems)))
             continue
@@ -559,8 +843,14 @@ def main():
             run([blender, "-b", "--factory-startup", "--python",
                  os.path.join(HERE, "corpus_blender.py"), "--", folder])
             made = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".glb"))
+            # The case of a scene with a lamp: the exporter requires the lights'
+            # extension, which the import takes as adding nothing to the model.
+            if "KHR_lights_punctual" not in glb_json(os.path.join(folder, "blender_lamp.glb")).get(
+                    "extensionsRequired", []):
+                sys.exit("blender_lamp.glb does not require KHR_lights_punctual")
             sources = made + derive([p for p in made if "parented" in p or "linked" in p or
-                                     "textured" in p], folder)
+                                     "textured" in p or "colours" in p], folder)
+            sources += derive_chain([os.path.join(folder, "blender_colours.glb")], folder)
         else:
             made = []
             for make in HAND:
@@ -568,11 +858,25 @@ def main():
                 make(path)
                 made.append(path)
             run([node, os.path.join(SCRIPTS, "corpus_three.mjs"), folder])
-            made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb")]
+            made += [os.path.join(folder, f) for f in ("three_group.glb", "three_instanced.glb",
+                                                       "three_morph.glb", "three_skinned.glb")]
+            made += assimp_instances(folder)
             sources = made + derive([os.path.join(folder, f) for f in
-                                     ("hand_texture.gltf", "hand_mirrored.gltf",
-                                      "three_group.glb")], folder)
-            refused = hand_refused(folder)
+                                     ("hand_texture.gltf", "hand_mirrored.gltf", "three_group.glb",
+                                      "hand_normalized.gltf", "hand_morph.gltf", "hand_skin.gltf",
+                                      "three_skinned.glb")], folder)
+            sources += derive_chain([os.path.join(folder, f) for f in
+                                     ("hand_texture.gltf", "three_group.glb")], folder)
+            grid, grid_draco, grid_decoded = [os.path.join(folder, "hand_grid" + f) for f in
+                                              (".gltf", "_draco.glb", "_decoded.glb")]
+            hand_grid(grid)
+            run([GLTF_TRANSFORM, "draco", grid, grid_draco])
+            run([GLTF_TRANSFORM, "copy", grid_draco, grid_decoded])
+            sources += [grid, grid_draco]
+            # Decoded, the copy no longer tells what the quantization set
+            # apart: more corners than a model holds.
+            refused = hand_refused(folder) + [
+                (grid_decoded, "holds more than 65535 vertices; a model holds at most 65535.")]
         check(bin_dir, node, sources, refused, folder)
 
 

@@ -5,14 +5,23 @@
 //   node corpus_read.mjs FILE...
 //
 // Every triangle of the default scene (else the first), each instance of an
-// instanced node apart, with its corners in the order that faces the viewer
-// (glTF's counter-clockwise, clockwise under a mirroring transform), their
-// positions and normals through the node's world transform (normals through
-// its inverse transpose, then of unit length; a primitive without normals
-// gets the sum of its triangles' area-weighted normals at each vertex), the
-// texture coordinates of the set the base colour texture names, through its
-// texture transform, the colours as the game's ARGB words, and the material.
-// Triangles of no area are counted, not listed.
+// instanced node apart, as glTF 2.0 defines what it shows:
+// - morph targets: the node's weights, else its mesh's, each target's
+//   POSITION and NORMAL displacements added to the base, times its weight;
+// - a skinned mesh (a node with a skin, a primitive with JOINTS_0): each
+//   vertex through the sum of its joints' matrices (the joint's world
+//   transform times its inverse bind matrix) by its weights (over their sum;
+//   a vertex of no weight follows its first joint); the skinned node's own
+//   transform plays no part;
+// - otherwise the node's world transform.
+// A triangle's corners come in the order that faces the viewer: glTF's
+// counter-clockwise, clockwise where its transform mirrors (for a skinned
+// one, the transform of its first corner); normals through the inverse
+// transpose of the transform, then of unit length; a primitive without
+// normals gets flat ones, each triangle its front face's. Texture
+// coordinates of the set the base colour texture names, through its texture
+// transform; colours as the game's ARGB words; the material. Triangles of no
+// area are counted, not listed.
 import fs from 'fs';
 import { NodeIO } from '@gltf-transform/core';
 import { ALL_EXTENSIONS } from '@gltf-transform/extensions';
@@ -138,26 +147,65 @@ async function describe(file) {
     const scene = root.getDefaultScene() || root.listScenes()[0];
     const triangles = [];
     let degenerate = 0;
-    const place = (mesh, world) => {
-        const normalOf = normalMatrix(world);
-        const mirrored = determinant(world) < 0;
+    // `node` places `mesh` through `world` (for a skinned mesh, unused).
+    const place = (node, mesh, world) => {
+        let weights = node.getWeights();
+        if (!weights || weights.length === 0) weights = mesh.getWeights();
+        const skin = node.getSkin();
         for (const primitive of mesh.listPrimitives()) {
             const positions = primitive.getAttribute('POSITION');
             const normals = primitive.getAttribute('NORMAL');
+            const targets = primitive.listTargets();
             const corners = triangleCorners(primitive);
-            const where = [];
-            for (let v = 0; v < positions.getCount(); ++v)
-                where.push(point(world, positions.getElement(v, [0, 0, 0])));
-            let normal;
-            if (normals) {
-                normal = (v) => unit(normalOf(normals.getElement(v, [0, 0, 0])));
-            } else {
-                const sums = where.map(() => [0, 0, 0]);
-                for (const c of corners) {
-                    const f = cross(sub(where[c[1]], where[c[0]]), sub(where[c[2]], where[c[0]]));
-                    for (const k of c) for (let j = 0; j < 3; ++j) sums[k][j] += f[j];
+            // Morphed, in the mesh's own space.
+            const local = (v) => {
+                const p = positions.getElement(v, [0, 0, 0]);
+                const n = normals ? normals.getElement(v, [0, 0, 0]) : null;
+                targets.forEach((target, t) => {
+                    const w = weights[t] || 0;
+                    if (w === 0) return;
+                    const dp = target.getAttribute('POSITION');
+                    const dn = target.getAttribute('NORMAL');
+                    if (dp) dp.getElement(v, [0, 0, 0]).forEach((d, k) => (p[k] += w * d));
+                    if (dn && n) dn.getElement(v, [0, 0, 0]).forEach((d, k) => (n[k] += w * d));
+                });
+                return [p, n];
+            };
+            const skinned = skin && primitive.getAttribute('JOINTS_0');
+            let jointMatrices = null;
+            if (skinned) {
+                const inverse = skin.getInverseBindMatrices();
+                jointMatrices = skin.listJoints().map((joint, j) =>
+                    multiply(joint.getWorldMatrix(),
+                             inverse ? inverse.getElement(j, new Array(16).fill(0))
+                                     : [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]));
+            }
+            const matrixOf = (v) => {
+                if (!skinned) return world;
+                const m = new Array(16).fill(0);
+                let total = 0;
+                let first = -1;
+                for (let set = 0; primitive.getAttribute(`JOINTS_${set}`); ++set) {
+                    const joints = primitive.getAttribute(`JOINTS_${set}`).getElement(v, [0, 0, 0, 0]);
+                    const w = primitive.getAttribute(`WEIGHTS_${set}`).getElement(v, [0, 0, 0, 0]);
+                    for (let k = 0; k < 4; ++k) {
+                        if (first < 0) first = joints[k];
+                        if (w[k] === 0) continue;
+                        total += w[k];
+                        for (let i = 0; i < 16; ++i) m[i] += w[k] * jointMatrices[joints[k]][i];
+                    }
                 }
-                normal = (v) => unit(sums[v]);
+                return total === 0 ? jointMatrices[first] : m.map((x) => x / total);
+            };
+            const where = [];
+            const normal = [];
+            const mirrors = [];
+            for (let v = 0; v < positions.getCount(); ++v) {
+                const m = matrixOf(v);
+                const [p, n] = local(v);
+                where.push(point(m, p));
+                normal.push(n ? unit(normalMatrix(m)(n)) : null);
+                mirrors.push(determinant(m) < 0);
             }
             const uv = uvReader(primitive);
             const color = colorReader(primitive);
@@ -168,11 +216,13 @@ async function describe(file) {
                     ++degenerate;
                     continue;
                 }
-                const front = mirrored ? [c[0], c[2], c[1]] : c;
+                const front = mirrors[c[0]] ? [c[0], c[2], c[1]] : c;
+                const flat = unit(cross(sub(where[front[1]], where[front[0]]),
+                                        sub(where[front[2]], where[front[0]])));
                 triangles.push({
                     material: material ? materials.indexOf(material) : -1,
                     corners: front.map((v) => ({
-                        p: game(where[v]), n: game(normal(v)), uv: uv(v), c: color(v),
+                        p: game(where[v]), n: game(normal[v] || flat), uv: uv(v), c: color(v),
                     })),
                 });
             }
@@ -183,8 +233,8 @@ async function describe(file) {
         if (!mesh) return;
         const world = node.getWorldMatrix();
         const instancing = node.getExtension('EXT_mesh_gpu_instancing');
-        if (!instancing) {
-            place(mesh, world);
+        if (!instancing || (node.getSkin() && mesh.listPrimitives().some((p) => p.getAttribute('JOINTS_0')))) {
+            place(node, mesh, world);
             return;
         }
         const t = instancing.getAttribute('TRANSLATION');
@@ -195,7 +245,7 @@ async function describe(file) {
             const local = compose(t ? t.getElement(i, [0, 0, 0]) : [0, 0, 0],
                                   r ? r.getElement(i, [0, 0, 0, 0]) : [0, 0, 0, 1],
                                   s ? s.getElement(i, [0, 0, 0]) : [1, 1, 1]);
-            place(mesh, multiply(world, local));
+            place(node, mesh, multiply(world, local));
         }
     });
     return {

@@ -6,7 +6,11 @@
 // three_group.glb: a rotated group of coloured boxes, one of them turned and
 //   scaled in it, and a mirrored one;
 // three_instanced.glb: an InstancedMesh of three boxes, each moved, turned
-//   and scaled (EXT_mesh_gpu_instancing, which the exporter makes required).
+//   and scaled (EXT_mesh_gpu_instancing, which the exporter makes required);
+// three_morph.glb: a box with two morph targets at influences 0.3 and 0.8,
+//   and a copy of it at 1 and 0, moved;
+// three_skinned.glb: a moved SkinnedMesh, a column of boxes on two bones,
+//   the upper bone turned after binding.
 import fs from 'fs';
 import path from 'path';
 import * as THREE from 'three';
@@ -85,4 +89,59 @@ async function save(scene, name) {
     boxes.position.set(0, 0, -5);
     scene.add(boxes);
     await save(scene, 'three_instanced.glb');
+}
+
+{
+    const scene = new THREE.Scene();
+    const geometry = new THREE.BoxGeometry(1, 1, 1, 1, 1, 1);
+    const base = geometry.getAttribute('position');
+    const stretch = new Float32Array(base.count * 3);
+    const lift = new Float32Array(base.count * 3);
+    for (let i = 0; i < base.count; ++i) {
+        const [x, y, z] = [base.getX(i), base.getY(i), base.getZ(i)];
+        stretch.set([x * 2, y, z], i * 3);
+        lift.set([x, y > 0 ? y + 0.6 : y, z + x * y], i * 3);
+    }
+    geometry.morphAttributes.position = [new THREE.BufferAttribute(stretch, 3),
+                                         new THREE.BufferAttribute(lift, 3)];
+    const material = new THREE.MeshStandardMaterial({ color: 0xff8040 });
+    const box = new THREE.Mesh(geometry, material);
+    box.morphTargetInfluences = [0.3, 0.8];
+    box.rotation.set(0, 0.4, 0);
+    scene.add(box);
+    const other = new THREE.Mesh(geometry, material);
+    other.morphTargetInfluences = [1, 0];
+    other.position.set(3, 0, 0);
+    scene.add(other);
+    await save(scene, 'three_morph.glb');
+}
+
+{
+    const scene = new THREE.Scene();
+    const geometry = new THREE.BoxGeometry(1, 2, 1, 1, 4, 1);
+    const position = geometry.getAttribute('position');
+    const joints = new Uint16Array(position.count * 4);
+    const weights = new Float32Array(position.count * 4);
+    for (let i = 0; i < position.count; ++i) {
+        const up = Math.min(Math.max((position.getY(i) + 0.5) / 1.5, 0), 1);
+        joints.set([0, 1, 0, 0], i * 4);
+        weights.set([1 - up, up, 0, 0], i * 4);
+    }
+    geometry.setAttribute('skinIndex', new THREE.Uint16BufferAttribute(joints, 4));
+    geometry.setAttribute('skinWeight', new THREE.Float32BufferAttribute(weights, 4));
+    const mesh = new THREE.SkinnedMesh(geometry, new THREE.MeshStandardMaterial({ color: 0x40c040 }));
+    const root = new THREE.Bone();
+    root.position.set(0, -1, 0);
+    const upper = new THREE.Bone();
+    upper.position.set(0, 1, 0);
+    root.add(upper);
+    mesh.add(root);
+    mesh.position.set(1, 0.5, -2);
+    scene.add(mesh);
+    scene.updateMatrixWorld(true);
+    mesh.bind(new THREE.Skeleton([root, upper]));
+    upper.rotation.set(0, 0, 0.6);
+    root.position.set(0.2, -1, 0);
+    scene.updateMatrixWorld(true);
+    await save(scene, 'three_skinned.glb');
 }

@@ -161,7 +161,7 @@ def check_blender(bin_dir, sample_dir):
         # (b) the edits.
         before = run([zostart, "track.fin"], cwd=folder).stdout.splitlines()
         result = run([zoplace, "edited.glb", "track.fin"], cwd=folder)
-        if result.stdout != "Placements of 'track.fin': 11 kept, 2 moved, 1 added, 1 removed.\n":
+        if result.stdout != "Placements of 'track.fin': 11 kept, 2 moved, 1 added, 1 removed ('tree #14').\n":
             failures.append("edited: " + result.stdout + result.stderr)
         after = run([zostart, "track.fin"], cwd=folder).stdout.splitlines()
         # The listing: the start block (5 lines), then one line per placement.

@@ -95,11 +95,14 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-// The first model's fill: its colour at 35 % over white.
-bool isFirstFill(const Rgb& c) {
-    const auto near = [](int seen, double want) { return std::abs(seen - want) <= 8; };
-    return near(c.r, 255 * 0.65 + 0x1f * 0.35) && near(c.g, 255 * 0.65 + 0x77 * 0.35) &&
-           near(c.b, 255 * 0.65 + 0xb4 * 0.35);
+// The fill of the model "bar": the map's colour of that name at 35 % over
+// white.
+bool isBarFill(const Rgb& c) {
+    const unsigned long colour = std::strtoul(trackMapColour("bar") + 1, nullptr, 16);
+    const auto near = [](int seen, unsigned long part) {
+        return std::abs(seen - (255 * 0.65 + static_cast<double>(part & 0xFF) * 0.35)) <= 8;
+    };
+    return near(c.r, colour >> 16) && near(c.g, colour >> 8) && near(c.b, colour);
 }
 
 class MapRender : public ::testing::Test {
@@ -125,11 +128,11 @@ TEST_F(MapRender, AnOutlineLiesWhereItsPositionAndRotationPutIt) {
     const RenderedMap map(records, models);
     ASSERT_TRUE(map.valid());
     // Turned: it covers (20, 13), not (23, 10).
-    EXPECT_TRUE(isFirstFill(map.at(20.2, 12.7)));
-    EXPECT_FALSE(isFirstFill(map.at(23.2, 10.2)));
+    EXPECT_TRUE(isBarFill(map.at(20.2, 12.7)));
+    EXPECT_FALSE(isBarFill(map.at(23.2, 10.2)));
     // Unturned: it covers (-23, -10), not (-20, -13).
-    EXPECT_TRUE(isFirstFill(map.at(-22.7, -9.8)));
-    EXPECT_FALSE(isFirstFill(map.at(-19.8, -12.7)));
+    EXPECT_TRUE(isBarFill(map.at(-22.7, -9.8)));
+    EXPECT_FALSE(isBarFill(map.at(-19.8, -12.7)));
     // x to the right, z up the page.
     EXPECT_LT(map.view().toX(-20), map.view().toX(20));
     EXPECT_GT(map.view().toY(-10), map.view().toY(10));

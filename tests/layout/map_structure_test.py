@@ -72,6 +72,32 @@ class SampleMap(unittest.TestCase):
                 self.assertEqual(title, placed[number - 2])
                 self.assertEqual(len(element.get("points").split()), 4)
 
+    def test_one_colour_per_model_name(self):
+        # The same models placed in the reverse order, one of them in
+        # capitals: each name keeps its colour, and the four differ.
+        records = open(os.path.join(self.folder, "track.fin"), "rb").read()
+        count = struct.unpack_from("<I", records)[0]
+        placed = [records[4 + 72 * i:4 + 72 * (i + 1)] for i in range(count)]
+        placed = [record.replace(b"tree\0", b"TREE\0", 1) for record in reversed(placed)]
+        with open(os.path.join(self.folder, "reversed.fin"), "wb") as out:
+            out.write(struct.pack("<I", count) + b"".join(placed))
+        run(self.folder, "zoscene", "reversed.fin", "reversed.svg")
+        reversed_root = ET.parse(os.path.join(self.folder, "reversed.svg")).getroot()
+
+        def colours(root):
+            found = {}
+            for number in range(1, count + 1):
+                element = root.find(".//*[@id='placement-%d']" % number)
+                model = element.find("svg:title", NS).text.split(".prm")[0].strip().lower()
+                if element.get("fill-opacity") != "1" and not model.startswith("-"):
+                    found.setdefault(model, set()).add(element.get("fill"))
+            return found
+        forwards, backwards = colours(self.root), colours(reversed_root)
+        self.assertEqual(sorted(forwards), ["box", "cone", "ramp", "tree"])
+        self.assertEqual(forwards, backwards)
+        self.assertTrue(all(len(fills) == 1 for fills in forwards.values()), forwards)
+        self.assertEqual(len({fills.pop() for fills in forwards.values()}), 4)
+
     def test_nodes_grid_and_scale(self):
         self.assertEqual(len(self.root.findall("svg:g[@id='pos-nodes']/svg:circle", NS)), 8)
         self.assertEqual(len(self.root.findall("svg:g[@id='ai-nodes']/svg:line", NS)), 8)

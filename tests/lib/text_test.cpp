@@ -46,4 +46,32 @@ TEST(XmlEscaped, EscapesMarkupAndReplacesWhatXmlCannotHold) {
     for (const Case& c : cases) EXPECT_EQ(xmlEscaped(c.text), c.expected) << c.text;
 }
 
+// Bytes as hex and back, every byte value: upper-case digits are read too,
+// and a text with a character that is no digit, or of another length, is
+// refused whole, leaving the bytes as they were.
+TEST(Hex, EveryByteRoundTripsAndAnythingElseIsRefused) {
+    unsigned char all[256];
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+    const std::string hex = hexOf(all, sizeof all);
+    EXPECT_EQ(hex.substr(0, 8), "00010203");
+    EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
+    unsigned char back[256] = {};
+    ASSERT_TRUE(bytesFromHex(hex, back, sizeof back));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 256),
+              std::string(reinterpret_cast<char*>(all), 256));
+    unsigned char two[2] = {7, 7};
+    EXPECT_TRUE(bytesFromHex("aBcD", two, 2));
+    EXPECT_EQ(two[0], 0xAB);
+    EXPECT_EQ(two[1], 0xCD);
+    for (const char* bad : {"abc", "abcde", "abcg", "ab c",
+                            "ab\xff"
+                            "1",
+                            "-1ab"}) {
+        unsigned char kept[2] = {1, 2};
+        EXPECT_FALSE(bytesFromHex(bad, kept, 2)) << bad;
+        EXPECT_EQ(kept[0], 1) << bad;
+        EXPECT_EQ(kept[1], 2) << bad;
+    }
+}
+
 }  // namespace

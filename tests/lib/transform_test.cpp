@@ -154,6 +154,43 @@ TEST_P(PlacementTransform, AMergedNodeGivesTheRecordBack) {
 INSTANTIATE_TEST_SUITE_P(Placements, PlacementTransform, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A point goes through the scale, then the rotation, then the translation;
+// a normal stays at right angles to its plane and on the same side of it
+// through scales, shears and mirrors, where the inverse or the plain matrix
+// would tilt it or turn it round.
+TEST(Transform, PointsAndNormalsAreCarried) {
+    SceneTransform t;
+    t.translation = {10, 20, 30};
+    t.rotation = {0, 0, std::sqrt(0.5), std::sqrt(0.5)};  // a quarter turn about z
+    t.scale = {2, 1, 1};
+    const Vec3d p = transformedPoint(composed(t), {1, 2, 3});
+    EXPECT_NEAR(p.x, 8, 1e-12);
+    EXPECT_NEAR(p.y, 22, 1e-12);
+    EXPECT_NEAR(p.z, 33, 1e-12);
+
+    // Column after column; the last column a translation, which normals ignore.
+    const Mat4 kMoves[] = {
+        {2, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 3, 0, 7, 8, 9, 1},        // scaled
+        {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},         // mirrored
+        {1, 0, 0, 0, 1.5, 1, 0, 0, 0, -0.7, 1, 0, 0, 0, 0, 1},     // sheared
+        {1, 0.4, 0, 0, 1.5, 1, 0, 0, 0, -0.7, -2, 0, 1, 1, 1, 1},  // sheared and mirrored
+    };
+    const auto dot = [](const Vec3d& a, const Vec3d& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    };
+    const auto along = [](const Mat4& m, const Vec3d& v) {
+        const Vec3d moved = transformedPoint(m, v), origin = transformedPoint(m, {0, 0, 0});
+        return Vec3d{moved.x - origin.x, moved.y - origin.y, moved.z - origin.z};
+    };
+    const Vec3d n{1, 2, 3}, u{2, -1, 0}, v{3, 6, -5};  // u and v at right angles to n
+    for (const Mat4& m : kMoves) {
+        const Vec3d carried = transformedNormal(m, n);
+        EXPECT_NEAR(dot(carried, along(m, u)), 0, 1e-12);
+        EXPECT_NEAR(dot(carried, along(m, v)), 0, 1e-12);
+        EXPECT_GT(dot(carried, along(m, n)), 0);
+    }
+}
+
 // A transform that is not finite stands nowhere a placement can: refused.
 TEST(PlacementMerge, ANodeAtInfinityIsRefused) {
     PlacementRecord record = recordOf(kCases[0]);

@@ -119,7 +119,8 @@ def test_wrong_kind_and_missing_files(folder, capfd):
         (zotools.PosNodeFile.load, "t.fin", ValueError, "Error: File 't.fin' is not Pos Node file (.pan)."),
         (zotools.AiNodeFile.load, "t.fin", ValueError, "Error: File 't.fin' is not AI Node file (.fan)."),
         (zotools.PlacementFile.load, "none.fin", FileNotFoundError, None),
-        (zotools.Mesh.load, "none.prm", OSError, "Cant read file: No such file or directory"),
+        # The mesh reader's message names no file: the exception does, as open()'s.
+        (zotools.Mesh.load, "none.prm", FileNotFoundError, "[Errno 2] No such file or directory: 'none.prm'"),
         (zotools.AiNodeFile.load, "none.fan", OSError, "Cant read file 'none.fan': No such file or directory"),
     ]
     for load, name, error, message in cases:
@@ -127,6 +128,10 @@ def test_wrong_kind_and_missing_files(folder, capfd):
             load(name)
         if message is not None:
             assert str(raised.value) == message
+        if error is FileNotFoundError:
+            assert isinstance(raised.value, FileNotFoundError) and raised.value.errno == 2
+        if message and message.startswith("[Errno"):
+            assert (raised.value.strerror, raised.value.filename) == ("No such file or directory", name)
     assert capfd.readouterr() == ("", "")
 
 

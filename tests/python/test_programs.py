@@ -107,6 +107,20 @@ def test_remap_counts_each_specification(folder):
     assert list(mesh.polygons["texture"]) == [2, 2, 2, 3, zotools.TEXTURE_SOLID]
 
 
+def test_remap_takes_a_list_or_tuple_never_one_string(folder):
+    (folder / "m.prm").write_bytes(mesh_bytes("prm"))
+    mesh = zotools.Mesh.load("m.prm")
+    before = mesh.polygons.copy()
+    for one in ("a:*:*=b:*:*", b"a:*:*=b:*:*"):
+        with pytest.raises(TypeError) as raised:
+            zotools.remap(mesh, one)
+        kind = type(one).__name__
+        assert str(raised.value) == ("remap() takes its specifications as a list or tuple of str, not one "
+                                     f'{kind}: remap(mesh, ["a:*:*=b:*:*"])')
+    assert (mesh.polygons.view(numpy.ndarray) == before).all()
+    assert zotools.remap(mesh, ("a:*:*=b:*:*",)) == zotools.remap(zotools.Mesh.load("m.prm"), ["a:*:*=b:*:*"])
+
+
 REFUSALS = [
     (["a:*:*"], "Error: Spec 'a:*:*' is malformatted, since it contains no '='"),
     (["a:*:*=b:*:*", "k:*:*=a:*:*"], "tex letter!"),

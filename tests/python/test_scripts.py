@@ -4,7 +4,6 @@ examples."""
 
 import os
 import re
-import struct
 import subprocess
 import sys
 from pathlib import Path
@@ -17,18 +16,18 @@ MANUAL = Path(os.environ.get("ZO_MANUAL", "ReadMe.txt"))
 def manual_examples():
     """{script name: (source, command line, expected output lines)} from the
     chapter: a script is an indented block opening with "# NAME.py:", its
-    run the indented block opening with "python3 NAME.py"."""
+    run the indented block opening with "/usr/bin/python3 NAME.py"."""
     chapter = MANUAL.read_text().split("SCRIPTING - THE FILES FROM PYTHON", 1)[1]
     scripts, runs = {}, {}
     lines = chapter.splitlines()
     i = 0
     while i < len(lines):
-        opening = re.match(r"  # (\w+\.py):", lines[i]) or re.match(r"  python3 (\w+\.py) ", lines[i])
+        opening = re.match(r"  # (\w+\.py):", lines[i]) or re.match(r"  /usr/bin/python3 (\w+\.py) ", lines[i])
         if not opening:
             i += 1
             continue
         block = []
-        while i < len(lines) and (lines[i].startswith("  ") or (lines[i] == "" and i + 1 < len(lines) and lines[i + 1].startswith("  ") and not lines[i + 1].startswith("  python3 "))):
+        while i < len(lines) and (lines[i].startswith("  ") or (lines[i] == "" and i + 1 < len(lines) and lines[i + 1].startswith("  ") and not lines[i + 1].startswith("  /usr/bin/python3 "))):
             block.append(lines[i][2:])
             i += 1
         if block[0].startswith("#"):
@@ -41,18 +40,8 @@ def manual_examples():
 EXAMPLES = manual_examples()
 
 
-def placement(name, x, y, z):
-    return name.encode().ljust(24, b"\0") + struct.pack("<3f", x, y, z) + struct.pack("<9f", *range(9))
-
-
-def track_of_the_examples():
-    """A house and a tree first, as the listing shows, then eleven more
-    trees among other models: twelve trees in all."""
-    records = [placement("house", 120, -4, 35.5), placement("tree", -80, 0, 12)]
-    for i in range(11):
-        records.append(placement("tree", 10.0 * i, -1.5, 0.25 * i))
-        records.append(placement("rock", -3.0 * i, 2, 7))
-    return struct.pack("<I", len(records)) + b"".join(records)
+# The samples the chapter's examples run on, as chapter 0 and 19 give them.
+SAMPLE_TRACK = SAMPLE.parent / "track.fin"
 
 
 def run_example(name, folder):
@@ -73,11 +62,11 @@ def test_the_chapter_has_four_scripts():
 
 
 def test_recolour_by_sheet(folder):
-    (folder / "car.prm").write_bytes(SAMPLE.read_bytes())
+    (folder / "box.prm").write_bytes(SAMPLE.read_bytes())
     run_example("recolour.py", folder)
     import zotools
 
-    polygons = zotools.Mesh.load(folder / "car.prm").polygons
+    polygons = zotools.Mesh.load(folder / "box.prm").polygons
     original = zotools.Mesh.load(SAMPLE).polygons
     for row, before in zip(polygons, original):
         rgb = {0: 0xFF0000, 1: 0x00FF00, -1: 0x3050FF}[int(before["texture"])]
@@ -85,18 +74,21 @@ def test_recolour_by_sheet(folder):
 
 
 def test_placements_as_csv(folder):
-    (folder / "track.fin").write_bytes(track_of_the_examples())
+    (folder / "track.fin").write_bytes(SAMPLE_TRACK.read_bytes())
     run_example("placements.py", folder)
     # Every placement is listed, with the numbers zostart prints for it.
     done = subprocess.run([sys.executable, "placements.py", "track.fin"], cwd=folder, capture_output=True, text=True)
     _, listing, _ = run_tool("zostart", "track.fin", cwd=folder)
     listed = re.findall(r"^ *(\w+)\.prm at X (\S+), Y (\S+), Z (\S+)$", listing, re.MULTILINE)
-    assert len(listed) == 24
-    assert done.stdout.splitlines()[1:] == [",".join(row) for row in listed]
+    assert len(listed) == 13
+    # zostart lists the start apart, in its start block.
+    rows = done.stdout.splitlines()[1:]
+    assert rows[0] == "startpos,10,0,0" and "STARTPOS        10 0 0" in listing
+    assert rows[1:] == [",".join(row) for row in listed]
 
 
 def test_move_every_placement_of_one_model(folder):
-    original = track_of_the_examples()
+    original = SAMPLE_TRACK.read_bytes()
     (folder / "track.fin").write_bytes(original)
     (folder / "all.fin").write_bytes(original)
     command = run_example("move_model.py", folder)

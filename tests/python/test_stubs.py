@@ -25,7 +25,7 @@ def test_the_stubs_match_the_module():
 # Each row: the stubs' text changed as the module might drift away from them,
 # and the difference the check must name.
 DRIFTS = [
-    ("def remap(mesh: Mesh, specs: Sequence[str]) -> list[int]: ...", "",
+    ("def remap(mesh: Mesh, specs: list[str] | tuple[str, ...]) -> list[int]: ...", "",
      "the stubs lack remap"),
     ("TEXTURE_SOLID: int\n", "TEXTURE_SOLID: int\nTEXTURE_HIDDEN: int\n",
      "the stubs have TEXTURE_HIDDEN, which the module does not export"),
@@ -36,6 +36,7 @@ DRIFTS = [
      "def save(self, path: _Path, form: _Form) -> None: ...",
      "Mesh.save: the stubs have the parameters"),
     ("    def names(self) -> list[str]: ...\n", "", "the stubs lack PlacementFile.names"),
+    ("    def resize(self, count: int) -> None: ...\n", "", "the stubs lack AiNodeFile.resize"),
     ("    @property\n    def vertex_count(self) -> int: ...",
      "    def vertex_count(self) -> int: ...",
      "Mesh.vertex_count is a method in the stubs, a property in the module"),

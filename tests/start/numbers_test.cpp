@@ -125,6 +125,21 @@ TEST(ListingNumbers, EveryEdgeAndHalfwayCaseAsPrintfWritesIt) {
     }
 }
 
+// The positions of a track, from 1e-5 to a million (the range the listing
+// converts by integers): every 61st float of it, both signs, so that each
+// binade's digits, its carries into a seventh digit and its switch between
+// the plain and the exponent form are met.
+TEST(ListingNumbers, TheFloatsOfATracksRangeAsPrintfWritesThem) {
+    const std::uint32_t from = std::bit_cast<std::uint32_t>(9e-6f);
+    const std::uint32_t to = std::bit_cast<std::uint32_t>(1.1e6f);
+    for (std::uint32_t u = from; u < to; u += 61) {
+        for (const float value : {std::bit_cast<float>(u), -std::bit_cast<float>(u)}) {
+            ASSERT_EQ(listed(putGeneral, value), printed("%g", value))
+                << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(value);
+        }
+    }
+}
+
 // Random bit patterns cover every exponent evenly; random rotations cover
 // the values the start rotation actually takes.
 TEST(ListingNumbers, RandomFloatsAsPrintfWritesThem) {

@@ -1,7 +1,8 @@
 // The models and glTF files that the program tests of zoexport and zoimport
 // (tests/tools/gltf_*_test.cpp) share: mesh files from records, the round
-// trip through both programs, and the small .gltf over an external buffer
-// that the import and refusal tests vary.
+// trip through both programs, the import of a glTF document over its
+// buffer, and the small .gltf over an external buffer that the import and
+// refusal tests vary.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,25 @@ inline std::string roundTrip(const std::string& meshName, const std::string& byt
 inline void putFloats(std::string& bin, std::initializer_list<float> values) {
     for (const float f : values) putF32(bin, f);
 }
+
+// `doc` as t.gltf over the buffer `bin` in the file `binName`, imported as
+// t.prm: the run, and the file it made (empty when none).
+struct Imported {
+    RunResult run;
+    std::string prm;
+};
+inline Imported import(nlohmann::json doc, const std::string& bin,
+                       const std::string& binName = "t.bin") {
+    doc["asset"] = {{"version", "2.0"}};
+    doc["buffers"] = {{{"uri", binName}, {"byteLength", bin.size()}}};
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.gltf", doc.dump());
+    writeBytes(dir.path() / binName, bin);
+    Imported out{runTool("zoimport", {"t.gltf", "t.prm"}, dir.path()), ""};
+    if (std::filesystem::exists(dir.path() / "t.prm")) out.prm = readBytes(dir.path() / "t.prm");
+    return out;
+}
+inline const std::string kCreated = "Instance file 't.prm' successfully created.\n";
 
 // One triangle (and a spare vertex), the model the refusals start from.
 inline const std::string kTriangle = meshBytes({PolygonSpec{}},

@@ -51,7 +51,10 @@ void expectCase(const ProgramCase& row) {
         fs::create_directories((dir.path() / name).parent_path());
         writeBytes(dir.path() / name, bytes);
     }
-    const RunResult r = runTool(row.program, row.args, dir.path());
+    RunOptions options;
+    options.cwd = dir.path();
+    options.terminal = row.onTerminal;
+    const RunResult r = runTool(row.program, row.args, options);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.err, row.err);

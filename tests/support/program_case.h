@@ -30,6 +30,9 @@ struct ProgramCase {
     // Why the row cannot hold for the Windows programs (run under a command
     // prefix such as wine), if it cannot: the row is skipped there with it.
     const char* notOnWindows = nullptr;
+    // Standard output is a terminal (RunOptions::terminal), as when a person
+    // runs the program.
+    bool onTerminal = false;
 };
 
 // A run refused with status 1 that leaves `files`, written before it, exactly

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -206,6 +207,11 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
         const pid_t pid = ::fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
+            // A program starts as from a person's shell, Ctrl-C and SIGQUIT
+            // heard, even where the tests run in the background of one that
+            // ignores them.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             if (options.terminal) ::close(terminal);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = options.terminal

@@ -134,6 +134,19 @@ ProgramCase checks(std::string name, std::vector<std::string> args, const Files&
             std::move(out),  "",        files,           notOnWindows};
 }
 
+// A run of zocheck on the one model m.prm, of `bytes`.
+ProgramCase checksModel(std::string name, std::string bytes, int status, std::string out) {
+    return checks(std::move(name), {"m.prm"}, {{"m.prm", std::move(bytes)}}, status,
+                  std::move(out));
+}
+
+// A run of zocheck on the one placement file t.fin, of `placements`.
+ProgramCase checksPlacements(std::string name, const std::vector<PlacementSpec>& placements,
+                             int status, std::string out) {
+    return checks(std::move(name), {"t.fin"}, {{"t.fin", finBytes(placements)}}, status,
+                  std::move(out));
+}
+
 std::string manyUnused() {
     std::vector<V> vertices = square();
     for (int i = 0; i < 1240; ++i) vertices.push_back({{2.0f + static_cast<float>(i), 0, 0}});
@@ -170,7 +183,7 @@ std::vector<ProgramCase> cases() {
     ipHeader[5] = 1;
     const std::string fin = finBytes(kCleanPlacements);
     return {
-        checks("CleanModel", {"m.prm"}, {{"m.prm", kClean}}, 0, totals(1, 0, 0, 0)),
+        checksModel("CleanModel", kClean, 0, totals(1, 0, 0, 0)),
         checks("CleanIntermediateModel", {"m.i-p"},
                {{"m.i-p", model(cleanPolygons(), square(), true)}}, 0, totals(1, 0, 0, 0)),
         checks("SampleModel", {"box.prm", "--sheet-images", "box%c.bmp"},
@@ -194,94 +207,93 @@ std::vector<ProgramCase> cases() {
         checks("FileRead", {"none.prm"}, {}, 1,
                "none.prm: error: cannot be opened: No such file or directory [file-read]\n" +
                    totals(1, 1, 0, 0)),
-        checks("SizeTruncated", {"m.prm"}, {{"m.prm", kClean.substr(0, kClean.size() - 1)}}, 1,
-               "m.prm: error: the file holds 219 bytes; its count asks for 220 [size-truncated]\n" +
-                   totals(1, 1, 0, 0)),
+        checksModel(
+            "SizeTruncated", kClean.substr(0, kClean.size() - 1), 1,
+            "m.prm: error: the file holds 219 bytes; its count asks for 220 [size-truncated]\n" +
+                totals(1, 1, 0, 0)),
         checks("SizeTruncatedHeader", {"t.pan"}, {{"t.pan", std::string(11, '\0')}}, 1,
                "t.pan: error: the file holds 11 bytes, fewer than the 12 of its header "
                "[size-truncated]\n" +
                    totals(1, 1, 0, 0)),
-        checks("SizeTrailing", {"m.prm"}, {{"m.prm", kClean + "abc"}}, 0,
-               "m.prm: warning: 3 bytes follow the last vertex; the suite ignores them, and "
-               "leaves them out when it writes the file [size-trailing]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("NotFinitePosition", {"m.prm"}, {{"m.prm", withVertex(3, {{0, kInf, 1}})}}, 1,
-               "m.prm: vertex 3: error: the position is not finite [not-finite]\n" +
-                   totals(1, 1, 0, 0)),
-        checks("NotFiniteTextureCoordinates", {"m.prm"},
-               {{"m.prm",
-                 [] {
-                     PolygonSpec p = triangleOf(0, 1, 2);
-                     p.uv[3] = kNan;
-                     return withPolygon(1, p);
-                 }()}},
-               1,
-               "m.prm: polygon 1: error: the texture coordinates of corner 1 are not finite "
-               "[not-finite]\n" +
-                   totals(1, 1, 0, 0)),
+        checksModel("SizeTrailing", kClean + "abc", 0,
+                    "m.prm: warning: 3 bytes follow the last vertex; the suite ignores them, and "
+                    "leaves them out when it writes the file [size-trailing]\n" +
+                        totals(1, 0, 1, 0)),
+        checksModel("NotFinitePosition", withVertex(3, {{0, kInf, 1}}), 1,
+                    "m.prm: vertex 3: error: the position is not finite [not-finite]\n" +
+                        totals(1, 1, 0, 0)),
+        checksModel(
+            "NotFiniteTextureCoordinates",
+            [] {
+                PolygonSpec p = triangleOf(0, 1, 2);
+                p.uv[3] = kNan;
+                return withPolygon(1, p);
+            }(),
+            1,
+            "m.prm: polygon 1: error: the texture coordinates of corner 1 are not finite "
+            "[not-finite]\n" +
+                totals(1, 1, 0, 0)),
         checks("MeshHeader", {"m.i-p"}, {{"m.i-p", ipHeader}}, 0,
                "m.i-p: warning: the 16-byte header of an .i-p file is not all zero; the suite "
                "writes zeros [mesh-header]\n" +
                    totals(1, 0, 1, 0)),
-        checks("MeshVertexIndex", {"m.prm"}, {{"m.prm", withPolygon(1, triangleOf(0, 9, 2))}}, 1,
-               "m.prm: polygon 1: error: vertex index 9 is past the last vertex (3) "
-               "[mesh-vertex-index]\n" +
-                   totals(1, 1, 0, 0)),
-        checks("MeshFourthCorner", {"m.prm"},
-               {{"m.prm", withPolygon(1, triangleOf(0, 1, 2, 0, 3))}}, 0,
-               "m.prm: polygon 1: warning: a triangle whose fourth vertex index is set (3): a "
-               "quad without its flag? [mesh-fourth-corner]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("MeshQuadCorner", {"m.prm"},
-               {{"m.prm", model({quadOf(0, 1, 2, 2), triangleOf(0, 2, 3)}, square())}}, 0,
-               "m.prm: polygon 0: warning: a quad whose fourth corner is its corner 2 again "
-               "(vertex 2): a triangle with the quad flag? [mesh-quad-corner]\n" +
-                   totals(1, 0, 1, 0)),
-        checks(
-            "MeshTexture", {"m.prm"},
-            {{"m.prm", model({quadOf(0, 1, 2, 3), triangleOf(0, 1, 2, 12), triangleOf(0, 2, 3, -5)},
-                             square())}},
+        checksModel("MeshVertexIndex", withPolygon(1, triangleOf(0, 9, 2)), 1,
+                    "m.prm: polygon 1: error: vertex index 9 is past the last vertex (3) "
+                    "[mesh-vertex-index]\n" +
+                        totals(1, 1, 0, 0)),
+        checksModel("MeshFourthCorner", withPolygon(1, triangleOf(0, 1, 2, 0, 3)), 0,
+                    "m.prm: polygon 1: warning: a triangle whose fourth vertex index is set (3): a "
+                    "quad without its flag? [mesh-fourth-corner]\n" +
+                        totals(1, 0, 1, 0)),
+        checksModel("MeshQuadCorner", model({quadOf(0, 1, 2, 2), triangleOf(0, 2, 3)}, square()), 0,
+                    "m.prm: polygon 0: warning: a quad whose fourth corner is its corner 2 again "
+                    "(vertex 2): a triangle with the quad flag? [mesh-quad-corner]\n" +
+                        totals(1, 0, 1, 0)),
+        checksModel(
+            "MeshTexture",
+            model({quadOf(0, 1, 2, 3), triangleOf(0, 1, 2, 12), triangleOf(0, 2, 3, -5)}, square()),
             0,
             "m.prm: polygon 1: warning: texture 12 is sheet M, past sheet J; the suite does "
             "not know whether the game has it [mesh-texture]\n"
             "m.prm: polygon 2: warning: texture -5 is a value the suite does not know (sheets "
             "are 0 to 9, solid -1, invisible -2) [mesh-texture]\n" +
                 totals(1, 0, 2, 0)),
-        checks("MeshZeroArea", {"m.prm"}, {{"m.prm", withPolygon(1, triangleOf(0, 2, 0))}}, 0,
-               "m.prm: polygon 1: warning: the polygon has no area: its corners lie on one line "
-               "or one point [mesh-zero-area]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("MeshNormalZero", {"m.prm"}, {{"m.prm", withVertex(2, {{1, 0, 1}, {0, 0, 0}})}}, 0,
-               "m.prm: vertex 2: warning: the normal has no length: the surface faces no "
-               "direction [mesh-normal-zero]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("MeshNormalLength", {"m.prm"}, {{"m.prm", withVertex(2, {{1, 0, 1}, {0, -2, 0}})}},
-               0,
-               "m.prm: vertex 2: warning: the normal's length is 2, far from 1 (more than 0.01 "
-               "off) [mesh-normal-length]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("MeshUnusedVertex", {"m.prm"},
-               {{"m.prm",
-                 [] {
-                     std::vector<V> vertices = square();
-                     vertices.push_back({{5, 0, 5}});
-                     return model(cleanPolygons(), vertices);
-                 }()}},
-               0,
-               "m.prm: vertex 4: info: no polygon uses it [mesh-unused-vertex]\n" +
-                   totals(1, 0, 0, 1)),
-        checks("MeshDuplicateVertex", {"m.prm"},
-               {{"m.prm",
-                 [] {
-                     std::vector<V> vertices = square();
-                     vertices.push_back(vertices[0]);
-                     return model({quadOf(0, 1, 2, 3), triangleOf(4, 1, 2)}, vertices);
-                 }()}},
-               0,
-               "m.prm: vertex 4: info: the same position and normal as vertex 0 "
-               "[mesh-duplicate-vertex]\n" +
-                   totals(1, 0, 0, 1)),
-        checks("ManyOfAKindAreFolded", {"m.prm"}, {{"m.prm", manyUnused()}}, 0, manyUnusedOut()),
+        checksModel(
+            "MeshZeroArea", withPolygon(1, triangleOf(0, 2, 0)), 0,
+            "m.prm: polygon 1: warning: the polygon has no area: its corners lie on one line "
+            "or one point [mesh-zero-area]\n" +
+                totals(1, 0, 1, 0)),
+        checksModel("MeshNormalZero", withVertex(2, {{1, 0, 1}, {0, 0, 0}}), 0,
+                    "m.prm: vertex 2: warning: the normal has no length: the surface faces no "
+                    "direction [mesh-normal-zero]\n" +
+                        totals(1, 0, 1, 0)),
+        checksModel(
+            "MeshNormalLength", withVertex(2, {{1, 0, 1}, {0, -2, 0}}), 0,
+            "m.prm: vertex 2: warning: the normal's length is 2, far from 1 (more than 0.01 "
+            "off) [mesh-normal-length]\n" +
+                totals(1, 0, 1, 0)),
+        checksModel(
+            "MeshUnusedVertex",
+            [] {
+                std::vector<V> vertices = square();
+                vertices.push_back({{5, 0, 5}});
+                return model(cleanPolygons(), vertices);
+            }(),
+            0,
+            "m.prm: vertex 4: info: no polygon uses it [mesh-unused-vertex]\n" +
+                totals(1, 0, 0, 1)),
+        checksModel(
+            "MeshDuplicateVertex",
+            [] {
+                std::vector<V> vertices = square();
+                vertices.push_back(vertices[0]);
+                return model({quadOf(0, 1, 2, 3), triangleOf(4, 1, 2)}, vertices);
+            }(),
+            0,
+            "m.prm: vertex 4: info: the same position and normal as vertex 0 "
+            "[mesh-duplicate-vertex]\n" +
+                totals(1, 0, 0, 1)),
+        checksModel("ManyOfAKindAreFolded", manyUnused(), 0, manyUnusedOut()),
         checks("SheetMissing", {"m.prm", "--sheet-images", "m%c.bmp"}, {{"m.prm", kClean}}, 0,
                "m.prm: sheet A: warning: the model uses the sheet, and its picture 'ma.bmp' "
                "cannot be opened: No such file or directory [sheet-missing]\n" +
@@ -327,63 +339,65 @@ std::vector<ProgramCase> cases() {
                "m.prm: polygon 1: error: vertex index 9 is past the last vertex (3) "
                "[mesh-vertex-index]\n" +
                    totals(2, 2, 0, 0)),
-        checks("TrackRotation", {"t.fin"},
-               {{"t.fin", finBytes({placed("startpos", {}),
-                                    placed("m", {1, 0, 0}, {2, 0, 0, 0, 2, 0, 0, 0, 2}),
-                                    placed("m", {2, 0, 0}, {1, 0.5f, 0, 0, 1, 0, 0, 0, 1}),
-                                    placed("m", {3, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}),
-                                    placed("m", {4, 0, 0}, {1, 0, 0, 1, 0, 0, 0, 0, 1})})}},
-               0,
-               "t.fin: placement 1: warning: the rotation scales the model (its rows' lengths "
-               "are 2, 2 and 2) [track-rotation]\n"
-               "t.fin: placement 2: warning: the rotation shears the model (rows 0 and 1 are not "
-               "at right angles) [track-rotation]\n"
-               "t.fin: placement 3: warning: the rotation mirrors the model (its determinant is "
-               "negative) [track-rotation]\n"
-               "t.fin: placement 4: warning: the rotation is singular: it flattens the model "
-               "onto a plane, a line or a point [track-rotation]\n" +
-                   totals(1, 0, 4, 0)),
-        checks("TrackStartNone", {"t.fin"}, {{"t.fin", finBytes({placed("m", {})})}}, 0,
-               "t.fin: warning: no placement of the start position's marker startpos: zostart "
-               "finds no start [track-start-none]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("TrackStartMany", {"t.fin"},
-               {{"t.fin", finBytes({placed("startpos", {}), placed("StartPos", {1, 0, 0})})}}, 0,
-               "t.fin: placement 1: warning: another start position: placement 0 is one already "
-               "[track-start-many]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("TrackDuplicate", {"t.fin"},
-               {{"t.fin",
-                 finBytes({placed("startpos", {}), placed("m", {1, 2, 3}), placed("n", {1, 2, 3}),
-                           placed("m", {1, 2, -0.0f}), placed("m", {1, 2, 3})})}},
-               0,
-               "t.fin: placement 4: warning: the same model 'm' at the same place and turn as "
-               "placement 1 [track-duplicate]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("TrackNameUnterminated", {"t.fin"},
-               {{"t.fin", finBytes({placed("startpos", {}), placed(std::string(24, 'n'), {})})}}, 0,
-               "t.fin: placement 1: warning: the name fills all 24 bytes with no closing zero "
-               "byte; the suite does not know how the game reads it "
-               "[track-name-unterminated]\n" +
-                   totals(1, 0, 1, 0)),
-        checks("TrackNameBytes", {"t.fin"},
-               {{"t.fin", finBytes({placed("startpos", {}), placed("a/b", {1, 0, 0}),
-                                    placed("", {2, 0, 0}), placed("tab\there", {3, 0, 0})})}},
-               1,
-               "t.fin: placement 1: error: the name 'a/b' holds the byte 0x2F, which a file name "
-               "cannot hold [track-name-bytes]\n"
-               "t.fin: placement 2: error: the name is empty: no model file has it "
-               "[track-name-bytes]\n"
-               "t.fin: placement 3: error: the name 'tab\there' holds the byte 0x09, which a "
-               "file name cannot hold [track-name-bytes]\n" +
-                   totals(1, 3, 0, 0)),
-        checks("TrackNotFinite", {"t.fin"},
-               {{"t.fin", finBytes({placed("startpos", {}), placed("m", {1, kNan, 0}),
-                                    placed("m", {1, 0, 0}, {kInf, 0, 0, 0, 1, 0, 0, 0, 1})})}},
-               1,
-               "t.fin: placement 1: error: the position is not finite [not-finite]\n"
-               "t.fin: placement 2: error: the rotation is not finite [not-finite]\n" +
-                   totals(1, 2, 0, 0)),
+        checksPlacements(
+            "TrackRotation",
+            {placed("startpos", {}), placed("m", {1, 0, 0}, {2, 0, 0, 0, 2, 0, 0, 0, 2}),
+             placed("m", {2, 0, 0}, {1, 0.5f, 0, 0, 1, 0, 0, 0, 1}),
+             placed("m", {3, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}),
+             placed("m", {4, 0, 0}, {1, 0, 0, 1, 0, 0, 0, 0, 1})},
+            0,
+            "t.fin: placement 1: warning: the rotation scales the model (its rows' lengths "
+            "are 2, 2 and 2) [track-rotation]\n"
+            "t.fin: placement 2: warning: the rotation shears the model (rows 0 and 1 are not "
+            "at right angles) [track-rotation]\n"
+            "t.fin: placement 3: warning: the rotation mirrors the model (its determinant is "
+            "negative) [track-rotation]\n"
+            "t.fin: placement 4: warning: the rotation is singular: it flattens the model "
+            "onto a plane, a line or a point [track-rotation]\n" +
+                totals(1, 0, 4, 0)),
+        checksPlacements(
+            "TrackStartNone", {placed("m", {})}, 0,
+            "t.fin: warning: no placement of the start position's marker startpos: zostart "
+            "finds no start [track-start-none]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
+            "TrackStartMany", {placed("startpos", {}), placed("StartPos", {1, 0, 0})}, 0,
+            "t.fin: placement 1: warning: another start position: placement 0 is one already "
+            "[track-start-many]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
+            "TrackDuplicate",
+            {placed("startpos", {}), placed("m", {1, 2, 3}), placed("n", {1, 2, 3}),
+             placed("m", {1, 2, -0.0f}), placed("m", {1, 2, 3})},
+            0,
+            "t.fin: placement 4: warning: the same model 'm' at the same place and turn as "
+            "placement 1 [track-duplicate]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
+            "TrackNameUnterminated", {placed("startpos", {}), placed(std::string(24, 'n'), {})}, 0,
+            "t.fin: placement 1: warning: the name fills all 24 bytes with no closing zero "
+            "byte; the suite does not know how the game reads it "
+            "[track-name-unterminated]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
+            "TrackNameBytes",
+            {placed("startpos", {}), placed("a/b", {1, 0, 0}), placed("", {2, 0, 0}),
+             placed("tab\there", {3, 0, 0})},
+            1,
+            "t.fin: placement 1: error: the name 'a/b' holds the byte 0x2F, which a file name "
+            "cannot hold [track-name-bytes]\n"
+            "t.fin: placement 2: error: the name is empty: no model file has it "
+            "[track-name-bytes]\n"
+            "t.fin: placement 3: error: the name 'tab\there' holds the byte 0x09, which a "
+            "file name cannot hold [track-name-bytes]\n" +
+                totals(1, 3, 0, 0)),
+        checksPlacements("TrackNotFinite",
+                         {placed("startpos", {}), placed("m", {1, kNan, 0}),
+                          placed("m", {1, 0, 0}, {kInf, 0, 0, 0, 1, 0, 0, 0, 1})},
+                         1,
+                         "t.fin: placement 1: error: the position is not finite [not-finite]\n"
+                         "t.fin: placement 2: error: the rotation is not finite [not-finite]\n" +
+                             totals(1, 2, 0, 0)),
         checks("NodeFar", {"--track", "t.fin"},
                {{"t.fin", fin},
                 {"m.prm", kClean},

@@ -4,13 +4,17 @@
 // place, a missing folder, a path longer than the system takes. Whatever
 // happens the original stays whole, a failure is reported once with status 1,
 // and no temporary file (".zo" and six characters, beside the target) is left
-// behind. A target that is a device or a named pipe is written in place and
-// stays what it was. The programs that write no file (zocount, zostart,
-// zomotto, zocheck) have no rows here.
+// behind, not even by Ctrl-C or a kill while the new content is written. A
+// target that is a device or a named pipe is written in place and stays what
+// it was. The programs that write no file (zocount, zostart, zomotto,
+// zocheck) have no rows here.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -18,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +37,18 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The environment of a program that stops itself (see stop_at_rename.cpp) as
+// `stop` says: the preloaded library, and the sanitizer told that it comes
+// first.
+Environment stopping(Environment stop) {
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    sanitizer += ":verify_asan_link_order=0";
+    stop.insert(stop.begin(), {{"LD_PRELOAD", ZO_STOP_AT_RENAME}, {"ASAN_OPTIONS", sanitizer}});
+    return stop;
+}
 
 // How a program that changes its file in place reports a file it cannot
 // read: the mesh reader names no file, the track readers do.
@@ -208,8 +225,10 @@ protected:
         writeBytes(base / target(folder), original());
     }
 
-    RunResult run(const fs::path& base, const std::string& folder,
-                  bool unprivileged = false) const {
+    // `environment`, when given, is set for the program, which then runs
+    // without memcheck (a program stopped by a signal frees nothing).
+    RunResult run(const fs::path& base, const std::string& folder, bool unprivileged = false,
+                  const Environment& environment = {}) const {
         std::vector<std::string> args;
         for (const auto& arg : writer().args) {
             if (arg == "{out}") {
@@ -223,6 +242,10 @@ protected:
         RunOptions options;
         options.cwd = base;
         options.unprivileged = unprivileged;
+        if (!environment.empty()) {
+            options.environment = environment;
+            options.memcheck = false;
+        }
         return runTool(writer().program, args, options);
     }
 
@@ -437,6 +460,28 @@ TEST_P(WriterFaults, ReadOnlyFilesystemKeepsTheOriginal) {
     EXPECT_EQ(readBytes(dir_.path() / target("out")), original());
 }
 
+// Ctrl-C or a kill while the new content is being written: the program ends
+// as the signal ends it, the target keeps its old content, and the temporary
+// file is gone.
+TEST_P(WriterFaults, StopWhileWritingLeavesNoTemporaryFile) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    for (const char* signal : {"INT", "TERM"}) {
+        const ScratchDir dir;
+        fs::create_directory(dir.path() / "out");
+        prepare(dir.path(), "out");
+        const RunResult r = run(dir.path(), "out", false,
+                                stopping({{"ZO_STOP_AT_WRITE", "1"}, {"ZO_STOP_SIGNAL", signal}}));
+        EXPECT_EQ(r.status, -1) << "SIG" << signal << " did not stop the program";
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readBytes(dir.path() / target("out")), original()) << "SIG" << signal;
+        std::set<std::string> top = {"out"};
+        if (!writer().inPlace()) top.insert(writer().inputName);
+        EXPECT_EQ(listFolder(dir.path()), listingOf(top));
+        EXPECT_EQ(listFolder(dir.path() / "out"), listingOf({writer().targetName}))
+            << "SIG" << signal << " left a temporary file";
+    }
+}
+
 // Under wine the Windows programs meet the link as Linux made it, and replace
 // the file it points to as they do a link of their own system.
 TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
@@ -632,8 +677,6 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
     ASSERT_EQ(oldExport.size(), 3u);  // out.gltf, out.bin and the picture
     for (const auto& [name, bytes] : oldExport) ASSERT_NE(bytes, newExport.at(name)) << name;
 
-    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    sanitizer += ":verify_asan_link_order=0";  // the preloaded library comes first
     int stopped = 0;
     for (int renames = 1; renames < 20; ++renames) {
         const ScratchDir dir;
@@ -643,9 +686,7 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         // A program stopped by a signal never frees what it holds, which
         // memcheck would count as lost; these runs are about the files left.
         options.memcheck = false;
-        options.environment = {{"LD_PRELOAD", ZO_STOP_AT_RENAME},
-                               {"ZO_STOP_AT_RENAME", std::to_string(renames)},
-                               {"ASAN_OPTIONS", sanitizer}};
+        options.environment = stopping({{"ZO_STOP_AT_RENAME", std::to_string(renames)}});
         writeBytes(dir.file("car.prm"), newModel);
         writeBytes(dir.file("sheetD.bmp"), newPicture);
         const RunResult r = runTool("zoexport", args, options);
@@ -659,6 +700,82 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
         ++stopped;
     }
     EXPECT_EQ(stopped, 3) << "one stop after each of the three files' renames";
+}
+
+// A track's models are found in a folder, not named by the user: whatever
+// else the folder holds under a model's name (a named pipe, a link to the
+// zero device, a folder) is refused unread with what it is, and nothing is
+// written. A pipe never makes the run wait for a writer: should the program
+// wait nonetheless, the pipe is given one that writes nothing after a while,
+// and the run fails on what it read instead of hanging the test.
+TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
+    struct Thing {
+        const char* kind;
+        void (*make)(const fs::path& at);
+    };
+    const Thing kThings[] = {
+        {"a named pipe",
+         [](const fs::path& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+         }},
+        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    const std::string track = finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}});
+    for (const Thing& thing : kThings) {
+        const ScratchDir dir;
+        writeBytes(dir.file("t.fin"), track);
+        thing.make(dir.path() / "box.prm");
+        std::atomic<bool> ended = false;
+        std::thread writer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended || !fs::is_fifo(dir.path() / "box.prm")) return;
+            const int fd = ::open(dir.file("box.prm").c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const RunResult r = runTool("zoscene", {"t.fin", "o.glb"}, dir.path());
+        ended = true;
+        writer.join();
+        EXPECT_EQ(r.status, 1) << thing.kind;
+        EXPECT_EQ(r.out, "Error: File 'box.prm' is " + std::string(thing.kind) +
+                             ", not a regular file.\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listFolder(dir.path()), "box.prm\nt.fin\n") << thing.kind;
+    }
+}
+
+// A scene of 20,000 placements, over an older one, stopped part of the way
+// through its write by Ctrl-C or a kill: the old scene stays as it was, and
+// none of the temporary files (the .gltf's and its .bin's at once) is left.
+TEST(InterruptedSave, LongSceneWriteLeavesTheOldSceneAndNoTemporaryFile) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "a preloaded library stops Linux programs only";
+    std::vector<PlacementSpec> records(20000);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = {"box", {static_cast<float>(i), 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const std::string track = finBytes(records);
+    for (const char* scene : {"out.glb", "out.gltf"}) {
+        for (const char* signal : {"INT", "TERM"}) {
+            const ScratchDir dir;
+            writeBytes(dir.file("t.fin"), track);
+            writeBytes(dir.file("box.prm"), exportableBytes());
+            std::map<std::string, std::string> old = {{scene, "the old scene"}};
+            if (std::string(scene) == "out.gltf") old["out.bin"] = "its old data";
+            for (const auto& [name, bytes] : old) writeBytes(dir.file(name), bytes);
+            RunOptions options;
+            options.cwd = dir.path();
+            options.memcheck = false;
+            options.environment =
+                stopping({{"ZO_STOP_AT_WRITE", "100"}, {"ZO_STOP_SIGNAL", signal}});
+            const RunResult r = runTool("zoscene", {"t.fin", scene}, options);
+            EXPECT_EQ(r.status, -1) << scene << ": SIG" << signal << " did not stop it";
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(outputsIn(dir.path(), {"t.fin", "box.prm"}), old)
+                << scene << ": SIG" << signal << " left a temporary file or a new scene";
+        }
+    }
 }
 
 // Editors of the largest model at once, round after round: each waits until

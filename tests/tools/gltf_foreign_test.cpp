@@ -13,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "gltf_files.h"
 #include "mesh_bytes.h"
 #include "program_case.h"
 #include "scratch.h"
 #include "tool_runner.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
+using namespace gltffiles;
 using json = nlohmann::json;
 
 namespace {
@@ -59,28 +60,6 @@ std::vector<std::vector<Corner>> polygonsOf(const std::string& prm) {
     }
     return out;
 }
-
-// `doc` as t.gltf over the buffer `bin` in t.bin, imported as t.prm.
-struct Imported {
-    RunResult run;
-    std::string prm;
-};
-Imported import(json doc, const std::string& bin) {
-    doc["asset"] = {{"version", "2.0"}};
-    doc["buffers"] = {{{"uri", "t.bin"}, {"byteLength", bin.size()}}};
-    ScratchDir dir;
-    writeBytes(dir.path() / "t.gltf", doc.dump());
-    writeBytes(dir.path() / "t.bin", bin);
-    Imported out{runTool("zoimport", {"t.gltf", "t.prm"}, dir.path()), ""};
-    if (fs::exists(dir.path() / "t.prm")) out.prm = readBytes(dir.path() / "t.prm");
-    return out;
-}
-
-void putFloats(std::string& bin, std::initializer_list<float> values) {
-    for (const float f : values) putF32(bin, f);
-}
-
-const std::string kCreated = "Instance file 't.prm' successfully created.\n";
 
 // One triangle facing (1, 1, 0), with that normal at its corners: positions
 // at byte 0, normals at 36.
@@ -503,6 +482,29 @@ TEST(GltfForeign, RefusesWhatAModelCannotHold) {
         EXPECT_EQ(r.run.status, 1);
         EXPECT_EQ(r.run.out, "Error: File 't.gltf' " + message + "\n");
         EXPECT_EQ(r.prm, "");
+    }
+}
+
+// The polygons under the node "invisible" become invisible, and under a
+// modeller's copy of its name too: a file of two models, each with its
+// invisible part, names the second "invisible.001". Names that only look
+// alike stay visible.
+TEST(GltfForeign, InvisibleNodesKeepTheirMeaningUnderAModellersNames) {
+    const std::pair<const char*, bool> names[] = {
+        {"invisible", true},      {"invisible.001", true}, {"invisible.1000", true},
+        {"invisible.01", false},  {"invisible.", false},   {"invisible.00a", false},
+        {"Invisible.001", false}, {"invisibles", false},   {"my invisible", false},
+    };
+    for (const auto& [name, invisible] : names) {
+        json doc = slantedMesh();
+        doc["nodes"] = {{{"name", name}, {"mesh", 0}}};
+        const Imported r = import(doc, slantedTriangle());
+        ASSERT_EQ(r.run.status, 0) << name << ": " << r.run.out;
+        ASSERT_GE(r.prm.size(), 8u);
+        // The polygon's texture, after its flags: -2 for an invisible one.
+        const auto texture = static_cast<std::int16_t>(static_cast<std::uint8_t>(r.prm[6]) |
+                                                       static_cast<std::uint8_t>(r.prm[7]) << 8);
+        EXPECT_EQ(texture == -2, invisible) << name << ": texture " << texture;
     }
 }
 

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Beside the .gltf, not in the folder the program runs in.
         refusedCase("ImportBufferMissing", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
                             {"sub/b.gltf", gltfWith(R"({"attributes": {"POSITION": 1}})")},
-                            {"b.bin", fourPositions(0)}}, "", "Cant read file 'sub/b.bin': No such file or directory\n"),
+                            {"b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer 'sub/b.bin', which cannot be read: No such file or directory.\n", ""),
         refusedCase("ImportBufferFileShort", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", gltfWith(R"({"attributes": {"POSITION": 1}})")},
                             {"b.bin", fourPositions(0).substr(0, 40)}}, "Error: File 'b.gltf' is no glTF model it can read: File size mismatch : b.bin, "
@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                             {"x:/b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer 'x:/b.bin', which is no file it can read.\n", "")),
         onLinuxOnly(refusedCase("ImportBufferOfBackslash", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
                             {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "\\\\b.bin")},
-                            {"\\b.bin", fourPositions(0)}}, "", "Cant read file 'sub/\\b.bin': No such file or directory\n")),
+                            {"\\b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer 'sub/\\b.bin', which cannot be read: No such file or directory.\n", "")),
         onLinuxOnly(refusedCase("ImportBufferOfFileUriWithDrive", "zoimport", {"sub/b.gltf", "m.prm"}, Files{
                             {"sub/b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "file:///C:/b.bin")},
-                            {"C:/b.bin", fourPositions(0)}}, "", "Cant read file '/C:/b.bin': No such file or directory\n")),
+                            {"C:/b.bin", fourPositions(0)}}, "Error: File 'sub/b.gltf' names the buffer '/C:/b.bin', which cannot be read: No such file or directory.\n", "")),
         onLinuxOnly(refusedCase("ImportBufferOfDevice", "zoimport", {"b.gltf", "m.prm"}, Files{
                             {"b.gltf", withBufferUri(gltfWith(R"({"attributes": {"POSITION": 1}})"), "/dev/zero")}}, "Error: File 'b.gltf' names the buffer '/dev/zero', which is a device, not a regular file.\n", ""))),
     caseName);

@@ -124,6 +124,8 @@ const ProgramCase kCases[] = {
     {"SceneOddPosNodesName", "zoscene", {"t.fin", "o.glb", "--pos-nodes", kOddFin}, {{"t.fin", kSceneFin}}, 1, "Error: File '" + kOddFin + "' is not Pos Node file (.pan).\n", "", {{"t.fin", kSceneFin}}},
     {"PlaceEmptyScene", "zoplace", {"", "t.fin"}, {}, 1, "Error: Scene file must be a .gltf or .glb file\n", "", {}},
     {"PlaceEmptyTrack", "zoplace", {"s.glb", ""}, {}, 1, "Error: Track file must be a .fin file\n", "", {}},
+    {"PlaceOddPosNodesName", "zoplace", {"s.glb", "t.fin", "--pos-nodes", kOddFin}, {{"t.fin", kSceneFin}}, 1, "Error: File '" + kOddFin + "' is not Pos Node file (.pan).\n", "", {{"t.fin", kSceneFin}}},
+    {"PlaceAiNodesOfAnotherKind", "zoplace", {"s.glb", "t.fin", "--ai-nodes", "t.pan"}, {{"t.fin", kSceneFin}}, 1, "Error: File 't.pan' is not AI Node file (.fan).\n", "", {{"t.fin", kSceneFin}}},
 
     // zolayout: its names, its specifications (zoskin's messages) and the picture's path.
     {"LayoutEmptyName", "zolayout", {"", "o.svg"}, {}, 1, "Error: Name of a .prm or .i-p file expected, not ''\n", "", {}},
@@ -225,6 +227,141 @@ class HostileArguments : public ProgramTable {};
 TEST_P(HostileArguments, Runs) { expectCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HostileArguments, ::testing::ValuesIn(kCases), caseName);
+
+// Names taken from the files, shown on a terminal: bytes that would retitle
+// its window (ESC ]0;...BEL) or clear it (ESC [2J) come out escaped as
+// zostart's listing escapes them, in every message that names them. Each run
+// ends in a refusal (a folder that is not there, a scene of no placement), so
+// that its messages are all it leaves.
+const std::string kRetitle = "\x1b]0;owned\x07";
+const std::string kRetitleShown = "\\033]0;owned\\a";
+const std::string kClear = "\x1b[2J";
+const std::string kClearShown = "\\033[2J";
+const std::string kNoWrite = "Cant write file 'gone/o.glb': No such file or directory\n";
+const char* const kNoPseudoTerminal = "the Windows programs see no pseudo-terminal";
+// A scene of one node, named and meshed as given (JSON text).
+std::string oneNodeScene(const std::string& node, const std::string& mesh,
+                         const std::string& more = "") {
+    return R"({"asset": {"version": "2.0"}, "meshes": [{"name": ")" + mesh +
+           R"(", "primitives": []}], "nodes": [{"name": ")" + node + R"(", "mesh": 0)" + more +
+           "}]}";
+}
+
+const ProgramCase kTerminalCases[] = {
+    {"SceneMissingModelOnATerminal",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", finBytes({{kRetitle, {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})}},
+     1,
+     "Warning: no model file '" + kRetitleShown +
+         ".prm' in '.'; its 1 placements are drawn as markers.\n",
+     kNoWrite,
+     {{"t.fin", finBytes({{kRetitle, {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})}},
+     kNoPseudoTerminal,
+     true},
+    {"SceneModelFilesOfOneNameOnATerminal",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", finBytes({{kClear + "b", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})},
+      {kClear + "B.prm", kPrm},
+      {kClear + "b.prm", kPrm}},
+     1,
+     "Warning: model files '" + kClearShown + "B.prm' and '" + kClearShown +
+         "b.prm' in '.' differ only in letter case; '" + kClearShown + "b.prm' is used.\n",
+     kNoWrite,
+     {{"t.fin", finBytes({{kClear + "b", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}})},
+      {kClear + "B.prm", kPrm},
+      {kClear + "b.prm", kPrm}},
+     kNoPseudoTerminal,
+     true},
+    {"PlaceNodeOfNoModelOnATerminal",
+     "zoplace",
+     {"s.gltf", "t.fin"},
+     {{"s.gltf", oneNodeScene(R"(\u001b]0;owned\u0007)", "box")}},
+     1,
+     "Warning: node '" + kRetitleShown +
+         "' places no model of the track; it is left out.\n"
+         "Error: Scene 's.gltf' holds no placement node.\n",
+     "",
+     {{"s.gltf", oneNodeScene(R"(\u001b]0;owned\u0007)", "box")}},
+     kNoPseudoTerminal,
+     true},
+    {"PlaceNodeBeyondAPlacementOnATerminal",
+     "zoplace",
+     {"s.gltf", "t.fin"},
+     {{"s.gltf",
+       oneNodeScene(R"(\u001b[2Jbox #1)", R"(\u001b[2Jbox)", R"(, "translation": [1e39, 0, 0])")}},
+     1,
+     "Error: node '" + kClearShown + "box #1' lies beyond what a placement holds.\n",
+     "",
+     {{"s.gltf",
+       oneNodeScene(R"(\u001b[2Jbox #1)", R"(\u001b[2Jbox)", R"(, "translation": [1e39, 0, 0])")}},
+     kNoPseudoTerminal,
+     true},
+    {"ImportBufferOfAFolderOnATerminal",
+     "zoimport",
+     {"m.gltf", "o.prm"},
+     {{"m.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 4, "uri": ")" +
+                     std::string(R"(\u001b[2J)") + R"("}]})"},
+      {kClear + "/inside", "x"}},
+     1,
+     "Error: File 'm.gltf' names the buffer '" + kClearShown +
+         "', which is a folder, not a regular file.\n",
+     "",
+     {{"m.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 4, "uri": ")" +
+                     std::string(R"(\u001b[2J)") + R"("}]})"},
+      {kClear + "/inside", "x"}},
+     kNoPseudoTerminal,
+     true},
+};
+
+class NamesOnATerminal : public ProgramTable {};
+
+TEST_P(NamesOnATerminal, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(FromFiles, NamesOnATerminal, ::testing::ValuesIn(kTerminalCases),
+                         caseName);
+
+// A track of more model names without a file than a reader takes in: the
+// first are named, the rest counted in one line.
+std::string manyMissingNames() {
+    std::vector<PlacementSpec> records;
+    for (int i = 0; i < 25; ++i) {
+        std::string name = "m";
+        name += std::to_string(i);
+        records.push_back({name, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    }
+    records.push_back({"m24", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    return finBytes(records);
+}
+std::string manyMissingWarnings() {
+    std::string out;
+    for (int i = 0; i < 20; ++i) {
+        out += "Warning: no model file 'm";
+        out += std::to_string(i);
+        out += ".prm' in '.'; its 1 placements are drawn as markers.\n";
+    }
+    return out +
+           "Warning: no model file for 5 more names in '.'; their 6 placements are drawn as "
+           "markers.\n";
+}
+
+const ProgramCase kFileCases[] = {
+    {"SceneManyMissingModels",
+     "zoscene",
+     {"t.fin", "gone/o.glb"},
+     {{"t.fin", manyMissingNames()}},
+     1,
+     manyMissingWarnings(),
+     kNoWrite,
+     {{"t.fin", manyMissingNames()}}},
+};
+
+class HostileFiles : public ProgramTable {};
+
+TEST_P(HostileFiles, Runs) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, ::testing::ValuesIn(kFileCases), caseName);
 
 // zomotto takes no arguments and ignores any it is given: hostile ones change
 // nothing of what it prints, and it touches no file.

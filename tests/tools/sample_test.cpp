@@ -91,7 +91,13 @@ std::vector<ShownRun> tryItRuns() {
         if (line.starts_with("  $ ")) {
             ShownRun& run = runs.emplace_back();
             std::istringstream words(line.substr(4));
-            for (std::string word; words >> word;) run.command.push_back(word);
+            // A word in single quotes, as the manual quotes specifications,
+            // reaches the program without them, as from a shell.
+            for (std::string word; words >> word;) {
+                if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'')
+                    word = word.substr(1, word.size() - 2);
+                run.command.push_back(word);
+            }
             open = &run;
         } else if (line.empty()) {
             open = nullptr;

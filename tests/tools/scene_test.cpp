@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "program_case.h"
 #include "scratch.h"
@@ -52,11 +54,17 @@ const char* const kSceneUsage =
     "                            trackA.bmp)\n";
 
 const char* const kPlaceUsage =
-    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n"
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>  [options]\n\n"
     "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n"
     "  file exists, it is the base: a placement left as zoscene wrote it keeps\n"
     "  its bytes, a moved or turned one gets its new position and rotation, a\n"
-    "  copy is added and a deleted one removed.\n";
+    "  copy is added and a deleted one removed.\n\n"
+    "Options:\n"
+    "  --keep-others             a placement without a node stays as it is\n"
+    "  --node-records <file>     writes which record each node became (JSON)\n"
+    "  --pos-nodes <file.pan>    moves the pos nodes to the scene's \"pos node #<n>\"\n"
+    "  --ai-nodes <file.fan>     moves the AI nodes' points to the scene's \"ai node\n"
+    "                            #<n> first\" and \"ai node #<n> second\"\n";
 
 std::vector<ProgramCase> refusals() {
     const Files track = {{"t.fin", kTwoBoxes}, {"box.prm", kBox}};
@@ -96,8 +104,26 @@ std::vector<ProgramCase> refusals() {
                      {"box.prm", kBox},
                      {"n.pan", nodeHeaderBytes(1, "") + posNodeBytes({0, INFINITY, 0}, 1)}},
                     "Error: Node 1 of 'n.pan' has a point that is not finite.\n", ""),
+        // The map cannot put such a node anywhere either.
+        refusedCase("MapPosNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--pos-nodes", "n.pan"},
+                    {{"t.fin", kTwoBoxes},
+                     {"box.prm", kBox},
+                     {"n.pan", nodeHeaderBytes(2, "") + posNodeBytes({0, 0, 0}, 1) +
+                                   posNodeBytes({NAN, 0, 0}, 2)}},
+                    "Error: Node 2 of 'n.pan' has a point that is not finite.\n", ""),
+        refusedCase(
+            "MapAiNodeNotFinite", "zoscene", {"t.fin", "m.svg", "--ai-nodes", "n.fan"},
+            {{"t.fin", kTwoBoxes},
+             {"box.prm", kBox},
+             {"n.fan", nodeHeaderBytes(1, "") + aiNodeBytes({0, 0, 0}, {0, -INFINITY, 0}, 1)}},
+            "Error: Node 1 of 'n.fan' has a point that is not finite.\n", ""),
         refusedCase("PlaceUsageWithoutArguments", "zoplace", {}, {}, kPlaceUsage, ""),
         refusedCase("PlaceUsageWithOneName", "zoplace", {"s.glb"}, {}, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsWithoutName", "zoplace", {"s.glb", "t.fin", "--node-records"},
+                    track, kPlaceUsage, ""),
+        refusedCase("PlaceNodeRecordsTwice", "zoplace",
+                    {"s.glb", "t.fin", "--node-records", "a.json", "--node-records", "b.json"},
+                    track, "Error: --node-records is given more than once\n", ""),
         refusedCase("PlaceSceneOfNoKnownKind", "zoplace", {"s.obj", "t.fin"}, track,
                     "Error: Scene file must be a .gltf or .glb file\n", ""),
         refusedCase("PlaceTrackNotFin", "zoplace", {"s.glb", "t.pan"}, track,
@@ -199,8 +225,6 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     const RunResult r = runTool("zoscene", {"t.fin", "t.gltf", "--models", "models"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "Warning: no model file 'startpos.prm' in 'models'; its 1 placements are drawn as "
-              "markers.\n"
               "Warning: no model file 'lamp.prm' in 'models'; its 2 placements are drawn as "
               "markers.\n"
               "Scene of track 't.fin' written to 't.gltf': 6 placements of 4 models.\n");
@@ -209,9 +233,17 @@ TEST(Scene, EachModelIsOneMeshSharedByItsPlacementsAndMissingOnesAreMarkers) {
     ASSERT_EQ(scene["meshes"].size(), 4u);
     std::vector<std::string> meshNames;
     for (const Json& mesh : scene["meshes"]) meshNames.push_back(mesh["name"]);
-    EXPECT_EQ(meshNames, (std::vector<std::string>{"box", "ramp", "startpos", "lamp"}));
-    // The markers share their accessors; each name has its own mesh.
-    EXPECT_EQ(scene["meshes"][2]["primitives"], scene["meshes"][3]["primitives"]);
+    // Every name without a file shares the one marker mesh; the start
+    // position is no missing model: the start marker, of its own mesh and
+    // material.
+    EXPECT_EQ(meshNames,
+              (std::vector<std::string>{"box", "ramp", "startpos", "marker for a missing model"}));
+    const auto materialOf = [&](int mesh) {
+        return scene["materials"][scene["meshes"][mesh]["primitives"][0]["material"].get<int>()]
+                    ["name"];
+    };
+    EXPECT_EQ(materialOf(2), "start");
+    EXPECT_EQ(materialOf(3), "marker");
     const Json& nodes = scene["nodes"];
     ASSERT_EQ(nodes.size(), 6u);
     const std::vector<std::pair<std::string, int>> expected = {{"box #1", 0},  {"ramp #2", 1},
@@ -397,6 +429,30 @@ TEST(Place, AJsonChunkIsReadNoLongerThanTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
 }
 
+// Memory that runs out ends the run with the loaders' line, never with an
+// uncaught exception: a scene of a million named nodes (13 MB, within every
+// bound) under a limit of 64 MiB of address space.
+TEST(Place, ALackOfMemoryIsReportedAsTheLoadersReportIt) {
+#ifdef ZO_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "no address space limit under a command prefix";
+    std::string json = "{\"nodes\":[";
+    for (int i = 0; i < 1000000; ++i) json += i ? ",{\"name\":\"a\"}" : "{\"name\":\"a\"}";
+    json += "]}";
+    ScratchDir dir;
+    writeBytes(dir.path() / "s.gltf", json);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.memcheck = false;
+    options.memoryLimit = std::size_t{64} << 20;
+    const RunResult r = runTool("zoplace", {"s.gltf", "t.fin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: Not enough memory to load 's.gltf'.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
+}
+
 // A record's bytes with a new position or rotation.
 std::string withRecord(std::string fin, std::size_t record, const Point* position,
                        const std::array<float, 9>* rotation) {
@@ -459,18 +515,66 @@ TEST(Place, EditsInTheSceneComeBack) {
     }
     want.replace(0, 4, std::string("\x0f\0\0\0", 4));
 
-    ProgramCase row{"Edited",
-                    "zoplace",
-                    {"scene.gltf", "track.fin"},
-                    {{"scene.gltf", edited}, {"track.fin", s.fin}},
-                    0,
-                    "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
-                    "as it is.\n"
-                    "Warning: node 'Cube' places no model of the track; it is left out.\n"
-                    "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed.\n",
-                    "",
-                    {{"scene.gltf", edited}, {"track.fin", want}}};
+    ProgramCase row{
+        "Edited",
+        "zoplace",
+        {"scene.gltf", "track.fin"},
+        {{"scene.gltf", edited}, {"track.fin", s.fin}},
+        0,
+        "Warning: node 'cone #10' is scaled or sheared; its record holds its matrix "
+        "as it is.\n"
+        "Warning: node 'Cube' places no model of the track; it is left out.\n"
+        "Placements of 'track.fin': 11 kept, 2 moved, 2 added, 1 removed ('tree #4').\n",
+        "",
+        {{"scene.gltf", edited}, {"track.fin", want}}};
     expectCase(row);
+}
+
+// Placements of a model without a file share the marker mesh, and come back
+// by their own names: a modeller's copy of one is a new placement of its
+// model, a marker that names no model is left out.
+TEST(Place, MarkersComeBackAsTheModelsTheirNodesName) {
+    ScratchDir dir;
+    const std::string fin =
+        finBytes({{"lamp", {1, 2, 3}, kIdentity}, {"box", {0, 0, 0}, kIdentity}});
+    writeBytes(dir.path() / "t.fin", fin);
+    writeBytes(dir.path() / "box.prm", kBox);
+    ASSERT_EQ(runTool("zoscene", {"t.fin", "t.gltf"}, dir.path()).status, 0);
+    Json scene = sceneJson(readBytes(dir.file("t.gltf")));
+    Json& nodes = scene["nodes"];
+    ASSERT_EQ(scene["meshes"][nodes[0]["mesh"].get<std::size_t>()]["name"],
+              "marker for a missing model");
+    Json copy = nodes[0];
+    copy["name"] = "lamp #1.001";
+    copy["translation"] = {7, 0, 0};
+    copy.erase("extras");
+    Json stray = {{"name", "Marker"}, {"mesh", nodes[0]["mesh"]}};
+    nodes.push_back(copy);
+    nodes.push_back(stray);
+    scene["scenes"][0]["nodes"].push_back(2);
+    scene["scenes"][0]["nodes"].push_back(3);
+    const std::string edited = scene.dump();
+    const std::string lampAt7 = placementBytes({"lamp", {7, 0, 0}, kIdentity});
+    std::string want = fin + lampAt7;
+    want[0] = 3;
+    const std::string out =
+        "Warning: node 'Marker' places no model of the track; it is left out.\n";
+    expectCase({"OnTheBase",
+                "zoplace",
+                {"s.gltf", "t.fin"},
+                {{"s.gltf", edited}, {"t.fin", fin}},
+                0,
+                out + "Placements of 't.fin': 2 kept, 0 moved, 1 added, 0 removed.\n",
+                "",
+                {{"s.gltf", edited}, {"t.fin", want}}});
+    expectCase({"WithoutABase",
+                "zoplace",
+                {"s.gltf", "new.fin"},
+                {{"s.gltf", edited}},
+                0,
+                out + "Placements of 'new.fin': 0 kept, 0 moved, 3 added, 0 removed.\n",
+                "",
+                {{"s.gltf", edited}, {"new.fin", want}}});
 }
 
 // A record whose matrix glTF cannot hold is written as the nearest transform
@@ -493,6 +597,62 @@ TEST(Place, MatricesGltfCannotHoldComeBackUntouched) {
     for (const Json& node : scene["nodes"]) {
         const auto q = node.value("rotation", std::array<double, 4>{0, 0, 0, 1});
         EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1, 1e-12);
+    }
+}
+
+// One bound on the placements a scene holds, for both programs: zoscene
+// refuses a longer track before it loads a model, zoplace a scene of more
+// nodes than those and the ones beside them, and a file that names a node
+// over and over is refused at the same bound, as it is read.
+TEST(Place, ScenesHoldAtMostAMillionPlacements) {
+    constexpr std::size_t kMostNodes = 1000000 + 1000;
+    ScratchDir dir;
+    {
+        // A million and one records of nothing (the file is sparse).
+        const std::filesystem::path fin = dir.path() / "t.fin";
+        const std::uint32_t count = 1000001;
+        writeBytes(fin, std::string(reinterpret_cast<const char*>(&count), 4));
+        std::filesystem::resize_file(fin, 4 + std::uintmax_t{72} * count);
+        const RunResult r = runTool("zoscene", {"t.fin", "t.glb"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out,
+                  "Error: Track 't.fin' has 1000001 placements; a scene holds at most "
+                  "1000000.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.glb"));
+        std::filesystem::remove(fin);
+    }
+    const auto listOf = [](std::size_t count, const std::string& entry) {
+        std::string list;
+        list.reserve(count * (entry.size() + 1));
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + entry;
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string out;
+    };
+    const std::string tooMany = "Error: File 's.gltf' has more nodes than a track's scene holds.\n";
+    const Case cases[] = {
+        {"as many nodes as the bound", "{\"nodes\":[" + listOf(kMostNodes, "{}") + "]}",
+         "Error: Scene 's.gltf' holds no placement node.\n"},
+        {"one node more", "{\"nodes\":[" + listOf(kMostNodes + 1, "{}") + "]}", tooMany},
+        {"10 MB of nodes that are no objects", "{\"nodes\":[" + listOf(5000000, "0") + "]}",
+         tooMany},
+        {"one child named 5 million times",
+         "{\"nodes\":[{\"children\":[" + listOf(5000000, "0") + "]}]}", tooMany},
+        {"a scene naming its root 5 million times",
+         "{\"nodes\":[{}],\"scenes\":[{\"nodes\":[" + listOf(5000000, "0") + "]}]}", tooMany},
+        {"5 million meshes", "{\"meshes\":[" + listOf(5000000, "0") + "]}",
+         "Error: File 's.gltf' has more meshes than a track's scene holds.\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir.path() / "s.gltf", c.json);
+        const RunResult r = runTool("zoplace", {"s.gltf", "t.fin"}, dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin")) << c.what;
     }
 }
 

@@ -19,6 +19,7 @@ import functools
 import http.server
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -283,7 +284,7 @@ def runs(driver):
 
 def last_run(driver):
     result = driver.execute_script("""
-        const run = window.zotoolsLastRun;
+        const run = window.zotoolsPage.state.lastRun;
         const b64 = (bytes) => { let s = ''; for (const b of bytes) s += String.fromCharCode(b); return btoa(s); };
         return {status: run.status, stopped: run.stopped, stdout: b64(run.stdout), stderr: b64(run.stderr),
                 changed: [...run.changed.keys()],
@@ -406,7 +407,7 @@ def command_is_motto(label):
 def run_table(driver, url, folder, inputs):
     forms = None
     open_page(driver, url)
-    programs = driver.execute_script("return window.zotoolsPrograms")
+    programs = driver.execute_script("return window.zotoolsPage.programs")
     missing = [program for program in PROGRAMS_OF_ROWS if program not in programs]
     if missing:
         print(f"the page has no {', '.join(missing)}: their rows are left out")
@@ -414,7 +415,7 @@ def run_table(driver, url, folder, inputs):
         native = run_native(folder, inputs, command)
         for mode in ("command line", "form"):
             open_page(driver, url)
-            forms = forms or driver.execute_script("return window.zotoolsForms")
+            forms = forms or driver.execute_script("return window.zotoolsPage.forms")
             values = form_values(forms, command, inputs) if mode == "form" else None
             if mode == "form" and values is None:
                 continue
@@ -469,7 +470,7 @@ def check_views(driver, url, folder, inputs):
     # The zoskin box: a preview of the remap as one types, the file unchanged:
     # zolayout's picture and messages where the build has it, else zoskin's
     # messages and the statistics after the remap.
-    programs = driver.execute_script("return window.zotoolsPrograms")
+    programs = driver.execute_script("return window.zotoolsPage.programs")
     specs = driver.find_element(By.ID, "specs")
     if "zolayout" in programs:
         # The preview's messages name the file the page offers, box-layout.svg,
@@ -488,11 +489,21 @@ def check_views(driver, url, folder, inputs):
         check(click_download(driver, "layout-download", "box-layout.svg", folder) == moved[3]["box-layout.svg"],
               "the layout's download is zolayout's SVG")
         shown_width = driver.execute_script("return document.querySelector('#layout svg').getBoundingClientRect().width")
+        # Its labels readable at the fitted size: the axis numbers (11 units
+        # in the picture) at least 10 screen pixels high.
+        label = driver.execute_script(
+            "return document.querySelector('#layout svg g[font-size=\"11\"] text').getBoundingClientRect().height")
+        check(label >= 10, f"the layout's axis numbers are {label:.1f} px high at {shown_width:.0f} px wide")
         driver.find_element(By.ID, "layout-full").click()
         full_width = driver.execute_script("return document.querySelector('#layout svg').getBoundingClientRect().width")
-        check(shown_width < 1000 and abs(full_width - 1288) < 1,
+        part = driver.execute_script("const r = document.getElementById('layout-part').getBoundingClientRect();"
+                                     "const w = document.documentElement;"
+                                     "return [r.left, r.top, r.width - w.clientWidth, r.height - w.clientHeight]")
+        check(shown_width < 1288 and abs(full_width - 1288) < 1,
               f"the layout, {shown_width:.0f} px wide in the page, opens at its full 1288 px: {full_width:.0f}")
-        driver.find_element(By.ID, "layout-full").click()
+        check(all(abs(value) < 1 for value in part), f"at full size the layout takes the window: {part}")
+        driver.find_element(By.ID, "layout").send_keys(Keys.ESCAPE)
+        check(driver.find_element(By.ID, "layout-full").text == "Full size", "Escape brings the layout back")
         check(driver.execute_script("return document.getElementById('layout-open').href.startsWith('blob:')"),
               "the layout's SVG can be opened on its own")
         # A bad line among good ones: the program's own words, the line named
@@ -552,9 +563,9 @@ def check_views(driver, url, folder, inputs):
     driver.execute_script("arguments[0].focus()", item)
     item.send_keys(Keys.ENTER)
     dump = run_native(folder, inputs, ["zostart", "track.fin"])[1].decode()
-    start = dump.index("-----------------\nStartpos instance:\n")
-    wait(driver, lambda d: text_of(d, "listing") == dump[:start], "the listing of track.fin")
-    check(text_of(driver, "start-block") == dump[start:], "the start block of track.fin")
+    listing, start_block = split_listing(dump)
+    wait(driver, lambda d: text_of(d, "listing") == listing, "the listing of track.fin")
+    check(text_of(driver, "start-block") == start_block, "the start block of track.fin")
     check(distinct_colours(driver, driver.find_element(By.ID, "listing").screenshot_as_base64) > 2,
           "the listing is drawn")
     driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite",
@@ -563,7 +574,7 @@ def check_views(driver, url, folder, inputs):
     wait(driver, lambda d: text_of(d, "copied") == "Copied.", "the copy of the start block")
     copied = driver.execute_async_script(
         "const done = arguments[0]; navigator.clipboard.readText().then(done, () => done(null));")
-    check(copied is None or copied == dump[start:], f"the clipboard holds the start block: {copied!r}")
+    check(copied is None or copied == start_block, f"the clipboard holds the start block: {copied!r}")
 
     # The whole track: zoscene's map, where a click on a placement shows its
     # zostart line, and its scene in the 3-D view.
@@ -572,12 +583,20 @@ def check_views(driver, url, folder, inputs):
             "return !!document.querySelector('#track-map svg #placement-1')"), "the map of track.fin")
         driver.execute_script("document.getElementById('placement-1')"
                               ".dispatchEvent(new MouseEvent('click', {bubbles: true}))")
-        check(text_of(driver, "track-picked") == dump.splitlines()[0],
+        check(text_of(driver, "track-picked") == "tree #1: " + dump.splitlines()[0].strip(),
               f"a click on the map shows zostart's line: {text_of(driver, 'track-picked')!r}")
         wait(driver, lambda d: d.execute_script("return document.getElementById('view3d').dataset.shown")
              == "track.fin", "the 3-D view of track.fin")
 
     check_narrow(driver, "the track view")
+
+
+START_BLOCK = re.compile(r"-----------------\nStartpos instance:\n[^\n]*\n[^\n]*\n-----------------\n")
+
+
+def split_listing(dump):
+    """zostart's listing of the other records, and its start blocks."""
+    return START_BLOCK.sub("", dump), "".join(START_BLOCK.findall(dump))
 
 
 def click_download(driver, button_id, name, folder):
@@ -739,7 +758,7 @@ def check_drawing(driver, url, folder, inputs):
     """A specification drawn on the box's layout, with the mouse and with the
     keyboard: the line in the box, zolayout's preview of it, zoskin's result."""
     open_page(driver, url)
-    if "zolayout" not in driver.execute_script("return window.zotoolsPrograms"):
+    if "zolayout" not in driver.execute_script("return window.zotoolsPage.programs"):
         return
     # One column, so that a pixel of a sheet is more than a pixel of the screen.
     driver.set_window_size(900, 1000)
@@ -749,25 +768,61 @@ def check_drawing(driver, url, folder, inputs):
         plain = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg"])
         wait(driver, lambda d: text_of(d, "spec-out") == plain[1].decode(), "the layout of box.prm")
         driver.execute_script("document.getElementById('layout').scrollIntoView({block: 'center'})")
-        # The whole of sheet A (dragged from beyond its corner to beyond the
-        # opposite one), then an area of sheet B, drawn from its bottom right.
-        drag(driver, sheet_point(driver, "A", -5, -5), sheet_point(driver, "A", 262, 261))
+        layout_top = driver.execute_script("return document.getElementById('layout').getBoundingClientRect().top")
+        # The whole of sheet A, corner to corner, and a quarter of sheet B
+        # aimed at its middle: the sheet's edges and the grid of 8 (the
+        # page's choice) take the pointer, whatever screen pixel it is on.
+        drag(driver, sheet_point(driver, "A", 0, 0), sheet_point(driver, "A", 256, 256))
         check(text_of(driver, "draw-status").startswith("Source a:0,0:256x256: now drag the target area"),
               f"the source is taken: {text_of(driver, 'draw-status')!r}")
-        driver.find_element(By.ID, "draw-rot").click()
-        drag(driver, sheet_point(driver, "B", 200, 150), sheet_point(driver, "B", 136, 100))
-        line = "a:0,0:256x256=b:136,100:64x50rot"
+        moved = driver.execute_script("return document.getElementById('layout').getBoundingClientRect().top")
+        check(moved == layout_top, f"the layout stays where it was after a drag: {layout_top} then {moved}")
+        # While a drag goes on, its numbers show beside the area and in the status.
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        start = sheet_point(driver, "B", 128.4, 127.6)
+        middle = sheet_point(driver, "B", 200, 190)
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(*start).pointer_down().move_to_location(*middle)
+        actions.perform()
+        check(text_of(driver, "draw-status").endswith("(drawing b:128,128:72x64)."),
+              f"the area's numbers while it is drawn: {text_of(driver, 'draw-status')!r}")
+        check(driver.execute_script("return document.querySelector('#layout .draw-numbers')?.textContent")
+              == "b:128,128:72x64", "the numbers beside the area")
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(*sheet_point(driver, "B", 255.2, 256.6)).pointer_up()
+        actions.perform()
+        line = "a:0,0:256x256=b:128,128:128x128"
         check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
               f"the drawn line: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
         drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line])
         wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the drawn line")
         check("moves 2 polygons" in text_of(driver, "spec-out"), "the drawn source catches sheet A's polygons")
+        # Whole pixels when chosen, and "rot".
+        Select(driver.find_element(By.ID, "draw-grid")).select_by_value("1")
+        driver.execute_script("const box = document.getElementById('specs'); box.value = '';"
+                              "box.dispatchEvent(new Event('input'));"
+                              "document.getElementById('layout').scrollIntoView({block: 'center'})")
+        driver.find_element(By.ID, "draw-rot").click()
+        drag(driver, sheet_point(driver, "A", 0.2, 0.3), sheet_point(driver, "A", 128, 128))
+        drag(driver, sheet_point(driver, "B", 200, 150), sheet_point(driver, "B", 136, 100))
+        line = "a:0,0:128x128=b:136,100:64x50rot"
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == line,
+              f"the line in whole pixels: {driver.find_element(By.ID, 'specs').get_attribute('value')!r}")
+        drawn = run_native(folder, ["box.prm"], ["zolayout", "box.prm", "box-layout.svg", line])
+        wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the drawn area")
+        check("moves 1 polygon" in text_of(driver, "spec-out"), "an area of a quarter sheet moves the bottom")
         count = runs(driver)
         driver.find_element(By.ID, "spec-apply").click()
         wait(driver, lambda d: runs(d) > count, "zoskin with the drawn line")
         skinned = run_native(folder, ["box.prm"], ["zoskin", "box.prm", line])
         check(skinned[0] == 0 and download(driver, "box.prm", os.path.join(folder, "downloads")) ==
               skinned[3]["box.prm"], "zoskin's result of the drawn line")
+        # After Apply: its result next to it, a fresh box, status and rot.
+        shows(driver, "apply-result", f"Applied to box.prm: {skinned[1].decode().strip()} (Undo under Files gives "
+              "back the bytes before).", "Apply's result")
+        check(driver.find_element(By.ID, "specs").get_attribute("value") == ""
+              and text_of(driver, "draw-status") == "Drag on a sheet to pick the source area."
+              and not driver.find_element(By.ID, "draw-rot").is_selected(), "Apply leaves a fresh drawing")
 
         # From the keyboard: the area starts at the top left of sheet A, 64
         # pixels wide and high; the arrows move it, with Shift size it, with
@@ -793,6 +848,213 @@ def check_drawing(driver, url, folder, inputs):
         wait(driver, lambda d: text_of(d, "spec-out") == drawn[1].decode(), "the preview of the keyboard's line")
     finally:
         driver.set_window_size(1200, 1000)
+
+
+def js(driver, script, *args):
+    return driver.execute_script(script, *args)
+
+
+def view_shown(driver):
+    return js(driver, "return document.getElementById('view3d').dataset.shown")
+
+
+def check_tracks_and_models(driver, url, folder):
+    """What the page shows of the samples of the manual: a track with its
+    models, pos and AI nodes, or without its models; each model with its own
+    specifications and sheet pictures."""
+    examples = os.path.dirname(SAMPLE)
+    sample = lambda *names: [os.path.join(examples, name) for name in names]
+    programs = None
+    # Several files at once: the track is shown, whatever came last.
+    for opened in (("track.fin", "box.prm", "boxa.bmp", "boxb.bmp", "tree.prm", "cone.prm", "ramp.prm"),
+                   ("track.fin", "track.pan", "track.fan")):
+        open_page(driver, url)
+        programs = js(driver, "return window.zotoolsPage.programs")
+        drop_files(driver, sample(*opened))
+        check(js(driver, "return window.zotoolsPage.state.selected") == "track.fin",
+              f"opening {', '.join(opened)} shows the track")
+    # The sample track by its button: the listing and the start block split
+    # by the page's own knowledge of the records (the start is record 1).
+    open_page(driver, url)
+    driver.find_element(By.ID, "sample-track").click()
+    dump = subprocess.run([os.path.join(NATIVE_DIR, "zostart"), "track.fin"], cwd=examples,
+                          capture_output=True).stdout.decode()
+    listing, start_block = split_listing(dump)
+    wait(driver, lambda d: text_of(d, "listing") == listing, "the sample track's listing")
+    check(text_of(driver, "start-block") == start_block and start_block.count("Startpos instance") == 1,
+          f"the sample track's start block: {text_of(driver, 'start-block')!r}")
+    if "zocheck" in programs:
+        done = subprocess.run([os.path.join(NATIVE_DIR, "zocheck"), "--track", "track.fin"], cwd=examples,
+                              capture_output=True)
+        shows(driver, "findings", (done.stdout + done.stderr).decode(), "zocheck's findings on the sample track")
+    if "zoscene" not in programs:
+        return
+    wait(driver, lambda d: view_shown(d) == "track.fin", "the sample track's 3-D view")
+    check(text_of(driver, "track-missing") == "", "every model of the sample track is open")
+    check(js(driver, "return !!document.querySelector('#track-map svg #pos-nodes')"
+             " && !!document.querySelector('#track-map svg #ai-nodes')"), "the map has the track's pos and AI nodes")
+    # Textured with the open sheet pictures, framed on the placements.
+    textured = js(driver, """let n = 0; window.zotoolsPage.state.modelView.model.traverse((node) => {
+        if (node.material && [node.material].flat().some((m) => m.map)) n++; }); return n;""")
+    check(textured > 0, "the track's 3-D view uses the sheet pictures")
+    # Framed on the placements: the camera within 1.25 times the span of
+    # their positions (the whole scene at its old distance was 1.5 times).
+    framing, span = js(driver, """const view = window.zotoolsPage.state.modelView;
+        const Vector = view.camera.position.constructor;
+        const low = new Vector(Infinity, Infinity, Infinity), high = new Vector(-Infinity, -Infinity, -Infinity);
+        view.model.traverse((node) => { if (node.userData?.record !== undefined) {
+          const at = node.getWorldPosition(new Vector()); low.min(at); high.max(at); } });
+        return [view.camera.position.distanceTo(view.controls.target), low.distanceTo(high)];""")
+    check(framing < 1.25 * span, f"the track's 3-D view starts near the placements: {framing:.0f} units away, "
+          f"their positions {span:.0f} across")
+    # Legends, and a picked placement: its line beside the map, marked there
+    # and in the 3-D view.
+    legend = text_of(driver, "map-legend")
+    for word in ("box", "cone", "ramp", "tree", "the start", "pos nodes", "AI nodes"):
+        check(word in legend, f"the map's legend names {word}: {legend!r}")
+    check(driver.find_element(By.ID, "view3d-legend").is_displayed(), "the 3-D view has a legend")
+    js(driver, "document.querySelector('#track-map #placement-8').dispatchEvent(new MouseEvent('click', {bubbles: true}))")
+    check(text_of(driver, "track-picked") == "cone #8: " + dump.splitlines()[11].strip(),
+          f"the picked placement's line: {text_of(driver, 'track-picked')!r}")
+    box = js(driver, """const p = document.getElementById('track-picked').getBoundingClientRect();
+        const m = document.querySelector('#track-map svg').getBoundingClientRect(); return [p.bottom, m.top];""")
+    check(box[0] <= box[1], f"the picked line stands above the map: {box}")
+    check(js(driver, "return document.querySelector('#track-map #placement-8').classList.contains('picked')"),
+          "the picked placement is marked on the map")
+    check(js(driver, "return window.zotoolsPage.state.modelView.marked") == 8,
+          "the picked placement is marked in the 3-D view")
+    colours = js(driver, """const of = (m) => [...document.querySelectorAll('#track-map [data-model]')]
+        .filter((e) => e.dataset.model === m).map((e) => e.getAttribute('fill'));
+        return [of('tree'), of('cone')];""")
+    # The same model in another track whose models come in another order:
+    # the same colour.
+    records = open(os.path.join(examples, "track.fin"), "rb").read()
+    count = struct.unpack_from("<I", records)[0]
+    reordered = struct.pack("<I", count) + b"".join(reversed([records[4 + 72 * i:4 + 72 * (i + 1)] for i in range(count)]))
+    other = os.path.join(folder, "other")
+    os.makedirs(other, exist_ok=True)
+    with open(os.path.join(other, "reversed.fin"), "wb") as out:
+        out.write(reordered)
+    drop_files(driver, [os.path.join(other, "reversed.fin")])
+    wait(driver, lambda d: view_shown(d) == "reversed.fin", "the reversed track")
+    again = js(driver, """const of = (m) => [...document.querySelectorAll('#track-map [data-model]')]
+        .filter((e) => e.dataset.model === m).map((e) => e.getAttribute('fill'));
+        return [of('tree'), of('cone')];""")
+    check(len(set(colours[0] + again[0])) == 1 and len(set(colours[1] + again[1])) == 1
+          and colours[0][0] != colours[1][0], f"one colour per model name: {colours} and {again}")
+    check(js(driver, "return document.querySelector('#track-map #placement-1 title').textContent")
+          .startswith("tree #1: tree.prm at X 0"), "the hover text names the model and its record number")
+
+    # A track that holds fewer records than it announces is listed whole,
+    # with zostart's own messages and status.
+    short = os.path.join(folder, "short")
+    os.makedirs(short, exist_ok=True)
+    with open(os.path.join(short, "short.fin"), "wb") as out:
+        out.write(struct.pack("<I", 3) + records[4:4 + 72 * 2])
+    done = subprocess.run([os.path.join(NATIVE_DIR, "zostart"), "short.fin"], cwd=short, capture_output=True)
+    drop_files(driver, [os.path.join(short, "short.fin")])
+    expected = done.stdout.decode() + f"\nzostart ended with exit status {done.returncode}."
+    shows(driver, "listing", expected, "the listing of a short track")
+    check(text_of(driver, "start-block").startswith("(not split: the file holds fewer records than it announces"),
+          f"a short track's start block: {text_of(driver, 'start-block')!r}")
+
+    # The track alone: which models are missing and how to add them.
+    open_page(driver, url)
+    drop_files(driver, sample("track.fin"))
+    wait(driver, lambda d: view_shown(d) == "track.fin", "the track without its models")
+    missing = text_of(driver, "track-missing")
+    check(missing.startswith("Not open: box.prm (3 placements), tree.prm (5 placements), cone.prm (4 placements), "
+                             "ramp.prm (1 placement). Each of their placements is drawn as a magenta dart")
+          and "Warning: no model file 'tree.prm'" in missing, f"the missing models are named: {missing!r}")
+    check("a model that is not open" in text_of(driver, "map-legend")
+          and "a model that is not open" in text_of(driver, "view3d-legend"), "the legends explain the darts")
+
+    # Each model its own specifications and sheet pictures.
+    open_page(driver, url)
+    drop_files(driver, sample("box.prm", "boxa.bmp", "boxb.bmp", "ramp.prm"))
+    select_file(driver, "box.prm")
+    wait(driver, lambda d: js(d, "return !!document.querySelector('#layout svg image')"), "box's sheet pictures")
+    driver.find_element(By.ID, "specs").send_keys("a:*:*=b:*:*")
+    wait(driver, lambda d: "moves 2 polygons" in text_of(d, "spec-out"), "box's preview")
+    select_file(driver, "ramp.prm")
+    wait(driver, lambda d: "ramp-layout.svg" in text_of(d, "spec-out"), "ramp's layout")
+    check(driver.find_element(By.ID, "specs").get_attribute("value") == "", "ramp's box is its own")
+    check(not js(driver, "return !!document.querySelector('#layout svg image')"), "ramp's layout has no sheet pictures")
+    select_file(driver, "box.prm")
+    wait(driver, lambda d: "box-layout.svg" in text_of(d, "spec-out"), "box's layout again")
+    check(driver.find_element(By.ID, "specs").get_attribute("value") == "a:*:*=b:*:*", "box's box comes back")
+    # A build with zocheck shows its findings on the model under the statistics.
+    if "zocheck" in programs:
+        done = subprocess.run([os.path.join(NATIVE_DIR, "zocheck"), "box.prm", "--sheet-images", "box%c.bmp"],
+                              cwd=examples, capture_output=True)
+        shows(driver, "findings", (done.stdout + done.stderr).decode(), "zocheck's findings on box.prm")
+
+
+def check_files_and_commands(driver, url, folder):
+    """The list of files, the form that follows the selected file, notes
+    and errors, refused redirections, the page's version, manual and icon,
+    a narrow window, and every SVG through one filter."""
+    examples = os.path.dirname(SAMPLE)
+    open_page(driver, url)
+    check(re.fullmatch(r"version \d+\.\d+\.\d+", text_of(driver, "version")) is not None,
+          f"the page says its version: {text_of(driver, 'version')!r}")
+    manual = driver.find_element(By.CSS_SELECTOR, "header a").get_attribute("href")
+    check(manual.endswith("/ReadMe.txt") and os.path.exists(os.path.join(PAGE_DIR, "ReadMe.txt")),
+          f"the page links to the manual beside it: {manual}")
+    driver.find_element(By.ID, "sample-model").click()
+    wait(driver, lambda d: text_of(d, "stats").startswith("Number of polygons"), "the sample model")
+    drop_files(driver, [os.path.join(examples, name) for name in ("track.fin", "tree.prm", "cone.prm")])
+    heights = js(driver, "return [...document.querySelectorAll('#files li')].map((li) => li.getBoundingClientRect().height)")
+    check(len(heights) == 6 and max(heights) <= 34, f"one short row a file: {heights}")
+    # The form's file follows the selected file.
+    Select(driver.find_element(By.ID, "program")).select_by_value("zocount")
+    select_file(driver, "cone.prm")
+    check(Select(driver.find_element(By.NAME, "field0")).first_selected_option.get_attribute("value") == "cone.prm",
+          "the form's file follows the selected file")
+    # A note is no error, and goes with the next change.
+    drop_files(driver, [os.path.join(examples, "tree.prm")])
+    message = driver.find_element(By.ID, "message")
+    check(message.text == "tree.prm is already open with these bytes; it stays as it is."
+          and "note" in message.get_attribute("class") and "message" not in message.get_attribute("class"),
+          f"an informational note: {message.text!r} ({message.get_attribute('class')})")
+    run_command_line(driver, ["zofade", "tree.prm", "9"])
+    check(text_of(driver, "message") == "", "the note goes with a run's change")
+    drop_files(driver, [os.path.join(examples, "tree.prm")])
+    shows(driver, "message", "tree.prm is open already, with other bytes: the file opened now is tree-2.prm.",
+          "the note of a second tree.prm")
+    driver.find_element(By.CSS_SELECTOR, '#files li[data-name="tree.prm"] button[aria-label^="Undo"]').click()
+    check(text_of(driver, "message") == "", "the note goes with the undo")
+    type_command(driver, "zocount box.prm > counted.txt")
+    check(text_of(driver, "refusal").startswith('Not run: the page runs one program, without the shell\'s '
+                                                'redirections and pipes (">")'), f"a redirection: {text_of(driver, 'refusal')!r}")
+    # 420 px wide: every row laid out alike, nothing wider than the window.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 420, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    rows = js(driver, "return [...document.querySelectorAll('#files li')].map((li) => li.getBoundingClientRect().height)")
+    width = js(driver, "return document.documentElement.scrollWidth")
+    check(len(set(round(height) for height in rows)) == 1 and max(rows) <= 34 and width <= 420,
+          f"one line a file at 420 px: {rows}, {width} px wide")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # An SVG opened as a file is shown as a picture only, as the programs'
+    # pictures are: nothing in it runs or reaches out.
+    hostile = os.path.join(folder, "hostile.svg")
+    with open(hostile, "w") as out:
+        out.write('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+                  'width="40" height="40" onload="window.ran = 1"><script>window.ran = 2</script>'
+                  '<rect id="r" width="40" height="40" fill="red" onclick="window.ran = 3"/>'
+                  '<foreignObject><iframe xmlns="http://www.w3.org/1999/xhtml" src="javascript:window.ran=4"/></foreignObject>'
+                  '<a xlink:href="javascript:window.ran=5"><text y="20">x</text></a>'
+                  '<set attributeName="onmouseover" to="window.ran=6"/><use href="http://127.0.0.1:9/x.svg#a"/></svg>')
+    drop_files(driver, [hostile])
+    wait(driver, lambda d: js(d, "return !!document.querySelector('#other-picture svg #r')"), "the SVG picture")
+    driver.find_element(By.CSS_SELECTOR, "#other-picture svg #r").click()
+    left = js(driver, """const svg = document.querySelector('#other-picture svg');
+        return [window.ran ?? null, svg.querySelectorAll('script, foreignObject, set').length,
+                [...svg.querySelectorAll('*'), svg].filter((e) => [...e.attributes].some((a) =>
+                  a.name.startsWith('on') || /href$/.test(a.name))).length];""")
+    check(left == [None, 0, 0], f"the SVG's scripts, handlers and outside links are taken out: {left}")
+    check(not console_errors(driver), "no errors in the console (no icon missing)")
 
 
 def check_narrow(driver, what):
@@ -876,7 +1138,7 @@ def check_start_time(driver, url):
     for _ in range(3):
         started = time.perf_counter()
         open_page(driver, url)
-        timings.append(driver.execute_script("return window.zotoolsReadyAt"))
+        timings.append(driver.execute_script("return window.zotoolsPage.state.readyAt"))
         timings[-1] = max(timings[-1], 0)
         print(f"ready after {timings[-1]:.0f} ms (page clock), {1000 * (time.perf_counter() - started):.0f} ms (driver)")
     check(min(timings) < 2000, f"the page is interactive within 2 s: {timings}")
@@ -884,8 +1146,7 @@ def check_start_time(driver, url):
 
 def console_errors(driver):
     """The errors in the browser's console since the last call."""
-    return [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"
-            and "favicon.ico" not in entry["message"]]
+    return [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -913,6 +1174,9 @@ def main():
         check(not errors, f"no errors in the browser's console: {errors}")
         check_bad_input(driver, urls[0], folder)
         check_results_and_opening(driver, urls[0], folder, inputs)
+        for url in urls:
+            check_tracks_and_models(driver, url, folder)
+            check_files_and_commands(driver, url, folder)
         check_zip(driver, folder)
         # zolayout draws the corners of a model of random bytes where they
         # fall, beyond what an SVG number holds; the browser says so in its

@@ -6,6 +6,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/out_of_memory.h"
 
 using namespace zo;
 
@@ -21,7 +22,7 @@ const char* const kUsage[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     InstanceMesh mesh;
 
     if (argc != 3 && argc != 4) {
@@ -48,3 +49,5 @@ int main(int argc, char** argv) {
     std::printf("glTF file '%s' successfully created.\n", outputName.c_str());
     return 0;
 }
+
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, run); }

@@ -5,6 +5,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/out_of_memory.h"
 
 using namespace zo;
 
@@ -18,7 +19,7 @@ const char* const kUsage[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     InstanceMesh mesh;
 
     if (argc != 3) {
@@ -45,3 +46,5 @@ int main(int argc, char** argv) {
                 outputName.c_str());
     return 0;
 }
+
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, run); }

@@ -7,6 +7,7 @@
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/mesh_edit.h"
+#include "zo/out_of_memory.h"
 #include "zo/remap.h"
 #include "zo/sheet_image.h"
 #include "zo/texture_layout.h"
@@ -37,7 +38,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     InstanceMesh mesh;
 
     // The option may stand anywhere after the two names; everything else is a specification.
@@ -92,3 +93,5 @@ int main(int argc, char** argv) {
     std::printf("Layout of instance file '%s' written to '%s'.\n", name.c_str(), picture.c_str());
     return 0;
 }
+
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, run); }

@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zo/file_edit.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/node_file.h"
+#include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
+#include "zo/safe_file.h"
 #include "zo/track.h"
 
 using namespace zo;
@@ -17,28 +22,125 @@ using namespace zo;
 namespace {
 
 const char* const kUsage[] = {
-    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>\n\n",
+    "Usage: zoplace  <scene.glb|scene.gltf>  <track.fin>  [options]\n\n",
     "  Writes the placements of the scene's nodes into 'track.fin'. Where the\n",
     "  file exists, it is the base: a placement left as zoscene wrote it keeps\n",
     "  its bytes, a moved or turned one gets its new position and rotation, a\n",
-    "  copy is added and a deleted one removed.\n",
+    "  copy is added and a deleted one removed.\n\n",
+    "Options:\n",
+    "  --keep-others             a placement without a node stays as it is\n",
+    "  --node-records <file>     writes which record each node became (JSON)\n",
+    "  --pos-nodes <file.pan>    moves the pos nodes to the scene's \"pos node #<n>\"\n",
+    "  --ai-nodes <file.fan>     moves the AI nodes' points to the scene's \"ai node\n",
+    "                            #<n> first\" and \"ai node #<n> second\"\n",
 };
 
-}  // namespace
+int usage() {
+    for (const char* line : kUsage) std::printf("%s", line);
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        for (const char* line : kUsage) std::printf("%s", line);
-        return 1;
+struct Options {
+    bool keepOthers = false;
+    std::optional<std::string> nodeRecords, posNodes, aiNodes;
+};
+
+bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
+                   int& status) {
+    struct Named {
+        const char* name;
+        std::optional<std::string> Options::*value;
+    };
+    const Named kOptions[] = {{"--node-records", &Options::nodeRecords},
+                              {"--pos-nodes", &Options::posNodes},
+                              {"--ai-nodes", &Options::aiNodes}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--keep-others") {
+            options.keepOthers = true;
+            continue;
+        }
+        const Named* option = nullptr;
+        for (const Named& named : kOptions)
+            if (word == named.name) option = &named;
+        if (!option) {
+            names.push_back(word);
+            continue;
+        }
+        if (i + 1 == argc) {
+            status = usage();
+            return false;
+        }
+        if (options.*(option->value)) {
+            std::printf("Error: %s is given more than once\n", option->name);
+            status = 1;
+            return false;
+        }
+        options.*(option->value) = argv[++i];
     }
-    const std::string sceneName = argv[1];
-    const std::string trackName = argv[2];
+    if (names.size() != 2) {
+        status = usage();
+        return false;
+    }
+    return true;
+}
+
+// The removed records as the totals line names them: a few, then a count.
+std::string removedList(const std::vector<std::string>& names) {
+    constexpr std::size_t kNamed = 5;
+    if (names.empty()) return "";
+    std::string text = " (";
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+        text += (i ? ", '" : "'") + names[i] + "'";
+    if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+    return text + ")";
+}
+
+// For each node that gave a record: its name, the record's number from 1 and
+// its 72 bytes, so that a modeller can make its objects agree with the file.
+bool saveNodeRecords(const std::string& path, const std::vector<SceneNode>& nodes,
+                     const std::vector<PlacementRecord>& records, const PlacementTotals& totals) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (totals.sourceNode[r] == kNoNode) continue;
+        list.push_back({{"node", nodes[totals.sourceNode[r]].name},
+                        {"record", r + 1},
+                        {"placement", placementHex(records[r])},
+                        {"name", placementNodeName(records[r], r + 1)}});
+    }
+    const std::string text = nlohmann::ordered_json{{"nodes", list}}.dump(
+                                 -1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    SafeFile file;
+    if (!file.open(path)) return false;
+    file.write(text.data(), text.size());
+    return file.commit();
+}
+
+int place(int argc, char** argv, std::string& trackShown) {
+    std::vector<std::string> names;
+    Options options;
+    int status = 0;
+    if (!readArguments(argc, argv, names, options, status)) return status;
+    const std::string& sceneName = names[0];
+    const std::string& trackName = names[1];
+    trackShown = trackName;
     if (gltfFormOf(sceneName) == GltfForm::None) {
         std::printf("Error: Scene file must be a .gltf or .glb file\n");
         return 1;
     }
     if (fileKindOf(trackName) != FileKind::Placements) {
         std::printf("Error: Track file must be a .fin file\n");
+        return 1;
+    }
+
+    // The node files' kinds, before anything is read.
+    if (options.posNodes && fileKindOf(*options.posNodes) != FileKind::PosNodes) {
+        std::printf(kNotPosNodeFile, options.posNodes->c_str());
+        return 1;
+    }
+    if (options.aiNodes && fileKindOf(*options.aiNodes) != FileKind::AiNodes) {
+        std::printf(kNotAiNodeFile, options.aiNodes->c_str());
         return 1;
     }
 
@@ -52,20 +154,54 @@ int main(int argc, char** argv) {
     PlacementTotals totals;
     std::vector<PlacementRecord> records;
     if (!mergePlacements(nodes, exists ? base.recordData() : nullptr,
-                         exists ? base.recordCount() : 0, records, totals))
+                         exists ? base.recordCount() : 0, records, totals, options.keepOthers))
         return 1;
     if (totals.kept + totals.moved + totals.added == 0) {
         std::printf("Error: Scene '%s' holds no placement node.\n", sceneName.c_str());
         return 1;
     }
+    // The base is done with: its memory goes before the new records are
+    // laid out for the save.
+    base.records.reset();
+
+    // The node files: their kind checked and loaded (each load reports its
+    // own failure), their points moved.
+    PosNodeFile posNodes;
+    AiNodeFile aiNodes;
+    std::size_t posMoved = 0, aiMoved = 0;
+    if (options.posNodes && (!posNodes.load(*options.posNodes) ||
+                             !mergePosNodes(nodes, *options.posNodes, posNodes, posMoved)))
+        return 1;
+    if (options.aiNodes && (!aiNodes.load(*options.aiNodes) ||
+                            !mergeAiNodes(nodes, *options.aiNodes, aiNodes, aiMoved)))
+        return 1;
 
     PlacementFile track;
     track.count = static_cast<std::uint32_t>(records.size());
     track.records = makeFileArray<PlacementRecord>(records.size());
     if (!records.empty())
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
+    if (options.nodeRecords && !saveNodeRecords(*options.nodeRecords, nodes, records, totals))
+        return 1;
+    if (options.posNodes && !posNodes.save(*options.posNodes)) return 1;
+    if (options.aiNodes && !aiNodes.save(*options.aiNodes)) return 1;
     if (!track.save(trackName)) return 1;
-    std::printf("Placements of '%s': %zu kept, %zu moved, %zu added, %zu removed.\n",
-                trackName.c_str(), totals.kept, totals.moved, totals.added, totals.removed);
+    std::string nodeTotals;
+    if (options.posNodes)
+        nodeTotals +=
+            "; pos nodes of '" + *options.posNodes + "': " + std::to_string(posMoved) + " moved";
+    if (options.aiNodes)
+        nodeTotals +=
+            "; AI nodes of '" + *options.aiNodes + "': " + std::to_string(aiMoved) + " moved";
+    std::printf("Placements of '%s': %zu kept, %zu moved, %zu added, %zu removed%s%s.\n",
+                trackName.c_str(), totals.kept, totals.moved, totals.added, totals.removed,
+                removedList(totals.removedNames).c_str(), nodeTotals.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string track;
+    return reportingLackOfMemory(track, [&] { return place(argc, argv, track); });
 }

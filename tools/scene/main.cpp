@@ -8,6 +8,7 @@
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/out_of_memory.h"
 #include "zo/track.h"
 #include "zo/track_map.h"
 
@@ -78,9 +79,7 @@ bool readArguments(int argc, char** argv, std::vector<std::string>& names, Optio
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int scene(int argc, char** argv) {
     std::vector<std::string> names;
     Options options;
     int status = 0;
@@ -99,7 +98,11 @@ int main(int argc, char** argv) {
 
     const std::string folder = options.models ? *options.models : folderOf(trackName);
     TrackFiles files;
-    if (!files.load(trackName, folder, options.posNodes, options.aiNodes)) return 1;
+    // A scene holds no more placements than zoplace reads back; the map
+    // draws any track.
+    if (!files.load(trackName, folder, options.posNodes, options.aiNodes,
+                    map ? SIZE_MAX : kMostScenePlacements))
+        return 1;
     const Track& track = files.track();
 
     if (map) {
@@ -117,3 +120,7 @@ int main(int argc, char** argv) {
                 files.models().models.size());
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, scene); }

@@ -5,10 +5,15 @@
 // From the keyboard, with the picture focused: the arrow keys move the area
 // a pixel, with Shift they size it, with Ctrl they step 16 pixels; Page Up
 // and Page Down choose the sheet, Enter takes the area, Escape starts over.
+// A drag snaps to the grid chosen (whole pixels, 8, 16 or 32) and, within a
+// few screen pixels of them, to the sheet's edges; the area's numbers show
+// as it is drawn.
 
 // A specification's pixels count on a sheet this wide and high.
 const kSheetPixels = 256;
 const kBigStep = 16;
+// How near a sheet's edge, in screen pixels, a drag snaps to it.
+const kEdgeSnap = 6;
 const kSvgNamespace = 'http://www.w3.org/2000/svg';
 
 const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
@@ -16,10 +21,11 @@ const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
 export const areaText = (area) => `${area.letter}:${area.x},${area.y}:${area.w}x${area.h}`;
 
 export class SpecDrawing {
-  constructor({ container, status, rotate, onLine }) {
+  constructor({ container, status, rotate, grid, onLine }) {
     this.container = container;
     this.status = status;
     this.rotate = rotate;
+    this.grid = grid;
     this.onLine = onLine;
     this.source = null;  // the source area once it is taken
     this.area = null;    // the area being drawn or moved
@@ -69,13 +75,21 @@ export class SpecDrawing {
       const size = kSheetPixels * panel.scale;
       if (point.x < panel.x - margin || point.x > panel.x + size + margin
           || point.y < panel.y - margin || point.y > panel.y + size + margin) continue;
-      return {
-        panel,
-        x: clamp(Math.round((point.x - panel.x) / panel.scale), 0, kSheetPixels),
-        y: clamp(Math.round((point.y - panel.y) / panel.scale), 0, kSheetPixels),
-      };
+      return { panel, x: this.snapped(point.x - panel.x, panel), y: this.snapped(point.y - panel.y, panel) };
     }
     return null;
+  }
+
+  // A distance from a sheet's edge, in the picture's units, as the sheet
+  // pixel a drag takes: on the grid, or on the edge when that is near.
+  snapped(offset, panel) {
+    const pixels = offset / panel.scale;
+    const screenScale = this.container.querySelector('svg')?.getScreenCTM()?.a || 1;
+    const near = kEdgeSnap / (screenScale * panel.scale);
+    if (Math.abs(pixels) <= near || pixels < 0) return 0;
+    if (Math.abs(pixels - kSheetPixels) <= near || pixels > kSheetPixels) return kSheetPixels;
+    const step = Number(this.grid?.value) || 1;
+    return clamp(Math.round(pixels / step) * step, 0, kSheetPixels);
   }
 
   pointerDown(event) {
@@ -96,8 +110,8 @@ export class SpecDrawing {
     if (!point) return;
     const panel = this.panels().find((candidate) => candidate.letter === this.drag.letter);
     if (!panel) return;
-    const x = clamp(Math.round((point.x - panel.x) / panel.scale), 0, kSheetPixels);
-    const y = clamp(Math.round((point.y - panel.y) / panel.scale), 0, kSheetPixels);
+    const x = this.snapped(point.x - panel.x, panel);
+    const y = this.snapped(point.y - panel.y, panel);
     this.area = {
       letter: this.drag.letter,
       x: Math.min(x, this.drag.x),
@@ -106,6 +120,7 @@ export class SpecDrawing {
       h: Math.abs(y - this.drag.y),
     };
     this.draw();
+    this.tell();
   }
 
   pointerUp(event) {
@@ -212,7 +227,9 @@ export class SpecDrawing {
     } else {
       what = `Source ${areaText(this.source)}: now drag the target area, on this sheet or another`;
     }
-    const current = this.area && !this.drag ? ` (at ${areaText(this.area)}; Enter takes it)` : '';
+    let current = '';
+    if (this.area && this.drag) current = ` (drawing ${areaText(this.area)})`;
+    else if (this.area) current = ` (at ${areaText(this.area)}; Enter takes it)`;
     this.status.textContent = `${note ? `${note} ` : ''}${what}${current}.`;
   }
 
@@ -241,7 +258,31 @@ export class SpecDrawing {
     };
     if (this.source) outline(this.source, '#d62728', false);
     if (this.area) outline(this.area, '#1a5fb4', true);
+    // The area's numbers beside it while it is drawn.
+    const panel = this.area && panels.find((candidate) => candidate.letter === this.area.letter);
+    if (panel) {
+      const label = document.createElementNS(kSvgNamespace, 'text');
+      label.setAttribute('x', String(panel.x + this.area.x * panel.scale + 4));
+      label.setAttribute('y', String(panel.y + (this.area.y + this.area.h) * panel.scale + 18));
+      label.setAttribute('font-size', '16');
+      label.setAttribute('fill', '#1a5fb4');
+      label.setAttribute('stroke', '#ffffff');
+      label.setAttribute('stroke-width', '0.6');
+      label.setAttribute('class', 'draw-numbers');
+      label.textContent = areaText(this.area);
+      group.append(label);
+    }
     svg.append(group);
+  }
+
+  // Starts afresh: no source, no area, no line to turn.
+  reset() {
+    this.source = null;
+    this.area = null;
+    this.drag = null;
+    this.lastLine = null;
+    this.draw();
+    this.tell();
   }
 
   // A new picture came: the areas go over it again.

@@ -50,8 +50,10 @@ export class ModelView {
 
   // Shows the model of a .glb file, or of a .gltf file whose buffers and
   // pictures are the files of `besides` (a Map from name to bytes) that it
-  // names; rejects with the loader's message.
-  async show(bytes, besides = new Map()) {
+  // names; rejects with the loader's message. With `frame` 'placements' the
+  // view is framed on a track's placements (the nodes that carry a record
+  // number), else on the whole model.
+  async show(bytes, besides = new Map(), frame = null) {
     const manager = new THREE.LoadingManager();
     const made = [];
     manager.setURLModifier((url) => {
@@ -76,19 +78,51 @@ export class ModelView {
     }
     this.model = gltf.scene;
     this.scene.add(this.model);
-    // Frame the whole model, seen from above and in front.
-    const box = new THREE.Box3().setFromObject(this.model);
+    if (this.marker) this.scene.remove(this.marker);
+    this.marker = null;
+    this.marked = null;
+    // Frame the whole model (or the placements), seen from above and in front.
+    const box = new THREE.Box3();
+    if (frame === 'placements') {
+      this.model.traverse((node) => {
+        if (node.userData?.record !== undefined) box.expandByObject(node);
+      });
+    }
+    if (box.isEmpty()) box.setFromObject(this.model);
     const size = box.isEmpty() ? 1 : Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
     const centre = box.isEmpty() ? new THREE.Vector3() : box.getCenter(new THREE.Vector3());
     this.camera.near = size / 1000;
     this.camera.far = size * 100;
     // At this distance the sphere round the model fits the 45-degree view.
-    this.camera.position.copy(centre).add(new THREE.Vector3(0.6, 0.5, 0.9).normalize().multiplyScalar(1.4 * size));
+    this.camera.position.copy(centre).add(new THREE.Vector3(0.6, 0.5, 0.9).normalize()
+      .multiplyScalar((frame === 'placements' ? 1.0 : 1.4) * size));
     this.camera.updateProjectionMatrix();
     this.controls.target.copy(centre);
     this.controls.update();
     // The canvas may have been hidden until now: drawn at the size it has.
     this.resize();
+  }
+
+  // Marks the placement of record `number` with a box round it; the node
+  // of that record carries its number in its extras.
+  mark(number) {
+    if (!this.model) return;
+    if (this.marker) {
+      this.scene.remove(this.marker);
+      this.marker.dispose?.();
+      this.marker = null;
+    }
+    let found = null;
+    this.model.traverse((node) => {
+      if (node.userData?.record === number) found = node;
+    });
+    if (!found) return;
+    this.marker = new THREE.BoxHelper(found, 0x000000);
+    this.marker.material.depthTest = false;
+    this.marker.renderOrder = 1;
+    this.scene.add(this.marker);
+    this.marked = number;
+    this.render();
   }
 
   render() {

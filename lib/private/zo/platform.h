@@ -53,6 +53,10 @@ std::string folderOf(const std::string& path);
 
 // Creates a new, empty file with a unique name in `directory`, opened for
 // binary writing. Stores its name in `createdPath`. Null on failure, errno set.
+// Until the file is moved (replaceFile) or removed (removeFile), a request to
+// stop the program (Ctrl-C; on Linux also SIGTERM, SIGHUP and SIGQUIT, each
+// unless the program ignores it or answers it itself) removes it before the
+// program ends as it would have: a stop leaves no temporary file behind.
 FileHandle createUniqueFile(const std::string& directory, std::string& createdPath);
 
 // Gives the file at `path` the permission bits of `modelPath` when that file
@@ -159,6 +163,11 @@ public:
 // when that cannot be told (a pipe, say). Lets a reader refuse a count that
 // the file cannot hold before it allocates anything.
 std::int64_t remainingBytes(std::FILE* stream);
+
+// Moves `stream` to byte `offset` of its file, or to its end (offset
+// UINT64_MAX), for a writer that fills in a header once it knows what
+// follows. False, with errno set, when the stream cannot seek.
+bool seekStream(std::FILE* stream, std::uint64_t offset);
 
 // Memory for an array of `size` bytes that is about to be filled whole (a
 // file's contents read, or a file's about to be written; zo/file_array.h

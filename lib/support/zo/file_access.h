@@ -43,4 +43,11 @@ bool readBlock(void* buffer, std::size_t itemSize, std::size_t itemCount, std::F
 // message (see zo/report.h, which also gives reportSystemError).
 void reportTruncated(const std::string& path);
 
+// A name taken from a file (a placement's model, a scene's node, a file of a
+// folder, a glTF file's buffer or extension) as a message shows it: escaped as
+// terminalEscaped (zo/text.h) gives it while the messages reach a terminal,
+// where its bytes could retitle or clear the window; its bytes as stored when
+// they go to a pipe or a file, or into a ReportCapture, for a script to read.
+std::string reportedName(std::string_view name);
+
 }  // namespace zo

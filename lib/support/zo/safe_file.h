@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ public:
     // Appends bytes. A failure is remembered and reported by commit(), so a
     // writer may issue all its writes and check once.
     void write(const void* data, std::size_t size);
+    // Whether bytes already written may be written over (rewriteAt): true
+    // for the temporary file, false for a device or a pipe written in place.
+    bool canRewrite() const { return !inPlace_; }
+    // Writes `size` bytes over those at `offset` of what was written (a
+    // header filled in once what follows it is known), then goes on at the
+    // end. Only where canRewrite(); a failure is remembered as write's.
+    void rewriteAt(std::uint64_t offset, const void* data, std::size_t size);
 
     // Makes the new content the target's. False (reported) on any failure of
     // an earlier write, the flush, the close or the rename.

@@ -1,6 +1,7 @@
 // Text made fit for the formats the suite writes: XML (the layout's SVG),
 // base 64 (the pictures embedded in it as data URLs), percent-encoding (names
-// in a URI or a scene) and hex digits (bytes carried in a scene's text).
+// in a URI or a scene), hex digits (bytes carried in a scene's text) and a
+// terminal (names taken from files, shown to a person).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,12 @@ namespace zo {
 // '\'' escaped, bytes that are no valid UTF-8 and characters XML does not
 // allow (control characters other than tab and line ends) replaced by U+FFFD.
 std::string xmlEscaped(std::string_view text);
+
+// `text` as a terminal shows it without taking any of it as a command (ESC
+// ]0;...BEL retitles its window, ESC [2J clears it): every byte outside
+// printable ASCII, and the backslash, escaped: \a \b \t \n \v \f \r, \\ and
+// otherwise three octal digits (ESC is \033).
+std::string terminalEscaped(std::string_view text);
 
 // `bytes` in base 64 (RFC 4648, with '=' padding), as a data URL needs it.
 std::string base64(const std::vector<std::uint8_t>& bytes);
