@@ -156,7 +156,14 @@ bool measureFile(const std::string& path, void* header, std::size_t headerSize,
 
 platform::FileHandle openMeasured(const std::string& path, void* header, std::size_t headerSize,
                                   std::int64_t& remaining, FileReport& report) {
-    platform::FileHandle stream = platform::openForReading(path);
+    // Only a regular file is read: a named pipe's writer would be waited for
+    // (and a check reads its file twice), a device never ends.
+    std::string kind;
+    platform::FileHandle stream = platform::openRegularFile(path, kind);
+    if (!stream && !kind.empty()) {
+        report.add("file-read", "", "is " + kind + ", not a regular file");
+        return nullptr;
+    }
     if (!stream) {
         report.add("file-read", "", std::string("cannot be opened: ") + std::strerror(errno));
         return nullptr;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -475,8 +476,11 @@ std::string leafOf(const std::string& path) {
 // True when a file of that name can be opened, or fails for another reason
 // than not being there (which its check then reports).
 bool isThere(const std::string& path) {
-    const platform::FileHandle stream = platform::openForReading(path);
-    return stream || errno != ENOENT;
+    // Asked of the name, not by opening it: a named pipe would wait.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return status.type() != std::filesystem::file_type::not_found ||
+           (error && error != std::errc::no_such_file_or_directory);
 }
 
 }  // namespace
