@@ -401,7 +401,11 @@ bool PlacementChecks::finish(Reread&& reread) {
         }
     });
     if (!read) return false;
-    for (const auto& [placement, first] : twice) {
+    for (const auto& pair : twice) {
+        // Named, not bound: a lambda may not capture a structured binding
+        // in every compiler the suite is built with.
+        const auto placement = pair.first;
+        const auto* first = pair.second;
         report_.add("track-duplicate", [&](std::string& place, std::string& message) {
             place = numbered("placement", placement);
             message = "the same model '" + std::string(nameOf(first->record).text) +
