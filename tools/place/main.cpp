@@ -14,6 +14,7 @@
 #include "zo/node_file.h"
 #include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
+#include "zo/record_save.h"
 #include "zo/safe_file.h"
 #include "zo/track.h"
 
@@ -98,7 +99,9 @@ std::string removedList(const std::vector<std::string>& names) {
 
 // For each node that gave a record: its name, the record's number from 1 and
 // its 72 bytes, so that a modeller can make its objects agree with the file.
-bool saveNodeRecords(const std::string& path, const std::vector<SceneNode>& nodes,
+// Written into `group`, with the track files.
+bool saveNodeRecords(SafeFileGroup& group, const std::string& path,
+                     const std::vector<SceneNode>& nodes,
                      const std::vector<PlacementRecord>& records, const PlacementTotals& totals) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -111,10 +114,10 @@ bool saveNodeRecords(const std::string& path, const std::vector<SceneNode>& node
     const std::string text = nlohmann::ordered_json{{"nodes", list}}.dump(
                                  -1, ' ', false, nlohmann::json::error_handler_t::replace) +
                              "\n";
-    SafeFile file;
-    if (!file.open(path)) return false;
-    file.write(text.data(), text.size());
-    return file.commit();
+    SafeFile* file = group.open(path);
+    if (!file) return false;
+    file->write(text.data(), text.size());
+    return true;
 }
 
 int place(int argc, char** argv, std::string& trackShown) {
@@ -181,11 +184,16 @@ int place(int argc, char** argv, std::string& trackShown) {
     track.records = makeFileArray<PlacementRecord>(records.size());
     if (!records.empty())
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
-    if (options.nodeRecords && !saveNodeRecords(*options.nodeRecords, nodes, records, totals))
+    // One save: the placements, the nodes and the list of records change
+    // together or not at all, whichever of the files a failure meets. The
+    // .fin is put in place last.
+    SafeFileGroup save;
+    if (!saveInGroup(save, track, trackName)) return 1;
+    if (options.posNodes && !saveInGroup(save, posNodes, *options.posNodes)) return 1;
+    if (options.aiNodes && !saveInGroup(save, aiNodes, *options.aiNodes)) return 1;
+    if (options.nodeRecords && !saveNodeRecords(save, *options.nodeRecords, nodes, records, totals))
         return 1;
-    if (options.posNodes && !posNodes.save(*options.posNodes)) return 1;
-    if (options.aiNodes && !aiNodes.save(*options.aiNodes)) return 1;
-    if (!track.save(trackName)) return 1;
+    if (!save.commit()) return 1;
     std::string nodeTotals;
     if (options.posNodes)
         nodeTotals +=
