@@ -244,44 +244,6 @@ def file_beside(path, extension):
     return os.path.join(folder, found[0]) if found else ""
 
 
-def report_program_error(operator, text, temporary=(), shown="the objects of Blender's scene"):
-    """A program's refusal as Blender's reports: its warnings as warnings,
-    its error lines as errors without their "Error: " (Blender says so), a
-    temporary file named as what it stands for."""
-    lines = [line for line in text.splitlines() if line.strip()]
-    for path in temporary:
-        lines = [line.replace("'%s'" % path, shown).replace(path, shown) for line in lines]
-    errors = []
-    for line in lines:
-        if line.startswith("Warning: "):
-            operator.report({"WARNING"}, line[len("Warning: "):])
-        else:
-            errors.append(line[len("Error: "):] if line.startswith("Error: ") else line)
-    operator.report({"ERROR"}, "\n".join(errors) or "The export failed.")
-
-
-def report_lines(operator, output, result=None):
-    """A program's Output as Blender's reports: its warnings as warnings
-    (without their "Warning: ", which Blender puts there itself), lines
-    beyond the first ones counted, then the result, by default the
-    program's last other line."""
-    lines = output.first if output is not None else []
-    done = []
-    for line in lines:
-        if line.startswith("Warning: "):
-            operator.report({"WARNING"}, line[len("Warning: "):])
-        else:
-            done.append(line)
-    if output is not None and output.left_out:
-        operator.report({"WARNING"}, "(and %d more lines)" % output.left_out)
-    if result is None and output is not None:
-        last = output.last
-        result = last if last is not None and not last.startswith("Warning:") else (
-            done[-1] if done else None)
-    if result:
-        operator.report({"INFO"}, result)
-
-
 def game_position(obj):
     """The object's position in the game's axes (y down): Blender's (x, y,
     z) is the game's (x, -z, y)."""
