@@ -17,8 +17,10 @@ import re
 
 import bpy
 
+from . import facts
+
 # Custom properties: zoscene's extras of a placement (its record's number and
-# 72 bytes as hex), the model an object places when it is new, the shape a
+# bytes as hex), the model an object places when it is new, the shape a
 # placement's mesh had when it came in, and the node file an object shows.
 RECORD = "record"
 PLACEMENT = "placement"
@@ -31,7 +33,6 @@ MODEL_SOURCE = "zotools_gltf"
 
 POS_NODES = "pos nodes"
 AI_NODES = "ai nodes"
-NAME_BYTES = 24
 
 # Blender's axes (z up) to glTF's (y up): (x, y, z) -> (x, z, -y).
 _TO_GLTF = ((1, 0, 0), (0, 0, 1), (0, -1, 0))
@@ -52,13 +53,13 @@ def record_model(obj):
     """The model of the record the object's extras carry, as scene text, or
     None."""
     text = obj.get(PLACEMENT)
-    if not isinstance(text, str) or len(text) != 144:
+    if not isinstance(text, str) or len(text) != 2 * facts.PLACEMENT_BYTES:
         return None
     try:
         data = bytes.fromhex(text)
     except ValueError:
         return None
-    return scene_text(data[:NAME_BYTES].split(b"\0")[0])
+    return scene_text(data[:facts.NAME_BYTES].split(b"\0")[0])
 
 
 def model_file(folder, model):
