@@ -12,6 +12,7 @@
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
 #include "zo/node_file.h"
+#include "zo/options.h"
 #include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
 #include "zo/record_save.h"
@@ -36,55 +37,10 @@ const char* const kUsage[] = {
     "                            #<n> first\" and \"ai node #<n> second\"\n",
 };
 
-int usage() {
-    for (const char* line : kUsage) std::printf("%s", line);
-    return 1;
-}
-
 struct Options {
     bool keepOthers = false;
     std::optional<std::string> nodeRecords, posNodes, aiNodes;
 };
-
-bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
-                   int& status) {
-    struct Named {
-        const char* name;
-        std::optional<std::string> Options::*value;
-    };
-    const Named kOptions[] = {{"--node-records", &Options::nodeRecords},
-                              {"--pos-nodes", &Options::posNodes},
-                              {"--ai-nodes", &Options::aiNodes}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--keep-others") {
-            options.keepOthers = true;
-            continue;
-        }
-        const Named* option = nullptr;
-        for (const Named& named : kOptions)
-            if (word == named.name) option = &named;
-        if (!option) {
-            names.push_back(word);
-            continue;
-        }
-        if (i + 1 == argc) {
-            status = usage();
-            return false;
-        }
-        if (options.*(option->value)) {
-            std::printf("Error: %s is given more than once\n", option->name);
-            status = 1;
-            return false;
-        }
-        options.*(option->value) = argv[++i];
-    }
-    if (names.size() != 2) {
-        status = usage();
-        return false;
-    }
-    return true;
-}
 
 // The removed records as the totals line names them: a few, then a count.
 std::string removedList(const std::vector<std::string>& names) {
@@ -123,8 +79,12 @@ bool saveNodeRecords(SafeFileGroup& group, const std::string& path,
 int place(int argc, char** argv, std::string& trackShown) {
     std::vector<std::string> names;
     Options options;
-    int status = 0;
-    if (!readArguments(argc, argv, names, options, status)) return status;
+    const ValueOption values[] = {{"--node-records", &options.nodeRecords},
+                                  {"--pos-nodes", &options.posNodes},
+                                  {"--ai-nodes", &options.aiNodes}};
+    const FlagOption flags[] = {{"--keep-others", &options.keepOthers}};
+    if (const auto status = readCommandLine(argc, argv, values, flags, 2, kUsage, names))
+        return *status;
     const std::string& sceneName = names[0];
     const std::string& trackName = names[1];
     trackShown = trackName;
