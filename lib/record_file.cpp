@@ -8,6 +8,7 @@
 #include "zo/node_file.h"
 #include "zo/placement_file.h"
 #include "zo/platform.h"
+#include "zo/record_save.h"
 #include "zo/report.h"
 #include "zo/safe_file.h"
 
@@ -111,18 +112,38 @@ bool RecordFile<Kind>::load(const std::string& path) {
     return readRecords(stream.get(), path, countOf(read), stored);
 }
 
-template <RecordFileKind Kind>
-bool RecordFile<Kind>::save(const std::string& path) const {
-    const Record* stored = recordData();
-    if (!stored) {
+namespace {
+
+// Opens `path` through `open` (which reports its own failure) and writes the
+// file's header and records into what it gives.
+template <RecordFileKind Kind, class Open>
+bool writeRecordFile(const RecordFile<Kind>& file, const std::string& path, Open open) {
+    if (!file.recordData()) {
         reportSystemError("Internal error.\n");
         return false;
     }
+    SafeFile* out = open(path);
+    if (!out) return false;
+    out->write(&file.header(), sizeof(typename Kind::Header));
+    out->write(file.recordData(), sizeof(typename Kind::Record) * file.recordCount());
+    return true;
+}
+
+}  // namespace
+
+template <RecordFileKind Kind>
+bool RecordFile<Kind>::save(const std::string& path) const {
     SafeFile file;
-    if (!file.open(path)) return false;
-    file.write(&header(), sizeof(Header));
-    file.write(stored, sizeof(Record) * recordCount());
-    return file.commit();
+    return writeRecordFile(
+               *this, path,
+               [&](const std::string& target) { return file.open(target) ? &file : nullptr; }) &&
+           file.commit();
+}
+
+template <RecordFileKind Kind>
+bool saveInGroup(SafeFileGroup& group, const RecordFile<Kind>& file, const std::string& path) {
+    return writeRecordFile(file, path,
+                           [&](const std::string& target) { return group.open(target); });
 }
 
 template <RecordFileKind Kind>
@@ -223,5 +244,8 @@ bool RecordFile<Kind>::remove(std::size_t first, std::size_t removed) {
 template class RecordFile<PlacementKind>;
 template class RecordFile<PosNodeKind>;
 template class RecordFile<AiNodeKind>;
+template bool saveInGroup(SafeFileGroup&, const RecordFile<PlacementKind>&, const std::string&);
+template bool saveInGroup(SafeFileGroup&, const RecordFile<PosNodeKind>&, const std::string&);
+template bool saveInGroup(SafeFileGroup&, const RecordFile<AiNodeKind>&, const std::string&);
 
 }  // namespace zo

@@ -67,10 +67,10 @@ def report_findings(operator, report, errors_as="ERROR"):
     kinds = {"error": errors_as, "warning": "WARNING", "info": "INFO"}
     lines = finding_lines(report)
     for severity, line in lines[:SHOWN]:
-        operator.report({kinds[severity]}, line)
+        jobs.report(operator, kinds[severity], line)
     if len(lines) > SHOWN:
-        operator.report({"INFO"}, "zocheck: %d more lines not shown." % (len(lines) - SHOWN))
-    operator.report({"INFO"}, totals_line(report))
+        jobs.report(operator, "INFO", "zocheck: %d more lines not shown." % (len(lines) - SHOWN))
+    jobs.report(operator, "INFO", totals_line(report))
 
 
 def check_after_export(operator, context, arguments):
@@ -80,7 +80,7 @@ def check_after_export(operator, context, arguments):
     try:
         report = run_zocheck(context, arguments)
     except (programs.ProgramError, ValueError) as error:
-        operator.report({"WARNING"}, "The file was not checked: %s" % error)
+        jobs.report(operator, "WARNING", "The file was not checked: %s" % error)
         return
     report_findings(operator, report, errors_as="WARNING")
 
@@ -95,6 +95,9 @@ class CheckGameTrack(bpy.types.Operator, ImportHelper):
     filter_glob: StringProperty(default="*.fin", options={"HIDDEN"})
     models_folder: jobs.models_folder_property()
 
+    def failure(self):
+        return "zocheck could not check the track '%s'" % self.filepath
+
     def execute(self, context):
         arguments = ["--track", self.filepath]
         if self.models_folder:
@@ -102,7 +105,7 @@ class CheckGameTrack(bpy.types.Operator, ImportHelper):
         try:
             report = run_zocheck(context, arguments)
         except (programs.ProgramError, ValueError) as error:
-            self.report({"ERROR"}, str(error))
+            jobs.report_program_error(self, str(error))
             return {"CANCELLED"}
         report_findings(self, report)
         return {"FINISHED"}

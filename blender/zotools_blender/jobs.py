@@ -49,24 +49,61 @@ def models_folder_property():
     )
 
 
+# What Blender puts before a report of each kind itself.
+_OWN_PREFIXES = ("Warning: ", "Error: ")
+
+
+def without_prefix(line):
+    """A program's line as a report shows it: without its own "Warning: " or
+    "Error: ", which Blender puts before the report itself."""
+    for prefix in _OWN_PREFIXES:
+        if line.startswith(prefix):
+            return line[len(prefix):]
+    return line
+
+
+def report(operator, kind, line):
+    """One line, of a program's or of the add-on's, as Blender's report of
+    the kind ("WARNING", "ERROR", "INFO"): the one way lines reach
+    operator.report, so that none reads "Warning: Warning:"."""
+    operator.report({kind}, without_prefix(line))
+
+
 def report_lines(operator, output, result=None):
-    """A program's warnings as Blender's warnings, then the result: by
-    default the program's last other line (its one success line). Lines
-    beyond the first ones are counted in one more warning."""
+    """A program's Output as Blender's reports: its warnings as warnings,
+    lines beyond the first ones counted, then the result, by default the
+    program's last other line (its one success line)."""
     lines = output.first if output is not None else []
+    done = []
     for line in lines:
         if line.startswith("Warning:"):
-            operator.report({"WARNING"}, line)
-    if output is not None and output.left_out:
-        operator.report({"WARNING"}, "(and %d more lines)" % output.left_out)
-    if result is None and output is not None:
-        if output.last is not None and not output.last.startswith("Warning:"):
-            result = output.last
+            report(operator, "WARNING", line)
         else:
-            done = [line for line in lines if not line.startswith("Warning:")]
-            result = done[-1] if done else None
+            done.append(line)
+    if output is not None and output.left_out:
+        report(operator, "WARNING", "(and %d more lines)" % output.left_out)
+    if result is None and output is not None:
+        last = output.last
+        result = last if last is not None and not last.startswith("Warning:") else (
+            done[-1] if done else None)
     if result:
-        operator.report({"INFO"}, result)
+        report(operator, "INFO", result)
+
+
+def report_program_error(operator, text, temporary=(), shown="the objects of Blender's scene"):
+    """A program's refusal as Blender's reports: its warnings as warnings,
+    its other lines as one error, a temporary file of the work named as
+    what it stands for (`shown`)."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    for path in temporary:
+        lines = [line.replace("'%s'" % path, shown).replace(path, shown) for line in lines]
+    errors = []
+    for line in lines:
+        if line.startswith("Warning:"):
+            report(operator, "WARNING", line)
+        else:
+            errors.append(without_prefix(line))
+    report(operator, "ERROR", "\n".join(errors) or "%s." % operator.failure())
 
 
 class ProgramJob:
@@ -147,6 +184,10 @@ class ProgramOperator:
 
     _job = None
     _timer = None
+    # The work's temporary files a program's messages may name (set by the
+    # steps), and what they stand for in the reports.
+    temporary = ()
+    temporary_shown = "the objects of Blender's scene"
 
     def execute(self, context):
         try:
@@ -178,7 +219,7 @@ class ProgramOperator:
             name = job.running.name if job.running else "The program"
             job.cancel()
             self._end_modal(context)
-            self.report({"WARNING"}, "%s was stopped; nothing was changed." % name)
+            report(self, "WARNING", "%s was stopped; nothing was changed." % name)
             return {"CANCELLED"}
         if event.type != "TIMER":
             return {"PASS_THROUGH"}
@@ -220,7 +261,7 @@ class ProgramOperator:
 
     def _failed(self, error):
         if isinstance(error, programs.ProgramError):
-            self.report({"ERROR"}, str(error))
+            report_program_error(self, str(error), self.temporary, self.temporary_shown)
         else:
-            self.report({"ERROR"}, "%s: %s" % (self.failure(), error))
+            report(self, "ERROR", "%s: %s" % (self.failure(), error))
         return {"CANCELLED"}

@@ -148,7 +148,7 @@ class ExportGameModel(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
         # What the model could not keep, in the report and the console.
         for line in kept_not:
             print("zotools: " + line)
-            self.report({"WARNING"}, line)
+            jobs.report(self, "WARNING", line)
         from . import check
 
         check.check_after_export(self, context, [self.filepath])

@@ -17,8 +17,10 @@ import re
 
 import bpy
 
+from . import facts
+
 # Custom properties: zoscene's extras of a placement (its record's number and
-# 72 bytes as hex), the model an object places when it is new, the shape a
+# bytes as hex), the model an object places when it is new, the shape a
 # placement's mesh had when it came in, and the node file an object shows.
 RECORD = "record"
 PLACEMENT = "placement"
@@ -31,7 +33,6 @@ MODEL_SOURCE = "zotools_gltf"
 
 POS_NODES = "pos nodes"
 AI_NODES = "ai nodes"
-NAME_BYTES = 24
 
 # Blender's axes (z up) to glTF's (y up): (x, y, z) -> (x, z, -y).
 _TO_GLTF = ((1, 0, 0), (0, 0, 1), (0, -1, 0))
@@ -52,13 +53,13 @@ def record_model(obj):
     """The model of the record the object's extras carry, as scene text, or
     None."""
     text = obj.get(PLACEMENT)
-    if not isinstance(text, str) or len(text) != 144:
+    if not isinstance(text, str) or len(text) != 2 * facts.PLACEMENT_BYTES:
         return None
     try:
         data = bytes.fromhex(text)
     except ValueError:
         return None
-    return scene_text(data[:NAME_BYTES].split(b"\0")[0])
+    return scene_text(data[:facts.NAME_BYTES].split(b"\0")[0])
 
 
 def model_file(folder, model):
@@ -242,44 +243,6 @@ def file_beside(path, extension):
     except OSError:
         return ""
     return os.path.join(folder, found[0]) if found else ""
-
-
-def report_program_error(operator, text, temporary=(), shown="the objects of Blender's scene"):
-    """A program's refusal as Blender's reports: its warnings as warnings,
-    its error lines as errors without their "Error: " (Blender says so), a
-    temporary file named as what it stands for."""
-    lines = [line for line in text.splitlines() if line.strip()]
-    for path in temporary:
-        lines = [line.replace("'%s'" % path, shown).replace(path, shown) for line in lines]
-    errors = []
-    for line in lines:
-        if line.startswith("Warning: "):
-            operator.report({"WARNING"}, line[len("Warning: "):])
-        else:
-            errors.append(line[len("Error: "):] if line.startswith("Error: ") else line)
-    operator.report({"ERROR"}, "\n".join(errors) or "The export failed.")
-
-
-def report_lines(operator, output, result=None):
-    """A program's Output as Blender's reports: its warnings as warnings
-    (without their "Warning: ", which Blender puts there itself), lines
-    beyond the first ones counted, then the result, by default the
-    program's last other line."""
-    lines = output.first if output is not None else []
-    done = []
-    for line in lines:
-        if line.startswith("Warning: "):
-            operator.report({"WARNING"}, line[len("Warning: "):])
-        else:
-            done.append(line)
-    if output is not None and output.left_out:
-        operator.report({"WARNING"}, "(and %d more lines)" % output.left_out)
-    if result is None and output is not None:
-        last = output.last
-        result = last if last is not None and not last.startswith("Warning:") else (
-            done[-1] if done else None)
-    if result:
-        operator.report({"INFO"}, result)
 
 
 def game_position(obj):

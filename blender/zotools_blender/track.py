@@ -64,16 +64,10 @@ class ImportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
         self.filled_for = self.filepath
         return True
 
+    temporary_shown = "the scene Blender takes in"
+
     def failure(self):
         return "Blender could not take in the track '%s'" % self.filepath
-
-    def _failed(self, error):
-        return report_failure(self, error, "the scene Blender takes in")
-
-    def _done(self, job):
-        output, result = job.outcome
-        placements.report_lines(self, output, result)
-        return {"FINISHED"}
 
     def steps(self, context, work):
         track = self.filepath
@@ -98,18 +92,6 @@ class ImportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ImportHelper):
             snapshot.remove_added()
             raise
         return output, "Track '%s' imported." % track
-
-
-def report_failure(operator, error, shown):
-    """A refusal as Blender's reports: the program's warnings as warnings,
-    its errors without "Error: " (Blender says so), a temporary file named
-    as what it stands for."""
-    if isinstance(error, programs.ProgramError):
-        placements.report_program_error(operator, str(error), getattr(operator, "temporary", []),
-                                        shown)
-    else:
-        operator.report({"ERROR"}, "%s: %s" % (operator.failure(), error))
-    return {"CANCELLED"}
 
 
 def taken_in(context, objects, track, models_folder, pos_nodes, ai_nodes):
@@ -138,10 +120,10 @@ def node_file_arguments(operator, obj):
     extension = os.path.splitext(shown)[1].lower()
     target = placements.file_beside(operator.filepath, extension)
     if not target:
-        operator.report({"WARNING"}, "The %s of '%s' are not written: there is no %s file of "
-                        "the name of '%s' beside it." %
-                        ("pos nodes" if extension == ".pan" else "AI nodes", obj.name, extension,
-                         operator.filepath))
+        jobs.report(operator, "WARNING", "The %s of '%s' are not written: there is no %s file "
+                    "of the name of '%s' beside it." %
+                    ("pos nodes" if extension == ".pan" else "AI nodes", obj.name, extension,
+                     operator.filepath))
         return []
     return ["--pos-nodes" if extension == ".pan" else "--ai-nodes", target]
 
@@ -185,12 +167,7 @@ class ExportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
                      "track, from File > Import > Game model, or its mesh is named for a model "
                      "file in '%s'." % (placements.few_names(self.objects), self.models))
             error = programs.ProgramError(text)
-        return report_failure(self, error, "the objects of Blender's scene")
-
-    def _done(self, job):
-        output, result = job.outcome
-        placements.report_lines(self, output, result)
-        return {"FINISHED"}
+        return super()._failed(error)
 
     def steps(self, context, work):
         scene = context.scene
@@ -236,7 +213,7 @@ class ExportGameTrack(jobs.ProgramOperator, bpy.types.Operator, ExportHelper):
         placements.agree_with_file(objects, records)
         placements.remember_shapes(objects)
         if left_out:
-            self.report({"WARNING"}, "%s place no model and are left out." %
+            jobs.report(self, "WARNING", "%s place no model and are left out." %
                         placements.few_names(left_out))
         check.check_after_export(self, context, ["--track", self.filepath])
         return output, None

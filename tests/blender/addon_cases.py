@@ -332,6 +332,25 @@ def expect_in_console(line):
     print("expect in console: %r" % line)
 
 
+@case
+def a_programs_lines_are_reported_with_one_prefix():
+    # Blender puts "Warning: " or "Error: " before a report itself: the
+    # programs' own goes (run_addon_test.py also refuses any console line
+    # that says it twice).
+    sheet = min(texture for _, texture, _ in model_faces if texture >= 0)
+    folder = os.path.join(work, "unpictured")
+    os.makedirs(folder)
+    model = os.path.join(folder, "car.prm")
+    shutil.copy2(sample, model)
+    assert import_model(model, sheet_images="none-%c.bmp") == {"FINISHED"}
+    expect_in_console("Warning: Sheet image '%s' cannot be read: No such file or directory; "
+                      "sheet %c goes out without it" %
+                      (os.path.join(folder, "none-%c.bmp" % (97 + sheet)), 65 + sheet))
+    message = expect_error(lambda: export_model(os.path.join(folder, "car.obj")),
+                           "Error: Output file must be a .prm or .i-p file")
+    assert "Error: Error" not in message, message
+
+
 def placement_names(path):
     """The model names of a .fin file's records, in order."""
     data = read_bytes(path)

@@ -26,6 +26,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ALIAS_LINE = "zotools: NumPy "
+# A program's "Warning: " or "Error: " left before Blender's own.
+DOUBLED_PREFIXES = ("Warning: Warning:", "Error: Error:", "Error: Warning:", "Warning: Error:")
 
 
 # What Blender 4.2's extension installer requires of blender_manifest.toml.
@@ -142,6 +144,11 @@ def main():
             if line.startswith(prefix) and ast.literal_eval(line[len(prefix):]) not in lines:
                 sys.exit("the console lacks the line %s:\n%s" % (line[len(prefix):],
                                                                    output[-6000:]))
+        # Blender says what a report is: no program's line says it again.
+        twice = [line for line in output.splitlines()
+                 if any(said in line for said in DOUBLED_PREFIXES)]
+        if twice:
+            sys.exit("reports that say their kind twice:\n%s" % "\n".join(twice[:10]))
         # The NumPy alias is said once when it was given, never when it was not.
         said = output.count(ALIAS_LINE)
         expected = 1 if "numpy lacked bool" in output else 0

@@ -13,20 +13,17 @@
 
 #include "mesh_bytes.h"
 #include "program_case.h"
+#include "samples.h"
 #include "scratch.h"
 #include "track_bytes.h"
 
 using namespace testsupport;
 
-#if !defined(ZO_SAMPLE_DIR) || !defined(ZO_MANUAL)
-#error "ZO_SAMPLE_DIR and ZO_MANUAL must name the samples' folder and the manual"
+#ifndef ZO_MANUAL
+#error "ZO_MANUAL must name the manual"
 #endif
 
 namespace {
-
-std::string sample(const std::string& name) {
-    return readBytes(std::string(ZO_SAMPLE_DIR) + "/" + name);
-}
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -187,18 +184,18 @@ std::vector<ProgramCase> cases() {
         checks("CleanIntermediateModel", {"m.i-p"},
                {{"m.i-p", model(cleanPolygons(), square(), true)}}, 0, totals(1, 0, 0, 0)),
         checks("SampleModel", {"box.prm", "--sheet-images", "box%c.bmp"},
-               {{"box.prm", sample("box.prm")},
-                {"boxa.bmp", sample("boxa.bmp")},
-                {"boxb.bmp", sample("boxb.bmp")}},
+               {{"box.prm", sampleBytes("box.prm")},
+                {"boxa.bmp", sampleBytes("boxa.bmp")},
+                {"boxb.bmp", sampleBytes("boxb.bmp")}},
                0, totals(1, 0, 0, 0)),
         checks("SampleTrack", {"--track", "track.fin"},
-               {{"track.fin", sample("track.fin")},
-                {"track.pan", sample("track.pan")},
-                {"track.fan", sample("track.fan")},
-                {"box.prm", sample("box.prm")},
-                {"tree.prm", sample("tree.prm")},
-                {"cone.prm", sample("cone.prm")},
-                {"ramp.prm", sample("ramp.prm")}},
+               {{"track.fin", sampleBytes("track.fin")},
+                {"track.pan", sampleBytes("track.pan")},
+                {"track.fan", sampleBytes("track.fan")},
+                {"box.prm", sampleBytes("box.prm")},
+                {"tree.prm", sampleBytes("tree.prm")},
+                {"cone.prm", sampleBytes("cone.prm")},
+                {"ramp.prm", sampleBytes("ramp.prm")}},
                0, totals(7, 0, 0, 0)),
         checks("FileKind", {"m.txt"}, {{"m.txt", kClean}}, 1,
                "m.txt: error: zocheck checks models (.prm, .i-p) and track files (.fin, .pan, "

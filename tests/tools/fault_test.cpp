@@ -90,6 +90,11 @@ struct Writer {
     // The program reads its target before it writes it (zoplace's base): a
     // device or a pipe there holds none, as an empty placement file would.
     bool readsTarget = false;
+    // Files beside the input that the run reads or writes with the target in
+    // one save (zoplace's scene, its .fin, .pan and .fan and its list of
+    // records), with their bytes before the run: a failed run leaves every
+    // one of them as it was, whichever of the files met the fault.
+    std::map<std::string, std::string> others = {};
 
     bool inPlace() const { return targetName == inputName; }
     // The reader's report on `path`, with the system's `reason`.
@@ -136,6 +141,19 @@ const std::string kEmptyFin = finBytes({});
 const std::string kPlacedScene =
     R"({"asset": {"version": "2.0"}, "meshes": [{"name": "box", "primitives": []}],)"
     R"( "nodes": [{"name": "box #1", "mesh": 0, "translation": [5, 0, 0]}]})";
+// A scene of placements and nodes, each moved from where kBoxFin, kPan and
+// kFan hold it (a glTF node's y is the game's -y, its z the game's -z).
+const std::string kNodesScene =
+    R"({"asset": {"version": "2.0"}, "meshes": [{"name": "box", "primitives": []}],)"
+    R"( "nodes": [{"name": "box #1", "mesh": 0, "translation": [5, 0, 0]},)"
+    R"( {"name": "pos node #1", "translation": [7, -2, -3]},)"
+    R"( {"name": "pos node #2", "translation": [4, -5, -6]},)"
+    R"( {"name": "ai node #1 first", "translation": [1, -2, -3]},)"
+    R"( {"name": "ai node #1 second", "translation": [4, -5, -9]}]})";
+const std::string kBoxFin = finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}});
+// The list of records a run of the add-on wrote before.
+const std::string kOldRecords = "{\"nodes\": []}\n";
+
 // A track of about 43 kB: on a full disk, the file has room but its new copy
 // runs out of it part of the way.
 std::string manyPlacements() {
@@ -172,8 +190,46 @@ const Writer kWriters[] = {
      Reader::Track,
      {},
      {},
-     finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}}),
+     kBoxFin,
      true},
+    // zoplace's track files are one save: a fault on the .fin, the .pan or the
+    // .fan leaves all of them, and the list of records, as they were.
+    {"PlaceWithNodeFiles",
+     "zoplace",
+     {"{in}", "{out}", "--pos-nodes", "t.pan", "--ai-nodes", "t.fan"},
+     "s.gltf",
+     kNodesScene,
+     "out.fin",
+     Reader::Track,
+     {},
+     {},
+     kBoxFin,
+     true,
+     {{"t.pan", kPan}, {"t.fan", kFan}}},
+    {"PlacePosNodes",
+     "zoplace",
+     {"s.gltf", "t.fin", "--pos-nodes", "{in}", "--ai-nodes", "t.fan", "--node-records", "r.json"},
+     "t.pan",
+     kPan,
+     "t.pan",
+     Reader::Track,
+     {},
+     {},
+     {},
+     false,
+     {{"s.gltf", kNodesScene}, {"t.fin", kBoxFin}, {"t.fan", kFan}, {"r.json", kOldRecords}}},
+    {"PlaceAiNodes",
+     "zoplace",
+     {"s.gltf", "t.fin", "--pos-nodes", "t.pan", "--ai-nodes", "{in}"},
+     "t.fan",
+     kFan,
+     "t.fan",
+     Reader::Track,
+     {},
+     {},
+     {},
+     false,
+     {{"s.gltf", kNodesScene}, {"t.fin", kBoxFin}, {"t.pan", kPan}}},
     {"Skin", "zoskin", {"{in}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "m.prm"},
     {"Layout", "zolayout", {"{in}", "{out}", "d:*:*=e:*:*rot"}, "m.prm", kPrm, "out.svg"},
     {"Patch", "zopatch", {"{in}", "1", "2"}, "m.i-p", kIp, "m.i-p"},
@@ -217,11 +273,25 @@ protected:
         return writer().oldTarget.empty() ? kOldTarget : writer().oldTarget;
     }
 
-    // Writes the input into `base` (beside the target when the program
-    // changes it in place) and the target's old content into
+    // Writes into `base` the input (unless the program changes it in place)
+    // and the other files the run takes.
+    void writeInputs(const fs::path& base) const {
+        if (!writer().inPlace()) writeBytes(base / writer().inputName, writer().input);
+        for (const auto& [name, bytes] : writer().others) writeBytes(base / name, bytes);
+    }
+    // The names writeInputs() writes into the top folder.
+    std::set<std::string> inputNames() const {
+        std::set<std::string> names;
+        if (!writer().inPlace()) names.insert(writer().inputName);
+        for (const auto& [name, bytes] : writer().others) names.insert(name);
+        return names;
+    }
+
+    // Writes the inputs into `base` (the input beside the target when the
+    // program changes it in place) and the target's old content into
     // `base`/`folder`, which must exist.
     void prepare(const fs::path& base, const std::string& folder) const {
-        if (!writer().inPlace()) writeBytes(base / writer().inputName, writer().input);
+        writeInputs(base);
         writeBytes(base / target(folder), original());
     }
 
@@ -275,11 +345,12 @@ protected:
     // exists), and nothing else.
     void expectInputAndFolderKept(const std::string& folder,
                                   const std::set<std::string>& entries) const {
-        std::set<std::string> top;
+        std::set<std::string> top = inputNames();
         if (!writer().inPlace()) {
-            top.insert(writer().inputName);
             EXPECT_EQ(readBytes(dir_.path() / writer().inputName), writer().input);
         }
+        for (const auto& [name, bytes] : writer().others)
+            EXPECT_EQ(readBytes(dir_.path() / name), bytes) << name << " was changed";
         // A folder whose path is too long for the system does not exist.
         std::error_code tooLong;
         if (fs::exists(dir_.path() / folder, tooLong)) {
@@ -297,7 +368,7 @@ protected:
     RunResult plainRun(const std::string& content, std::string& bytes) const {
         ScratchDir plain;
         fs::create_directory(plain.path() / "out");
-        if (!writer().inPlace()) writeBytes(plain.path() / writer().inputName, writer().input);
+        writeInputs(plain.path());
         writeBytes(plain.path() / target("out"), content);
         const RunResult r = run(plain.path(), "out");
         bytes = readBytes(plain.path() / target("out"));
@@ -308,7 +379,7 @@ protected:
     // Empty when done; else why it could not be.
     std::optional<std::string> linkToDevice(const Device& device) const {
         fs::create_directory(dir_.path() / "out");
-        if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+        writeInputs(dir_.path());
         if (auto why = makeDevice(dir_.path() / "out" / device.name, device)) return why;
         fs::create_symlink(device.name, dir_.path() / target("out"));
         return std::nullopt;
@@ -380,7 +451,7 @@ TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
     ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
 
     fs::create_directory(dir_.path() / "out");
-    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    writeInputs(dir_.path());
     ASSERT_EQ(::mkfifo((dir_.path() / target("out")).c_str(), 0644), 0) << std::strerror(errno);
     PipePeer peer(dir_.path() / target("out"),
                   writer().inPlace() ? std::optional<std::string>(writer().input) : std::nullopt);
@@ -404,7 +475,7 @@ TEST_P(WriterFaults, NamedPipesReaderGetsTheBytes) {
 TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
     if (!toolsRunUnderPrefix()) GTEST_SKIP() << "Windows device names; only under wine";
     if (writer().inPlace()) GTEST_SKIP() << "the null device reads as an empty file";
-    writeBytes(dir_.path() / writer().inputName, writer().input);
+    writeInputs(dir_.path());
     const std::string name = "nul" + fs::path(writer().targetName).extension().string();
     std::vector<std::string> args = writer().args;
     for (auto& arg : args) {
@@ -424,7 +495,7 @@ TEST_P(WriterFaults, WindowsDeviceNameIsWrittenInPlace) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, expectedOut);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(listFolder(dir_.path()), listingOf({writer().inputName}));
+    EXPECT_EQ(listFolder(dir_.path()), listingOf(inputNames()));
 }
 
 // The Windows programs see the same mount through wine, and the system's
@@ -474,9 +545,11 @@ TEST_P(WriterFaults, StopWhileWritingLeavesNoTemporaryFile) {
         EXPECT_EQ(r.status, -1) << "SIG" << signal << " did not stop the program";
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(readBytes(dir.path() / target("out")), original()) << "SIG" << signal;
-        std::set<std::string> top = {"out"};
-        if (!writer().inPlace()) top.insert(writer().inputName);
+        std::set<std::string> top = inputNames();
+        top.insert("out");
         EXPECT_EQ(listFolder(dir.path()), listingOf(top));
+        for (const auto& [name, bytes] : writer().others)
+            EXPECT_EQ(readBytes(dir.path() / name), bytes) << "SIG" << signal << ": " << name;
         EXPECT_EQ(listFolder(dir.path() / "out"), listingOf({writer().targetName}))
             << "SIG" << signal << " left a temporary file";
     }
@@ -508,6 +581,8 @@ TEST_P(WriterFaults, SymbolicLinkIsKeptAndItsFileReplaced) {
     names.insert({"data", writer().targetName});
     EXPECT_EQ(listFolder(dir_.path() / "out"), listingOf(names));
     EXPECT_EQ(listFolder(dir_.path() / "out" / "data"), listingOf({writer().targetName}));
+    for (const auto& [name, bytes] : writer().others)
+        EXPECT_EQ(readBytes(dir_.path() / name), readBytes(plain.path() / name)) << name;
 }
 
 TEST_P(WriterFaults, ReadOnlyTargetIsKept) {
@@ -555,7 +630,7 @@ TEST_P(WriterFaults, ReadOnlyFolderKeepsTheTarget) {
 TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
     fs::create_directories(dir_.path() / target("out"));
     writeBytes(dir_.path() / target("out") / "inside", "kept");
-    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    writeInputs(dir_.path());
 
     const RunResult r = run(dir_.path(), "out");
     // A program that changes its file in place meets the directory when it
@@ -576,7 +651,7 @@ TEST_P(WriterFaults, DirectoryInTheTargetsPlaceIsKept) {
 TEST_P(WriterFaults, SymbolicLinkLoopIsRefused) {
     if (toolsRunUnderPrefix()) GTEST_SKIP() << "symbolic links are Linux's; not under a prefix";
     fs::create_directory(dir_.path() / "out");
-    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    writeInputs(dir_.path());
     fs::create_symlink("other", dir_.path() / target("out"));
     fs::create_symlink(writer().targetName, dir_.path() / "out" / "other");
 
@@ -591,7 +666,7 @@ TEST_P(WriterFaults, SymbolicLinkLoopIsRefused) {
 }
 
 TEST_P(WriterFaults, MissingFolderIsReported) {
-    if (!writer().inPlace()) writeBytes(dir_.path() / writer().inputName, writer().input);
+    writeInputs(dir_.path());
     const RunResult r = run(dir_.path(), "missing");
     const std::string err =
         writer().inPlace()
@@ -610,8 +685,8 @@ TEST_P(WriterFaults, PathBeyondTheSystemLimitLeavesNothingBehind) {
     if (windows) {
         fs::create_directories(dir_.path() / folder);
         prepare(dir_.path(), folder);
-    } else if (!writer().inPlace()) {
-        writeBytes(dir_.path() / writer().inputName, writer().input);
+    } else {
+        writeInputs(dir_.path());
     }
 
     const RunResult r = run(dir_.path(), folder);

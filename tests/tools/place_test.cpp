@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_case.h"
+#include "samples.h"
 #include "scratch.h"
 #include "tool_runner.h"
 #include "track_bytes.h"
@@ -18,14 +19,10 @@
 using namespace testsupport;
 using Json = nlohmann::json;
 
-#ifndef ZO_SAMPLE_DIR
-#error "ZO_SAMPLE_DIR must name the samples' folder"
-#endif
-
 namespace {
 
-const std::string kBox = readBytes(std::string(ZO_SAMPLE_DIR) + "/box.prm");
-const std::string kTree = readBytes(std::string(ZO_SAMPLE_DIR) + "/tree.prm");
+const std::string kBox = sampleBytes("box.prm");
+const std::string kTree = sampleBytes("tree.prm");
 
 // A turn about the vertical whose floats are not quite orthonormal: taken
 // back from a scene's quaternion it differs in the last bits.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "program_case.h"
+#include "samples.h"
 #include "scratch.h"
 #include "strict_glb.h"
 #include "tool_runner.h"
@@ -19,22 +20,14 @@
 using namespace testsupport;
 using Json = nlohmann::json;
 
-#ifndef ZO_SAMPLE_DIR
-#error "ZO_SAMPLE_DIR must name the samples' folder"
-#endif
-
 namespace {
-
-std::string sample(const std::string& name) {
-    return readBytes(std::string(ZO_SAMPLE_DIR) + "/" + name);
-}
 
 constexpr std::array<float, 9> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 // A quarter turn about the vertical: the model's z (its nose) along +x.
 constexpr std::array<float, 9> kNoseAlongX{0, 0, -1, 0, 1, 0, 1, 0, 0};
 
-const std::string kBox = sample("box.prm");
-const std::string kRamp = sample("ramp.prm");
+const std::string kBox = sampleBytes("box.prm");
+const std::string kRamp = sampleBytes("ramp.prm");
 
 const std::string kTwoBoxes =
     finBytes({{"box", {1, 2, 3}, kIdentity}, {"box", {4, 5, 6}, kNoseAlongX}});
@@ -343,7 +336,7 @@ TEST(Scene, SheetPicturesGoWithTheScene) {
     writeBytes(dir.path() / "t.fin",
                finBytes({{"box", {0, 0, 0}, kIdentity}, {"box", {5, 0, 0}, kNoseAlongX}}));
     writeBytes(dir.path() / "box.prm", kBox);
-    writeBytes(dir.path() / "boxa.bmp", sample("boxa.bmp"));
+    writeBytes(dir.path() / "boxa.bmp", sampleBytes("boxa.bmp"));
     const RunResult r =
         runTool("zoscene", {"t.fin", "t.gltf", "--sheet-images", "box%c.bmp"}, dir.path());
     EXPECT_EQ(r.status, 0);
@@ -366,11 +359,11 @@ TEST(Scene, SheetPicturesGoWithTheScene) {
 // zoscene's scene of the sample track, for the runs of zoplace.
 struct SampleScene {
     ScratchDir dir;
-    std::string fin = sample("track.fin");
+    std::string fin = sampleBytes("track.fin");
     std::string glb;
     SampleScene() {
         for (const char* name : {"box.prm", "tree.prm", "cone.prm", "ramp.prm", "track.pan"})
-            writeBytes(dir.path() / name, sample(name));
+            writeBytes(dir.path() / name, sampleBytes(name));
         writeBytes(dir.path() / "track.fin", fin);
         EXPECT_EQ(
             runTool("zoscene", {"track.fin", "track.glb", "--pos-nodes", "track.pan"}, dir.path())

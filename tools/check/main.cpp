@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zo/check.h"
+#include "zo/options.h"
 
 using namespace zo;
 
@@ -45,38 +46,17 @@ struct Arguments {
 
 // False, after the usage or an error line, for a command line that is not one.
 bool readArguments(int argc, char** argv, Arguments& out) {
-    auto wrong = [] {
+    const ValueOption values[] = {{"--track", &out.track},
+                                  {"--models", &out.options.models},
+                                  {"--sheet-images", &out.options.sheetImages}};
+    const FlagOption flags[] = {{"--json", &out.json}};
+    const OptionsRead read = readOptions(argc, argv, values, flags, out.files);
+    if (read == OptionsRead::GivenTwice) return false;
+    if (read == OptionsRead::MissingValue ||
+        (out.track ? !out.files.empty() : out.files.empty() || out.options.models)) {
         usage();
         return false;
-    };
-    struct Named {
-        const char* name;
-        std::optional<std::string>* value;
-    };
-    const Named kOptions[] = {{"--track", &out.track},
-                              {"--models", &out.options.models},
-                              {"--sheet-images", &out.options.sheetImages}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--json") {
-            out.json = true;
-            continue;
-        }
-        const Named* option = nullptr;
-        for (const Named& named : kOptions)
-            if (word == named.name) option = &named;
-        if (!option) {
-            out.files.push_back(word);
-            continue;
-        }
-        if (i + 1 == argc) return wrong();
-        if (*option->value) {
-            std::printf("Error: %s is given more than once\n", option->name);
-            return false;
-        }
-        *option->value = argv[++i];
     }
-    if (out.track ? !out.files.empty() : out.files.empty() || out.options.models) return wrong();
     return true;
 }
 

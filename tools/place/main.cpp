@@ -12,8 +12,10 @@
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
 #include "zo/node_file.h"
+#include "zo/options.h"
 #include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
+#include "zo/record_save.h"
 #include "zo/safe_file.h"
 #include "zo/track.h"
 
@@ -35,55 +37,10 @@ const char* const kUsage[] = {
     "                            #<n> first\" and \"ai node #<n> second\"\n",
 };
 
-int usage() {
-    for (const char* line : kUsage) std::printf("%s", line);
-    return 1;
-}
-
 struct Options {
     bool keepOthers = false;
     std::optional<std::string> nodeRecords, posNodes, aiNodes;
 };
-
-bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
-                   int& status) {
-    struct Named {
-        const char* name;
-        std::optional<std::string> Options::*value;
-    };
-    const Named kOptions[] = {{"--node-records", &Options::nodeRecords},
-                              {"--pos-nodes", &Options::posNodes},
-                              {"--ai-nodes", &Options::aiNodes}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--keep-others") {
-            options.keepOthers = true;
-            continue;
-        }
-        const Named* option = nullptr;
-        for (const Named& named : kOptions)
-            if (word == named.name) option = &named;
-        if (!option) {
-            names.push_back(word);
-            continue;
-        }
-        if (i + 1 == argc) {
-            status = usage();
-            return false;
-        }
-        if (options.*(option->value)) {
-            std::printf("Error: %s is given more than once\n", option->name);
-            status = 1;
-            return false;
-        }
-        options.*(option->value) = argv[++i];
-    }
-    if (names.size() != 2) {
-        status = usage();
-        return false;
-    }
-    return true;
-}
 
 // The removed records as the totals line names them: a few, then a count.
 std::string removedList(const std::vector<std::string>& names) {
@@ -98,7 +55,9 @@ std::string removedList(const std::vector<std::string>& names) {
 
 // For each node that gave a record: its name, the record's number from 1 and
 // its 72 bytes, so that a modeller can make its objects agree with the file.
-bool saveNodeRecords(const std::string& path, const std::vector<SceneNode>& nodes,
+// Written into `group`, with the track files.
+bool saveNodeRecords(SafeFileGroup& group, const std::string& path,
+                     const std::vector<SceneNode>& nodes,
                      const std::vector<PlacementRecord>& records, const PlacementTotals& totals) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -111,17 +70,21 @@ bool saveNodeRecords(const std::string& path, const std::vector<SceneNode>& node
     const std::string text = nlohmann::ordered_json{{"nodes", list}}.dump(
                                  -1, ' ', false, nlohmann::json::error_handler_t::replace) +
                              "\n";
-    SafeFile file;
-    if (!file.open(path)) return false;
-    file.write(text.data(), text.size());
-    return file.commit();
+    SafeFile* file = group.open(path);
+    if (!file) return false;
+    file->write(text.data(), text.size());
+    return true;
 }
 
 int place(int argc, char** argv, std::string& trackShown) {
     std::vector<std::string> names;
     Options options;
-    int status = 0;
-    if (!readArguments(argc, argv, names, options, status)) return status;
+    const ValueOption values[] = {{"--node-records", &options.nodeRecords},
+                                  {"--pos-nodes", &options.posNodes},
+                                  {"--ai-nodes", &options.aiNodes}};
+    const FlagOption flags[] = {{"--keep-others", &options.keepOthers}};
+    if (const auto status = readCommandLine(argc, argv, values, flags, 2, kUsage, names))
+        return *status;
     const std::string& sceneName = names[0];
     const std::string& trackName = names[1];
     trackShown = trackName;
@@ -181,11 +144,16 @@ int place(int argc, char** argv, std::string& trackShown) {
     track.records = makeFileArray<PlacementRecord>(records.size());
     if (!records.empty())
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
-    if (options.nodeRecords && !saveNodeRecords(*options.nodeRecords, nodes, records, totals))
+    // One save: the placements, the nodes and the list of records change
+    // together or not at all, whichever of the files a failure meets. The
+    // .fin is put in place last.
+    SafeFileGroup save;
+    if (!saveInGroup(save, track, trackName)) return 1;
+    if (options.posNodes && !saveInGroup(save, posNodes, *options.posNodes)) return 1;
+    if (options.aiNodes && !saveInGroup(save, aiNodes, *options.aiNodes)) return 1;
+    if (options.nodeRecords && !saveNodeRecords(save, *options.nodeRecords, nodes, records, totals))
         return 1;
-    if (options.posNodes && !posNodes.save(*options.posNodes)) return 1;
-    if (options.aiNodes && !aiNodes.save(*options.aiNodes)) return 1;
-    if (!track.save(trackName)) return 1;
+    if (!save.commit()) return 1;
     std::string nodeTotals;
     if (options.posNodes)
         nodeTotals +=

@@ -8,6 +8,7 @@
 #include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/gltf_scene.h"
+#include "zo/options.h"
 #include "zo/out_of_memory.h"
 #include "zo/track.h"
 #include "zo/track_map.h"
@@ -31,59 +32,19 @@ const char* const kUsage[] = {
     "                            trackA.bmp)\n",
 };
 
-int usage() {
-    for (const char* line : kUsage) std::printf("%s", line);
-    return 1;
-}
-
 struct Options {
     std::optional<std::string> models, posNodes, aiNodes, sheetImages;
 };
 
-// The options' values by name; false (after the usage or an error line) for
-// a command line that is not one.
-bool readArguments(int argc, char** argv, std::vector<std::string>& names, Options& options,
-                   int& status) {
-    struct Named {
-        const char* name;
-        std::optional<std::string> Options::*value;
-    };
-    const Named kOptions[] = {{"--models", &Options::models},
-                              {"--pos-nodes", &Options::posNodes},
-                              {"--ai-nodes", &Options::aiNodes},
-                              {"--sheet-images", &Options::sheetImages}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        const Named* option = nullptr;
-        for (const Named& named : kOptions)
-            if (word == named.name) option = &named;
-        if (!option) {
-            names.push_back(word);
-            continue;
-        }
-        if (i + 1 == argc) {
-            status = usage();
-            return false;
-        }
-        if (options.*(option->value)) {
-            std::printf("Error: %s is given more than once\n", option->name);
-            status = 1;
-            return false;
-        }
-        options.*(option->value) = argv[++i];
-    }
-    if (names.size() != 2) {
-        status = usage();
-        return false;
-    }
-    return true;
-}
-
 int scene(int argc, char** argv) {
     std::vector<std::string> names;
     Options options;
-    int status = 0;
-    if (!readArguments(argc, argv, names, options, status)) return status;
+    const ValueOption values[] = {{"--models", &options.models},
+                                  {"--pos-nodes", &options.posNodes},
+                                  {"--ai-nodes", &options.aiNodes},
+                                  {"--sheet-images", &options.sheetImages}};
+    if (const auto status = readCommandLine(argc, argv, values, {}, 2, kUsage, names))
+        return *status;
     const std::string& trackName = names[0];
     const std::string& outputName = names[1];
     if (fileKindOf(trackName) != FileKind::Placements) {
