@@ -783,37 +783,46 @@ TEST(InterruptedSave, TextExportIsTheOldOrTheNewOne) {
 // written. A pipe never makes the run wait for a writer: should the program
 // wait nonetheless, the pipe is given one that writes nothing after a while,
 // and the run fails on what it read instead of hanging the test.
+// What a file that is no regular file can be, made at a path.
+struct NoRegularFile {
+    const char* kind;
+    void (*make)(const fs::path& at);
+};
+const NoRegularFile kNoRegularFiles[] = {
+    {"a named pipe",
+     [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno); }},
+    {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+};
+
+// Runs a program while `watched` may be a named pipe that it waits on: after
+// 10 s a writer comes and goes, so that a program that waits fails the test
+// rather than hanging it.
+RunResult runBesideAPipe(const std::string& program, const std::vector<std::string>& args,
+                         const ScratchDir& dir, const std::string& watched) {
+    std::atomic<bool> ended = false;
+    std::thread writer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended || !fs::is_fifo(dir.path() / watched)) return;
+        const int fd = ::open(dir.file(watched).c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    RunResult r = runTool(program, args, dir.path());
+    ended = true;
+    writer.join();
+    return r;
+}
+
 TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
     if (toolsRunUnderPrefix()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
-    struct Thing {
-        const char* kind;
-        void (*make)(const fs::path& at);
-    };
-    const Thing kThings[] = {
-        {"a named pipe",
-         [](const fs::path& at) {
-             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
-         }},
-        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
-        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
-    };
     const std::string track = finBytes({{"box", {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}});
-    for (const Thing& thing : kThings) {
+    for (const NoRegularFile& thing : kNoRegularFiles) {
         const ScratchDir dir;
         writeBytes(dir.file("t.fin"), track);
         thing.make(dir.path() / "box.prm");
-        std::atomic<bool> ended = false;
-        std::thread writer([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!ended && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (ended || !fs::is_fifo(dir.path() / "box.prm")) return;
-            const int fd = ::open(dir.file("box.prm").c_str(), O_RDWR | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        });
-        const RunResult r = runTool("zoscene", {"t.fin", "o.glb"}, dir.path());
-        ended = true;
-        writer.join();
+        const RunResult r = runBesideAPipe("zoscene", {"t.fin", "o.glb"}, dir, "box.prm");
         EXPECT_EQ(r.status, 1) << thing.kind;
         EXPECT_EQ(r.out, "Error: File 'box.prm' is " + std::string(thing.kind) +
                              ", not a regular file.\n");
@@ -822,36 +831,14 @@ TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
     }
 }
 
-// zocheck reads what it checks as regular files only: a named pipe or a
-// device given as a model, or beside a track, is a finding, never waited for.
+// zocheck reads what it checks as regular files only: a named pipe, a device
+// or a folder given as a model is a finding, never waited for.
 TEST(CheckedFiles, ThatAreNoRegularFilesAreFindingsUnread) {
     if (toolsRunUnderPrefix()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
-    struct Thing {
-        const char* kind;
-        void (*make)(const fs::path& at);
-    };
-    const Thing kThings[] = {
-        {"a named pipe",
-         [](const fs::path& at) {
-             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
-         }},
-        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
-    };
-    for (const Thing& thing : kThings) {
+    for (const NoRegularFile& thing : kNoRegularFiles) {
         const ScratchDir dir;
         thing.make(dir.path() / "m.prm");
-        std::atomic<bool> ended = false;
-        std::thread writer([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!ended && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (ended || !fs::is_fifo(dir.path() / "m.prm")) return;
-            const int fd = ::open(dir.file("m.prm").c_str(), O_RDWR | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        });
-        const RunResult r = runTool("zocheck", {"m.prm"}, dir.path());
-        ended = true;
-        writer.join();
+        const RunResult r = runBesideAPipe("zocheck", {"m.prm"}, dir, "m.prm");
         EXPECT_EQ(r.status, 1) << thing.kind;
         EXPECT_NE(r.out.find("m.prm: error: is " + std::string(thing.kind) +
                              ", not a regular file [file-read]\n"),
