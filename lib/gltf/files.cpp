@@ -214,11 +214,11 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
     const BufferPlan plan = buildModel(mesh, form, images, model);
-    return saveModelFiles(model, form, path, images, bytesOf(plan));
+    return saveModelFiles(model, plan.quads, form, path, images, bytesOf(plan));
 }
 
-bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
-                               const std::vector<GltfSheetImage>& images,
+bool gltfparts::saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, GltfForm form,
+                               const std::string& path, const std::vector<GltfSheetImage>& images,
                                const BufferBytes& bytes) {
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
@@ -228,7 +228,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
         // Straight into the file: no copy of a model of megabytes in memory.
         SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
-        writeGlb(model, bytes, stream);
+        writeGlb(model, quads, bytes, stream);
         return group.commit();
     }
 
@@ -237,6 +237,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
     // read back. So the document holds no bytes of it, only the file's URI
     // and length.
     nlohmann::json document = gltfDocumentOf(model, false);
+    putQuadRuns(document, quads);
     const std::string binName = stemOf(path) + ".bin";
     if (bytes.size != 0) {
         nlohmann::json& buffer = document["buffers"][0];
