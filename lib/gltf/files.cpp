@@ -96,7 +96,12 @@ bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::st
     if (size > static_cast<std::int64_t>(files.budget))
         return refuse(path, "is too large for a model's buffer");
     out->clear();
-    if (size > 0) out->reserve(static_cast<std::size_t>(size));
+    if (size > 0) {
+        out->reserve(static_cast<std::size_t>(size));
+        // The reader's own memory, filled here: huge pages, as a mesh's
+        // arrays, spare a page fault for every 4 kB of a buffer of megabytes.
+        platform::adviseFilledWhole(out->data(), out->capacity());
+    }
     unsigned char chunk[65536];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
