@@ -3,7 +3,7 @@
 # placements (72 MB) with its models, each against one read of the files it
 # reads (cat of them all, in the same run): at most 2 times that for the
 # model, 3 times for the track, whose placements twice are found by a pass
-# of their own (a sort of their hashes).
+# of their own (over their hashes, kept in buckets as the records are read).
 source "$(dirname "$0")/lib.sh"
 
 python3 "$BENCH_ROOT/bench/make_largest_mesh.py" "$WORK/largest.prm"

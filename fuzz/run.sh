@@ -34,8 +34,14 @@ else
     tmpbase="$build/tmp"
 fi
 
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${ZO_FUZZ_CXX:-clang++}" >/dev/null
-cmake --build "$build" >/dev/null
+# The build's own output only when it fails, to say why.
+mkdir -p "$build"
+if ! { cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${ZO_FUZZ_CXX:-clang++}" &&
+       cmake --build "$build"; } >"$build/build.log" 2>&1; then
+    cat "$build/build.log" >&2
+    echo "fuzz/run.sh: the fuzz targets did not build (above)" >&2
+    exit 1
+fi
 
 if [[ $# -gt 0 ]]; then
     targets=("$@")

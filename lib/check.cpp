@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "check_private.h"
 #include "zo/check.h"
+#include "zo/file_access.h"
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
 #include "zo/node_file.h"
@@ -81,6 +84,27 @@ std::size_t FileReport::findCounter(const char* code) {
     std::abort();
 }
 
+void FileReport::append(FileReport&& other) {
+    // How many of each code are listed here so far.
+    std::vector<std::size_t> listed;
+    for (const Counter& counter : counters_)
+        listed.push_back(std::min(counter.count, kListedPerCode));
+    auto indexOf = [&](const char* code) {
+        return static_cast<std::size_t>(&counterOf(code) - counters_.data());
+    };
+    for (const Counter& counter : other.counters_) {
+        counters_[indexOf(counter.code)].count += counter.count;
+        counts_[static_cast<std::size_t>(counter.severity)] += counter.count;
+    }
+    listed.resize(counters_.size(), 0);
+    for (Finding& finding : other.findings_) {
+        std::size_t& n = listed[indexOf(finding.code)];
+        if (n == kListedPerCode) continue;
+        ++n;
+        findings_.push_back(std::move(finding));
+    }
+}
+
 std::vector<FoldedFindings> FileReport::folded() const {
     std::vector<FoldedFindings> out;
     for (const CheckCode& known : kCheckCodes) {
@@ -132,7 +156,14 @@ bool measureFile(const std::string& path, void* header, std::size_t headerSize,
 
 platform::FileHandle openMeasured(const std::string& path, void* header, std::size_t headerSize,
                                   std::int64_t& remaining, FileReport& report) {
-    platform::FileHandle stream = platform::openForReading(path);
+    // Only a regular file is read: a named pipe's writer would be waited for
+    // (and a check reads its file twice), a device never ends.
+    std::string kind;
+    platform::FileHandle stream = platform::openRegularFile(path, kind);
+    if (!stream && !kind.empty()) {
+        report.add("file-read", "", "is " + kind + ", not a regular file");
+        return nullptr;
+    }
     if (!stream) {
         report.add("file-read", "", std::string("cannot be opened: ") + std::strerror(errno));
         return nullptr;
@@ -168,6 +199,110 @@ bool checkSize(std::size_t headerSize, std::int64_t remaining, std::uint64_t nee
                        "; the suite ignores them, and leaves them out when it writes the file");
     }
     return true;
+}
+
+namespace {
+
+// Adds to `repeated` (key: `high` and a value) the values `values` holds
+// more than once, ascending: each value put into a table of four times
+// their count's slots, by its low bits (mostly one look each). A run of many values on one slot
+// (which only values made to collide give) has them sorted instead, so that no input takes more
+// than n log n steps.
+void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high,
+                std::vector<std::uint64_t>& table, std::vector<std::uint64_t>& repeated) {
+    if (n < 2) return;
+    constexpr std::size_t kLongestRun = 64;
+    constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
+    std::size_t slots = 16;
+    while (slots < 4 * n) slots *= 2;
+    // A slot holds its value plus one (0: empty), and kTold once the value
+    // is found twice.
+    if (table.size() < slots) table.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    const std::size_t found = repeated.size();
+    bool sorted = false;
+    for (std::size_t i = 0; i < n && !sorted; ++i) {
+        const std::uint64_t v = std::uint64_t{values[i]} + 1;
+        std::size_t slot = values[i] & mask;
+        for (std::size_t run = 0;; ++run, slot = (slot + 1) & mask) {
+            if (table[slot] == 0) {
+                table[slot] = v;
+                break;
+            }
+            if ((table[slot] & ~kTold) == v) {
+                if (!(table[slot] & kTold)) repeated.push_back(high | values[i]);
+                table[slot] |= kTold;
+                break;
+            }
+            if (run == kLongestRun) {
+                sorted = true;
+                break;
+            }
+        }
+    }
+    std::fill_n(table.begin(), slots, 0);  // for the next bucket
+    if (sorted) {
+        repeated.resize(found);
+        std::sort(values, values + n);
+        for (std::size_t i = 1; i < n; ++i) {
+            if (values[i] == values[i - 1] &&
+                (repeated.size() == found || repeated.back() != (high | values[i])))
+                repeated.push_back(high | values[i]);
+        }
+    }
+    std::sort(repeated.begin() + static_cast<std::ptrdiff_t>(found), repeated.end());
+}
+
+}  // namespace
+
+RepeatedHashes::RepeatedHashes(std::size_t expected) {
+    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
+    // being filled stay in the cache); 2048 for a count not known.
+    bits_ = expected == 0 ? 11 : 0;
+    while (bits_ < 11 && (std::size_t{256} << bits_) < expected) ++bits_;
+    const std::size_t buckets = std::size_t{1} << bits_;
+    current_.assign(buckets, 0);
+    fill_.assign(buckets, kChunk);
+    chunks_.reserve(expected + buckets * kChunk);
+    owner_.reserve(expected / kChunk + buckets);
+}
+
+void RepeatedHashes::newChunk(std::size_t bucket) {
+    current_[bucket] = static_cast<std::uint32_t>(owner_.size());
+    owner_.push_back(static_cast<std::uint32_t>(bucket));
+    chunks_.resize(chunks_.size() + kChunk);
+    fill_[bucket] = 0;
+}
+
+bool RepeatedHashes::find() {
+    // Each bucket's chunks, in the order they were filled (all full but its
+    // last), by a count of them per bucket.
+    const std::size_t buckets = current_.size();
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    for (const std::uint32_t b : owner_) ++start[b + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    std::vector<std::uint32_t> order(owner_.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t c = 0; c < owner_.size(); ++c)
+            order[next[owner_[c]]++] = static_cast<std::uint32_t>(c);
+    }
+    std::vector<std::uint32_t> values;
+    std::vector<std::uint64_t> table;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        values.clear();
+        for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+            const std::uint32_t chunk = order[k];
+            const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
+            values.insert(values.end(),
+                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk),
+                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk + count));
+        }
+        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, table, repeated_);
+    }
+    chunks_ = {};
+    owner_ = {};
+    return !repeated_.empty();
 }
 
 // Runs `load` with what it reports captured: each line before a failure's
@@ -213,7 +348,7 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         p[c][2] = v.z;
     }
     for (int c = 0; c < corners; ++c) {
-        const int n = (c + 1) % corners;
+        const int n = c + 1 == corners ? 0 : c + 1;
         double side = 0;
         for (int k = 0; k < 3; ++k) side += (p[n][k] - p[c][k]) * (p[n][k] - p[c][k]);
         longest = std::max(longest, side);
@@ -237,16 +372,37 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
                                            : std::sqrt(squares[0]) + std::sqrt(squares[1]);
 }
 
-void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport& report) {
+// The vertices of a model and what its polygons found of them, as its
+// polygons are checked a block at a time.
+struct MeshVertices {
+    const MeshVertex* vertices;
+    std::size_t vertexCount;
+    std::vector<unsigned char> finitePosition;  // per vertex
+    std::vector<unsigned char> used;            // per vertex, by the polygons so far
+    bool sheet[10] = {};                        // the sheets the polygons use
+
+    MeshVertices(const MeshVertex* all, std::size_t count)
+        : vertices(all), vertexCount(count), finitePosition(count), used(count, 0) {
+        for (std::size_t i = 0; i < count; ++i) finitePosition[i] = finite(vertices[i].position);
+    }
+};
+
+// Checks `count` polygons, numbered from `first`.
+void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
+                   MeshVertices& mesh, FileReport& report) {
     const std::size_t vertexCount = mesh.vertexCount;
-    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
-        const MeshPolygon& polygon = mesh.polygons[i];
+    const std::vector<unsigned char>& finitePosition = mesh.finitePosition;
+    std::vector<unsigned char>& used = mesh.used;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = first + k;
+        const MeshPolygon& polygon = polygons[k];
+        if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
         const int corners = polygon.cornerCount();
         bool indicesGood = true;
         for (int c = 0; c < corners; ++c) {
             const std::size_t v = polygon.vertexIndex[c];
             if (v < vertexCount) {
-                used[v] = true;
+                used[v] = 1;
                 continue;
             }
             if (!indicesGood) continue;
@@ -307,10 +463,10 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
         if (!indicesGood) continue;
         bool finiteCorners = true;
         for (int c = 0; c < corners; ++c)
-            finiteCorners = finiteCorners && finite(mesh.vertices[polygon.vertexIndex[c]].position);
+            finiteCorners = finiteCorners && finitePosition[polygon.vertexIndex[c]];
         if (!finiteCorners) continue;
         double area = 0, longest = 0;
-        areaOf(polygon, mesh.vertices.get(), area, longest);
+        areaOf(polygon, mesh.vertices, area, longest);
         if (area <= kNoArea * longest) {
             report.add("mesh-zero-area", [&](std::string& place, std::string& message) {
                 place = numbered("polygon", i);
@@ -320,10 +476,12 @@ void checkPolygons(const InstanceMesh& mesh, std::vector<bool>& used, FileReport
     }
 }
 
-void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, FileReport& report) {
+void checkVertices(const MeshVertices& mesh, FileReport& report) {
+    const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
+    const std::vector<unsigned char>& used = mesh.used;
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        const bool finitePosition = finite(v.position);
+        const bool finitePosition = finitePositions[i] != 0;
         const bool finiteNormal = finite(v.normal);
         if (!finitePosition || !finiteNormal) {
             report.add("not-finite", [&](std::string& place, std::string& message) {
@@ -353,7 +511,8 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
         if (!used[i]) report.add("mesh-unused-vertex", numbered("vertex", i), "no polygon uses it");
     }
     // The same vertex twice: equal numbers of position and normal (a -0 as
-    // 0), found by a pass of their own.
+    // 0), found by a pass of their own over the vertices whose hashes
+    // repeat; each is told the first vertex it equals.
     auto numbersOf = [&](std::size_t i) {
         std::array<std::uint32_t, 6> bits;
         std::memcpy(bits.data(), &mesh.vertices[i], sizeof bits);
@@ -361,21 +520,31 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
             if (b == 0x80000000u) b = 0;
         return bits;
     };
-    RecordKeys keys(mesh.vertexCount);
-    for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
+    auto hashOf = [&](std::size_t i) {
         const auto bits = numbersOf(i);
         std::uint64_t words[3];
         std::memcpy(words, bits.data(), sizeof words);
-        keys[i] = recordKey(hashWords(words), i);
-    }
-    const auto found = equalRecords(std::move(keys), [&](std::uint32_t a, std::uint32_t b) {
-        return numbersOf(a) == numbersOf(b);
-    });
-    for (const auto& pair : found) {
-        const std::uint32_t vertex = pair.first, first = pair.second;
+        return hashWords64(words);
+    };
+    RepeatedHashes hashes(mesh.vertexCount);
+    for (std::size_t i = 0; i < mesh.vertexCount; ++i) hashes.add(hashOf(i));
+    if (!hashes.find()) return;
+    // Per repeated hash, the first vertex of each of its values.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> firsts;
+    for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
+        const std::uint64_t hash = hashOf(i);
+        if (!hashes.repeats(hash)) continue;
+        std::vector<std::uint32_t>& values = firsts[hash];
+        const auto bits = numbersOf(i);
+        const auto first = std::find_if(values.begin(), values.end(),
+                                        [&](std::uint32_t f) { return numbersOf(f) == bits; });
+        if (first == values.end()) {
+            values.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
         report.add("mesh-duplicate-vertex", [&](std::string& place, std::string& message) {
-            place = numbered("vertex", vertex);
-            message = "the same position and normal as vertex " + std::to_string(first);
+            place = numbered("vertex", i);
+            message = "the same position and normal as vertex " + std::to_string(*first);
         });
     }
 }
@@ -384,27 +553,18 @@ void checkVertices(const InstanceMesh& mesh, const std::vector<bool>& used, File
 
 namespace check_detail {
 
-void checkMeshContent(const InstanceMesh& mesh, FileReport& report) {
-    std::vector<bool> used(mesh.vertexCount, false);
-    checkPolygons(mesh, used, report);
-    checkVertices(mesh, used, report);
-}
-
-std::vector<int> sheetsUsed(const InstanceMesh& mesh) {
-    bool seen[10] = {};
-    for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
-        const int t = mesh.polygons[i].texture;
-        if (t >= 0 && t < 10) seen[t] = true;
-    }
-    std::vector<int> out;
+void checkMeshContent(const InstanceMesh& mesh, FileReport& report, std::vector<int>& sheets) {
+    MeshVertices vertices(mesh.vertices.get(), mesh.vertexCount);
+    checkPolygons(mesh.polygons.get(), mesh.polygonCount, 0, vertices, report);
+    checkVertices(vertices, report);
+    sheets.clear();
     for (int s = 0; s < 10; ++s)
-        if (seen[s]) out.push_back(s);
-    return out;
+        if (vertices.sheet[s]) sheets.push_back(s);
 }
 
-void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
+void checkSheetPictures(const std::vector<int>& sheets, const std::string& pattern,
                         SheetVerdicts& verdicts, FileReport& report) {
-    for (const int sheet : sheetsUsed(mesh)) {
+    for (const int sheet : sheets) {
         const std::string picture = sheetImageName(pattern, sheet);
         auto known = verdicts.find(picture);
         if (known == verdicts.end()) {
@@ -434,27 +594,107 @@ void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
     }
 }
 
-bool loadCheckedMesh(const std::string& path, InstanceMesh& mesh, FileReport& report) {
+namespace {
+
+// The reading of a model whose size is checked: its vertices whole, then
+// its polygons a block at a time through a staging area, each block
+// checked as it comes (so that the polygons take no memory of their own).
+// False when a read fails, after its report (read by the caller).
+bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
+                     std::size_t headerSize, std::size_t polygonCount, std::size_t vertexCount,
+                     FileReport& content, std::vector<int>& sheets) {
+    const std::size_t polygonSize =
+        form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
+    FileArray<MeshVertex> vertices;
+    try {
+        vertices = makeFileArray<MeshVertex>(vertexCount);
+    } catch (const std::bad_alloc&) {
+        reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
+        return false;
+    }
+    // At most 16 + 4 + 68 * 65535 bytes in: a long holds it everywhere.
+    const std::size_t vertexStart = headerSize + polygonSize * polygonCount;
+    if (std::fseek(stream, static_cast<long>(vertexStart), SEEK_SET) != 0) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    if (!readBlock(vertices.get(), kVertexSize, vertexCount, stream, path)) return false;
+    if (std::fseek(stream, static_cast<long>(headerSize), SEEK_SET) != 0) {
+        reportSystemError("Error while read", path);
+        return false;
+    }
+    MeshVertices mesh(vertices.get(), vertexCount);
+    constexpr std::size_t kStaged = 1024;
+    std::vector<MeshPolygon> polygons(kStaged);
+    std::vector<IntermediatePolygon> staged(form == MeshForm::Intermediate ? kStaged : 0);
+    for (std::size_t first = 0; first < polygonCount; first += kStaged) {
+        const std::size_t n = std::min(kStaged, polygonCount - first);
+        if (form == MeshForm::Intermediate) {
+            if (!readBlock(staged.data(), sizeof(IntermediatePolygon), n, stream, path))
+                return false;
+            for (std::size_t k = 0; k < n; ++k) polygons[k] = staged[k].polygon;
+        } else if (!readBlock(polygons.data(), kPolygonSize, n, stream, path)) {
+            return false;
+        }
+        checkPolygons(polygons.data(), n, first, mesh, content);
+    }
+    checkVertices(mesh, content);
+    sheets.clear();
+    for (int s = 0; s < 10; ++s)
+        if (mesh.sheet[s]) sheets.push_back(s);
+    return true;
+}
+
+}  // namespace
+
+bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sheets) {
     const MeshForm form = meshFormOf(path);
     unsigned char header[kIntermediateHeaderSize + kCountHeaderSize];
     const std::size_t headerSize =
         form == MeshForm::Intermediate ? sizeof header : std::size_t{kCountHeaderSize};
     std::int64_t remaining = 0;
-    if (!measureFile(path, header, headerSize, remaining, report)) return false;
+    platform::FileHandle stream = openMeasured(path, header, headerSize, remaining, report);
+    if (!stream) return false;
     std::uint16_t counts[2];
     std::memcpy(counts, header + headerSize - kCountHeaderSize, sizeof counts);
     const std::uint64_t polygonSize =
         form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
     const std::uint64_t needed = polygonSize * counts[0] + std::uint64_t{kVertexSize} * counts[1];
     if (!checkSize(headerSize, remaining, needed, "the last vertex", report)) return false;
-    return loadReported(
-        report, [&] { return mesh.load(path, form); },
-        [&](const ReportLine&) {
-            // The one warning of a load: an .i-p header that is not all zero.
-            report.add("mesh-header", "",
-                       "the 16-byte header of an .i-p file is not all zero; the suite writes "
-                       "zeros");
-        });
+    if (remaining < 0) {
+        // A stream whose length cannot be told is loaded whole, as the
+        // programs load a model.
+        stream.reset();
+        InstanceMesh mesh;
+        const bool loaded = loadReported(
+            report, [&] { return mesh.load(path, form); },
+            [&](const ReportLine&) {
+                // The one warning of a load: an .i-p header that is not all zero.
+                report.add("mesh-header", "",
+                           "the 16-byte header of an .i-p file is not all zero; the suite writes "
+                           "zeros");
+            });
+        if (!loaded) return false;
+        checkMeshContent(mesh, report, sheets);
+        return true;
+    }
+    if (form == MeshForm::Intermediate &&
+        std::any_of(header, header + kIntermediateHeaderSize, [](unsigned char b) { return b; })) {
+        report.add("mesh-header", "",
+                   "the 16-byte header of an .i-p file is not all zero; the suite writes zeros");
+    }
+    // The content's findings join the file's only once it is read whole.
+    FileReport content(path);
+    ReportCapture capture;
+    const bool read = readCheckedMesh(stream.get(), path, form, headerSize, counts[0], counts[1],
+                                      content, sheets);
+    const std::vector<ReportLine> lines = capture.take();
+    if (!read) {
+        addReadFailure(report, lines, "cannot be loaded");
+        return false;
+    }
+    report.append(std::move(content));
+    return true;
 }
 
 }  // namespace check_detail
@@ -534,12 +774,11 @@ FileReport checkFile(const std::string& path, const CheckOptions& options) {
     switch (kind) {
         case FileKind::Prm:
         case FileKind::Intermediate: {
-            InstanceMesh mesh;
-            if (!loadCheckedMesh(path, mesh, report)) break;
-            checkMeshContent(mesh, report);
+            std::vector<int> sheets;
+            if (!checkMesh(path, report, sheets)) break;
             if (options.sheetImages) {
                 SheetVerdicts verdicts;
-                checkSheetPictures(mesh, *options.sheetImages, verdicts, report);
+                checkSheetPictures(sheets, *options.sheetImages, verdicts, report);
             }
             break;
         }

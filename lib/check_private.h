@@ -36,74 +36,67 @@ inline bool finite(const Vec3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// Keys of records as equalRecords takes them: a record's 32-bit hash in
-// the upper half, its number in the lower. Memory of a file's arrays, which
-// large ones get on huge pages.
-using RecordKeys = std::vector<std::uint64_t, FileArrayAllocator<std::uint64_t>>;
+// The hashes of a file's records that repeat, found by a pass of their own
+// over the records, which a file of distinct records mostly needs none of.
+// Each hash added is kept by its top 32 + `bits` bits (4 bytes a record):
+// the top `bits` choose one of 2^bits buckets, filled a chunk at a time, so
+// that nothing is sorted nor moved while the records are read, and each
+// bucket, a few hundred hashes, is then looked through in the cache.
+class RepeatedHashes {
+public:
+    // For about `expected` hashes; 0 when their count is not known.
+    explicit RepeatedHashes(std::size_t expected);
 
-// The records that equal an earlier one, found by a pass of their own:
-// `keys` sorted by the hash (a radix sort, so that its time grows with the
-// count alone), and each run of equal hashes compared by `same`. Gives
-// (record, the first one it equals), by record.
-template <class Same>
-std::vector<std::pair<std::uint32_t, std::uint32_t>> equalRecords(RecordKeys keys, Same&& same) {
-    RecordKeys sorted(keys.size());
-    // Three passes of 11, 11 and 10 bits, few enough buckets for each pass
-    // to write its buckets from the cache; each keeps the order of the one
-    // before, so equal hashes stay in record order.
-    constexpr int kDigits[3][2] = {{32, 11}, {43, 11}, {54, 10}};  // first bit, bits
-    for (const auto& pass : kDigits) {
-        const int shift = pass[0], bits = pass[1];
-        const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-        std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
-        auto digit = [&](std::uint64_t k) { return static_cast<std::size_t>((k >> shift) & mask); };
-        for (const std::uint64_t k : keys) ++start[digit(k) + 1];
-        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-        for (const std::uint64_t k : keys) sorted[start[digit(k)]++] = k;
-        keys.swap(sorted);
+    void add(std::uint64_t hash) {
+        const std::size_t bucket = bits_ == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits_));
+        if (fill_[bucket] == kChunk) newChunk(bucket);
+        chunks_[current_[bucket] * kChunk + fill_[bucket]++] =
+            static_cast<std::uint32_t>(hash >> (32 - bits_));
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-    for (std::size_t begin = 0; begin < keys.size();) {
-        std::size_t end = begin + 1;
-        while (end < keys.size() && (keys[end] >> 32) == (keys[begin] >> 32)) ++end;
-        for (std::size_t k = begin + 1; k < end; ++k) {
-            const auto record = static_cast<std::uint32_t>(keys[k]);
-            for (std::size_t j = begin; j < k; ++j) {
-                const auto earlier = static_cast<std::uint32_t>(keys[j]);
-                if (same(record, earlier)) {
-                    found.emplace_back(record, earlier);
-                    break;
-                }
-            }
-        }
-        begin = end;
+    // Finds the repeated ones, after the last add; true when there are any.
+    bool find();
+    // After find: whether `hash` is one of those kept more than once (its
+    // bits kept, that is: a record of a repeated hash may still differ in
+    // the rest of its bits from the others).
+    bool repeats(std::uint64_t hash) const {
+        return std::binary_search(repeated_.begin(), repeated_.end(), hash >> (32 - bits_));
     }
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
-inline std::uint64_t recordKey(std::uint32_t hash, std::size_t record) {
-    return (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(record);
-}
+private:
+    static constexpr std::size_t kChunk = 64;
+    void newChunk(std::size_t bucket);
 
-// A 32-bit hash of `words`, each multiplied by a constant of its own (so
-// that the products need not wait for one another), then mixed.
+    int bits_ = 0;
+    // A file's arrays' memory: a large track's start on huge pages.
+    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> chunks_;
+    std::vector<std::uint32_t> owner_;    // per chunk, its bucket
+    std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills
+    std::vector<std::uint32_t> fill_;     // per bucket, the values in that chunk
+    std::vector<std::uint64_t> repeated_;
+};
+
+// A 64-bit hash of `words`: the sum of a term of each, the word multiplied
+// by a constant of its place (so that the products need not wait for one
+// another), then mixed. Records that share some words (a name) may add
+// those words' terms once for all.
+inline constexpr std::uint64_t kHashOdd[] = {
+    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+    0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+    0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
+inline std::uint64_t hashTerm(std::uint64_t word, std::size_t place) {
+    return (word ^ (word >> 31)) * kHashOdd[place];
+}
+inline std::uint64_t hashMix(std::uint64_t sum) {
+    sum ^= sum >> 29;
+    sum *= 0xBF58476D1CE4E5B9ull;
+    return sum ^ (sum >> 32);
+}
 template <std::size_t N>
 std::uint64_t hashWords64(const std::uint64_t (&words)[N]) {
-    constexpr std::uint64_t kOdd[] = {
-        0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-        0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-        0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
-    static_assert(N <= std::size(kOdd));
-    std::uint64_t h = 0;
-    for (std::size_t i = 0; i < N; ++i) h += (words[i] ^ (words[i] >> 31)) * kOdd[i];
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
-template <std::size_t N>
-std::uint32_t hashWords(const std::uint64_t (&words)[N]) {
-    return static_cast<std::uint32_t>(hashWords64(words) >> 32);
+    static_assert(N <= std::size(kHashOdd));
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < N; ++i) sum += hashTerm(words[i], i);
+    return hashMix(sum);
 }
 
 // Opens `path` and reads its header, then the bytes left behind it (-1 when
@@ -119,9 +112,13 @@ platform::FileHandle openMeasured(const std::string& path, void* header, std::si
 bool checkSize(std::size_t headerSize, std::int64_t remaining, std::uint64_t needed,
                const char* whatEnds, FileReport& report);
 
-// Loads a model after its size is checked; false after the finding.
-bool loadCheckedMesh(const std::string& path, InstanceMesh& mesh, FileReport& report);
-void checkMeshContent(const InstanceMesh& mesh, FileReport& report);
+// Checks the model `path`: its size, then (unless that is wrong) its
+// content, with `sheets` the texture sheets its polygons use. False when
+// the content could not be read whole (its finding made, and none of the
+// content's).
+bool checkMesh(const std::string& path, FileReport& report, std::vector<int>& sheets);
+// The content of a model in memory.
+void checkMeshContent(const InstanceMesh& mesh, FileReport& report, std::vector<int>& sheets);
 
 // What is known of one sheet picture, decoded once for every model.
 struct SheetVerdict {
@@ -130,7 +127,7 @@ struct SheetVerdict {
     std::string reason;
 };
 using SheetVerdicts = std::map<std::string, SheetVerdict>;
-void checkSheetPictures(const InstanceMesh& mesh, const std::string& pattern,
+void checkSheetPictures(const std::vector<int>& sheets, const std::string& pattern,
                         SheetVerdicts& verdicts, FileReport& report);
 
 // The box the placements' positions span. A node farther outside it than

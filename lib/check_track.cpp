@@ -3,9 +3,11 @@
 // beside it.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,12 +48,52 @@ namespace {
 // far more than the rounding of a matrix stored in 32-bit floats.
 constexpr double kRotationTolerance = 1e-4;
 
-std::string_view nameOf(const PlacementRecord& record, bool& terminated) {
-    const void* end = std::memchr(record.name, 0, sizeof record.name);
-    terminated = end != nullptr;
-    return std::string_view(
-        record.name, end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name)
-                         : sizeof record.name);
+// A placement's name: its text (up to the first zero byte, or all 24 bytes)
+// and its 24 bytes as three words with those past the text cleared, which
+// are equal for two names exactly when the names are, and which its hash
+// takes.
+struct PlacementName {
+    std::string_view text;
+    std::size_t length;
+    bool terminated;
+    std::uint64_t words[3];
+};
+
+PlacementName nameOf(const PlacementRecord& record) {
+    PlacementName out;
+    static_assert(sizeof out.words == sizeof record.name);
+    std::size_t length = sizeof record.name;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The first zero byte, a word at a time: the lowest byte of a word
+        // that the bit trick marks is its first zero (those above it may be
+        // marked wrongly).
+        std::memcpy(out.words, record.name, sizeof out.words);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint64_t zero = (out.words[k] - kOnes) & ~out.words[k] & kHigh;
+            if (zero != 0) {
+                length = 8 * k + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+                break;
+            }
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t kept = length > 8 * k ? std::min<std::size_t>(length - 8 * k, 8) : 0;
+            out.words[k] &= kept == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * kept)) - 1;
+        }
+    } else {
+        const void* end = std::memchr(record.name, 0, sizeof record.name);
+        if (end) length = static_cast<std::size_t>(static_cast<const char*>(end) - record.name);
+        std::memset(out.words, 0, sizeof out.words);
+        std::memcpy(out.words, record.name, length);
+    }
+    out.length = length;
+    out.terminated = length < sizeof record.name;
+    out.text = std::string_view(record.name, length);
+    return out;
+}
+
+bool sameName(const PlacementName& a, const PlacementName& b) {
+    return a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
 }
 
 bool isStartName(std::string_view name) {
@@ -146,54 +188,41 @@ struct PlacementNumbers {
 PlacementNumbers numbersOf(const PlacementRecord& record) {
     PlacementNumbers out;
     std::memcpy(out.bits, &record.position, sizeof out.bits);
-    for (std::uint32_t& b : out.bits)
-        if (b == 0x80000000u) b = 0;
+    for (std::uint32_t& b : out.bits) b &= b == 0x80000000u ? 0u : ~0u;
     return out;
 }
 
 bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
-    bool terminated = false;
-    if (nameOf(a, terminated) != nameOf(b, terminated)) return false;
+    if (!sameName(nameOf(a), nameOf(b))) return false;
     const PlacementNumbers x = numbersOf(a), y = numbersOf(b);
     return std::memcmp(x.bits, y.bits, sizeof x.bits) == 0;
 }
 
 // A 64-bit hash of a placement's model name, position and rotation: equal
-// for placements twice, and almost never for others.
-std::uint64_t placementHash(const PlacementRecord& record, std::string_view name) {
-    const PlacementNumbers numbers = numbersOf(record);
-    std::uint64_t words[9] = {};
-    std::memcpy(words, numbers.bits, sizeof numbers.bits);
-    std::memcpy(words + 6, name.data(), name.size());
-    return hashWords64(words);
+// for placements twice, and almost never for others. The name's share of
+// it: the terms of its words, after the six of the numbers.
+std::uint64_t nameHashShare(const PlacementName& name) {
+    return hashTerm(name.words[0], 6) + hashTerm(name.words[1], 7) + hashTerm(name.words[2], 8);
+}
+std::uint64_t placementHash(const PlacementNumbers& numbers, std::uint64_t nameShare) {
+    std::uint64_t words[6];
+    std::memcpy(words, numbers.bits, sizeof words);
+    std::uint64_t sum = nameShare;
+    for (std::size_t k = 0; k < 6; ++k) sum += hashTerm(words[k], k);
+    return hashMix(sum);
+}
+std::uint64_t placementHash(const PlacementRecord& record) {
+    return placementHash(numbersOf(record), nameHashShare(nameOf(record)));
 }
 
-// The models named so far, found by name: the last few names first, as a
-// track names a handful of models again and again.
-class ModelNames {
-public:
-    explicit ModelNames(std::vector<NamedModel>& models) : models_(models) {}
-
-    void named(std::string_view name, std::size_t placement) {
-        for (const std::size_t index : recent_) {
-            if (index < models_.size() && models_[index].name == name) {
-                ++models_[index].placements;
-                return;
-            }
-        }
-        auto [it, added] = byName_.try_emplace(std::string(name), models_.size());
-        if (added) models_.push_back({std::string(name), placement, 0});
-        ++models_[it->second].placements;
-        recent_[next_] = it->second;
-        next_ = (next_ + 1) % recent_.size();
-    }
-
-private:
-    std::vector<NamedModel>& models_;
-    std::unordered_map<std::string, std::size_t> byName_;
-    std::array<std::size_t, 8> recent_ = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX,
-                                          SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
-    std::size_t next_ = 0;
+// What the checks of a name found, kept for the last few names, as a track
+// names a handful of models again and again.
+struct NameFacts {
+    PlacementName name;
+    std::uint64_t hashShare;
+    int badByte;        // the first byte a file name cannot hold, or -1
+    bool start;         // the start position's marker
+    std::size_t model;  // in the models named; SIZE_MAX: none
 };
 
 // The checks of the placements, a block of records at a time, so that a
@@ -202,14 +231,10 @@ private:
 // end.
 class PlacementChecks {
 public:
-    PlacementChecks(FileReport& report, std::vector<NamedModel>* models)
-        : report_(report), names_(models ? *models : unused_), models_(models) {}
+    // For about `expected` records (0: not known).
+    PlacementChecks(FileReport& report, std::vector<NamedModel>* models, std::size_t expected)
+        : report_(report), models_(models), hashes_(expected) {}
 
-    // Room for `count` records, as many as the file holds.
-    void expect(std::size_t count) {
-        keys_.reserve(count);
-        lowHash_.reserve(count);
-    }
     void check(const PlacementRecord* records, std::size_t count);
     // The findings of the whole file; `reread` hands every record again,
     // in order, to its argument, and is called only when some placements
@@ -222,16 +247,27 @@ public:
 private:
     void checkOne(const PlacementRecord& record, std::size_t i);
 
+    // The facts of the name of `record`, placement `i`; their text is not
+    // set when they are another record's.
+    const NameFacts& factsOf(const PlacementRecord& record, std::size_t i);
+    struct KnownName {
+        bool any = false;
+        std::uint64_t raw[3] = {};
+        NameFacts facts{};
+    };
+    static constexpr int kNameSlotBits = 4;
+
     FileReport& report_;
-    std::vector<NamedModel> unused_;
-    ModelNames names_;
     std::vector<NamedModel>* models_;
+    std::unordered_map<std::string, std::size_t> modelOfName_;
+    std::array<KnownName, std::size_t{1} << kNameSlotBits> known_{};
+    // The bits of the last rotation found to be one.
+    std::uint32_t rotation_[9] = {};
+    bool anyRotation_ = false;
     Extent extent_;
     std::vector<std::size_t> starts_;
-    // Per finite record its key for the pass over placements twice (the
-    // upper half of its hash), and the lower half of its hash, by record.
-    RecordKeys keys_;
-    std::vector<std::uint32_t> lowHash_;
+    // The hashes of the finite records, for the pass over placements twice.
+    RepeatedHashes hashes_;
     std::size_t done_ = 0;
 };
 
@@ -240,10 +276,36 @@ void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
     done_ += count;
 }
 
+const NameFacts& PlacementChecks::factsOf(const PlacementRecord& record, std::size_t i) {
+    // By the name's 24 bytes as they are (those behind its end included): a
+    // slot of a few, found by the bytes' hash.
+    std::uint64_t raw[3];
+    std::memcpy(raw, record.name, sizeof raw);
+    const std::size_t slot = static_cast<std::size_t>(
+        ((raw[0] ^ (raw[1] >> 1) ^ (raw[2] >> 2)) * kHashOdd[0]) >> (64 - kNameSlotBits));
+    KnownName& known = known_[slot];
+    if (known.any && known.raw[0] == raw[0] && known.raw[1] == raw[1] && known.raw[2] == raw[2])
+        return known.facts;
+    const PlacementName name = nameOf(record);
+    NameFacts facts{name, nameHashShare(name), badNameByte(name.text), isStartName(name.text),
+                    SIZE_MAX};
+    if (models_ && !facts.start && !name.text.empty()) {
+        const auto [it, added] = modelOfName_.try_emplace(std::string(name.text), models_->size());
+        if (added) models_->push_back({std::string(name.text), i, 0});
+        facts.model = it->second;
+    }
+    known.any = true;
+    std::memcpy(known.raw, raw, sizeof raw);
+    known.facts = facts;
+    // The text seen by later records of the same bytes is their own.
+    known.facts.name.text = {};
+    return known.facts;
+}
+
 void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
-    bool terminated = false;
-    const std::string_view name = nameOf(record, terminated);
-    if (!terminated) {
+    const NameFacts& facts = factsOf(record, i);
+    const std::string_view name(record.name, facts.name.length);
+    if (!facts.name.terminated) {
         report_.add("track-name-unterminated", numbered("placement", i),
                     "the name fills all 24 bytes with no closing zero byte; the suite does not "
                     "know how the game reads it");
@@ -251,25 +313,26 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
     if (name.empty()) {
         report_.add("track-name-bytes", numbered("placement", i),
                     "the name is empty: no model file has it");
-    } else if (const int bad = badNameByte(name); bad >= 0) {
+    } else if (const int bad = facts.badByte; bad >= 0) {
         report_.add("track-name-bytes", [&](std::string& place, std::string& message) {
             char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", bad);
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(bad) & 0xFFu);
             place = numbered("placement", i);
             message = "the name '" + std::string(name) + "' holds the byte " + byte +
                       ", which a file name cannot hold";
         });
     }
-    const bool start = isStartName(name);
-    if (start) starts_.push_back(i);
-    if (models_ && !start && !name.empty()) names_.named(name, i);
-    const bool finitePosition = finite(record.position);
-    bool finiteRotation = true;
-    for (const float f : record.rotation) finiteRotation = finiteRotation && std::isfinite(f);
-    const std::uint64_t hash = placementHash(record, name);
-    lowHash_.push_back(static_cast<std::uint32_t>(hash));
-    if (finitePosition && finiteRotation)
-        keys_.push_back(recordKey(static_cast<std::uint32_t>(hash >> 32), i));
+    if (facts.start) starts_.push_back(i);
+    if (facts.model != SIZE_MAX) ++(*models_)[facts.model].placements;
+    // A number is not finite when its exponent's bits are all set: then,
+    // and only then, one more in the exponent reaches the sign bit.
+    std::uint32_t bits[12];
+    std::memcpy(bits, &record.position, sizeof bits);
+    constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
+    std::uint32_t position = 0, rotation = 0;
+    for (std::size_t k = 0; k < 3; ++k) position |= (bits[k] & kExponent) + kOne;
+    for (std::size_t k = 3; k < 12; ++k) rotation |= (bits[k] & kExponent) + kOne;
+    const bool finitePosition = !(position & kSign), finiteRotation = !(rotation & kSign);
     if (!finitePosition || !finiteRotation) {
         report_.add("not-finite", numbered("placement", i),
                     std::string(!finitePosition ? "the position" : "the rotation") +
@@ -277,6 +340,7 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         " not finite");
         return;
     }
+    hashes_.add(placementHash(numbersOf(record), facts.hashShare));
     const Vec3& p = record.position;
     if (!extent_.any) {
         extent_.low = extent_.high = p;
@@ -287,10 +351,15 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
         extent_.high = {std::max(extent_.high.x, p.x), std::max(extent_.high.y, p.y),
                         std::max(extent_.high.z, p.z)};
     }
+    // Most placements of a track share a handful of turns.
+    if (anyRotation_ && std::memcmp(bits + 3, rotation_, sizeof rotation_) == 0) return;
     std::string detail;
     if (const char* fault = rotationFault(record.rotation, detail)) {
         report_.add("track-rotation", numbered("placement", i), fault + detail);
+        return;
     }
+    std::memcpy(rotation_, bits + 3, sizeof rotation_);
+    anyRotation_ = true;
 }
 
 template <class Reread>
@@ -306,34 +375,38 @@ bool PlacementChecks::finish(Reread&& reread) {
                       " is one already";
         });
     }
-    // Placements twice, by a pass of their own: those of equal hashes, then
-    // their records compared, read once more.
-    const auto candidates = equalRecords(std::move(keys_), [&](std::uint32_t a, std::uint32_t b) {
-        return lowHash_[a] == lowHash_[b];
-    });
-    if (candidates.empty()) return true;
-    std::unordered_map<std::uint32_t, PlacementRecord> kept;
-    for (const auto& [placement, first] : candidates) {
-        kept.emplace(placement, PlacementRecord{});
-        kept.emplace(first, PlacementRecord{});
-    }
+    // Placements twice, by a pass of their own: the hashes that repeat, then
+    // the records read once more, each of those hashes' told the first
+    // finite record of its hash and compared with it.
+    if (!hashes_.find()) return true;
+    struct First {
+        std::size_t placement;
+        PlacementRecord record;
+    };
+    std::unordered_map<std::uint64_t, First> firsts;
+    std::vector<std::pair<std::size_t, const First*>> twice;
     std::size_t at = 0;
     const bool read = reread([&](const PlacementRecord* records, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k, ++at) {
-            const auto it = kept.find(static_cast<std::uint32_t>(at));
-            if (it != kept.end()) it->second = records[k];
+            const PlacementRecord& record = records[k];
+            if (!finite(record.position) ||
+                !std::all_of(std::begin(record.rotation), std::end(record.rotation),
+                             [](float f) { return std::isfinite(f); }))
+                continue;
+            const std::uint64_t hash = placementHash(record);
+            if (!hashes_.repeats(hash)) continue;
+            const auto [it, added] = firsts.try_emplace(hash, First{at, record});
+            if (!added && samePlacement(record, it->second.record))
+                twice.emplace_back(at, &it->second);
         }
     });
     if (!read) return false;
-    for (const auto& pair : candidates) {
-        const PlacementRecord& record = kept[pair.first];
-        const PlacementRecord& first = kept[pair.second];
-        if (!samePlacement(record, first)) continue;
+    for (const auto& [placement, first] : twice) {
         report_.add("track-duplicate", [&](std::string& place, std::string& message) {
-            bool terminated = false;
-            place = numbered("placement", pair.first);
-            message = "the same model '" + std::string(nameOf(first, terminated)) +
-                      "' at the same place and turn as placement " + std::to_string(pair.second);
+            place = numbered("placement", placement);
+            message = "the same model '" + std::string(nameOf(first->record).text) +
+                      "' at the same place and turn as placement " +
+                      std::to_string(first->placement);
         });
     }
     return true;
@@ -373,8 +446,7 @@ bool checkPlacements(const std::string& path, FileReport& report, std::vector<Na
     if (!stream) return false;
     const std::uint64_t needed = std::uint64_t{header.count} * kPlacementRecordSize;
     if (!checkSize(sizeof header, remaining, needed, "the last placement", report)) return false;
-    PlacementChecks checks(report, models);
-    if (remaining >= 0) checks.expect(header.count);
+    PlacementChecks checks(report, models, remaining >= 0 ? header.count : 0);
     if (!readPlacementBlocks(
             stream.get(), path, header.count, report,
             [&](const PlacementRecord* records, std::size_t n) { checks.check(records, n); }))
@@ -404,8 +476,11 @@ std::string leafOf(const std::string& path) {
 // True when a file of that name can be opened, or fails for another reason
 // than not being there (which its check then reports).
 bool isThere(const std::string& path) {
-    const platform::FileHandle stream = platform::openForReading(path);
-    return stream || errno != ENOENT;
+    // Asked of the name, not by opening it: a named pipe would wait.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return status.type() != std::filesystem::file_type::not_found ||
+           (error && error != std::errc::no_such_file_or_directory);
 }
 
 }  // namespace
@@ -471,12 +546,9 @@ std::vector<FileReport> checkTrack(const std::string& finPath, const CheckOption
         auto known = reportOfPath.find(*path);
         if (known == reportOfPath.end()) {
             FileReport modelReport(*path);
-            InstanceMesh mesh;
-            if (loadCheckedMesh(*path, mesh, modelReport)) {
-                checkMeshContent(mesh, modelReport);
-                if (options.sheetImages)
-                    checkSheetPictures(mesh, *options.sheetImages, verdicts, modelReport);
-            }
+            std::vector<int> sheets;
+            if (checkMesh(*path, modelReport, sheets) && options.sheetImages)
+                checkSheetPictures(sheets, *options.sheetImages, verdicts, modelReport);
             known = reportOfPath.emplace(*path, reports.size()).first;
             reports.push_back(std::move(modelReport));
         }

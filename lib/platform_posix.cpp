@@ -54,7 +54,7 @@ void watchStops() noexcept {
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndStop;
         action.sa_mask = stops;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);  // a flag of the top bit
         ::sigaction(stop, &action, nullptr);
     }
 }

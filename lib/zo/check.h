@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zo {
@@ -73,6 +74,10 @@ public:
         });
     }
 
+    // Adds the findings of `other` (of the same file) behind these, as if
+    // each had been added here.
+    void append(FileReport&& other);
+
     const std::string& file() const { return file_; }
     const std::vector<Finding>& findings() const { return findings_; }
     // Per code with more than kListedPerCode findings, how many more, in the
@@ -93,8 +98,14 @@ private:
         const char* asked = nullptr;  // the text it was last asked for by
     };
     Counter& counterOf(const char* code) {
-        // Findings of one code mostly come in a row, under the same text.
-        if (code != lastAsked_) {
+        // Findings of one code mostly come in a row, under the same text,
+        // or two codes by turns (a polygon's two faults).
+        if (code != lastAsked_ && code == previousAsked_) {
+            std::swap(last_, previous_);
+            std::swap(lastAsked_, previousAsked_);
+        } else if (code != lastAsked_) {
+            previous_ = last_;
+            previousAsked_ = lastAsked_;
             last_ = counters_.size();
             for (std::size_t i = 0; i < counters_.size() && last_ == counters_.size(); ++i)
                 if (counters_[i].asked == code) last_ = i;
@@ -108,6 +119,8 @@ private:
 
     const char* lastAsked_ = nullptr;
     std::size_t last_ = 0;
+    const char* previousAsked_ = nullptr;
+    std::size_t previous_ = 0;
     std::string file_;
     std::vector<Finding> findings_;
     std::vector<Counter> counters_;

@@ -35,4 +35,29 @@ TEST(CheckCodes, TheTableIsThePagesList) {
     EXPECT_EQ(documented, table);
 }
 
+// A report appended to another lists and counts its findings as if each
+// had been added to the other in turn: up to 20 of a code over both.
+TEST(FileReportAppend, ListsAndCountsAsAddingInTurn) {
+    auto fill = [](FileReport& report, const char* code, int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            report.add(code, "vertex " + std::to_string(i), "m");
+    };
+    auto lines = [](const FileReport& report) { return findingsText({report}); };
+    FileReport whole("m.prm"), front("m.prm"), back("m.prm");
+    fill(whole, "mesh-unused-vertex", 0, 15);
+    fill(whole, "size-trailing", 0, 1);
+    fill(whole, "mesh-unused-vertex", 15, 10);
+    fill(whole, "mesh-normal-zero", 0, 3);
+    fill(front, "mesh-unused-vertex", 0, 15);
+    fill(front, "size-trailing", 0, 1);
+    fill(back, "mesh-unused-vertex", 15, 10);
+    fill(back, "mesh-normal-zero", 0, 3);
+    front.append(std::move(back));
+    EXPECT_EQ(lines(front), lines(whole));
+    EXPECT_EQ(front.countOf("mesh-unused-vertex"), 25u);
+    EXPECT_EQ(front.count(Severity::Info), 25u);
+    EXPECT_EQ(front.count(Severity::Warning), 4u);
+    EXPECT_NE(lines(front).find("and 5 more [mesh-unused-vertex]"), std::string::npos);
+}
+
 }  // namespace

@@ -747,6 +747,45 @@ TEST(TrackModels, ThatAreNoRegularFilesAreRefusedUnread) {
     }
 }
 
+// zocheck reads what it checks as regular files only: a named pipe or a
+// device given as a model, or beside a track, is a finding, never waited for.
+TEST(CheckedFiles, ThatAreNoRegularFilesAreFindingsUnread) {
+    if (toolsRunUnderPrefix()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
+    struct Thing {
+        const char* kind;
+        void (*make)(const fs::path& at);
+    };
+    const Thing kThings[] = {
+        {"a named pipe",
+         [](const fs::path& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+         }},
+        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    };
+    for (const Thing& thing : kThings) {
+        const ScratchDir dir;
+        thing.make(dir.path() / "m.prm");
+        std::atomic<bool> ended = false;
+        std::thread writer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended || !fs::is_fifo(dir.path() / "m.prm")) return;
+            const int fd = ::open(dir.file("m.prm").c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const RunResult r = runTool("zocheck", {"m.prm"}, dir.path());
+        ended = true;
+        writer.join();
+        EXPECT_EQ(r.status, 1) << thing.kind;
+        EXPECT_NE(r.out.find("m.prm: error: is " + std::string(thing.kind) +
+                             ", not a regular file [file-read]\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A scene of 20,000 placements, over an older one, stopped part of the way
 // through its write by Ctrl-C or a kill: the old scene stays as it was, and
 // none of the temporary files (the .gltf's and its .bin's at once) is left.

@@ -1,0 +1,233 @@
+#include "gltf/scene_read_events.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zo {
+
+namespace gltfparts {
+
+namespace {
+
+// JSON deeper than this is refused as it is read: a scene's is five levels
+// deep, extras of other tools a few more.
+constexpr std::size_t kMaxDepth = 64;
+
+}  // namespace
+
+void SceneEvents::endNode() {
+    RawNode& n = node();
+    const auto usable = [](const NumberList& l, std::size_t size) {
+        if (!l.present) return true;
+        if (l.bad || l.count != size) return false;
+        for (std::size_t i = 0; i < size; ++i)
+            if (!std::isfinite(l.values[i])) return false;
+        return true;
+    };
+    if (!usable(numbers_.matrix, 16) || !usable(numbers_.translation, 3) ||
+        !usable(numbers_.rotation, 4) || !usable(numbers_.scale, 3)) {
+        n.flags |= RawNode::kTransformBad;
+        return;
+    }
+    n.numbersAt = numbers.size();
+    const auto keep = [&](const NumberList& l, std::size_t size, std::uint16_t flag) {
+        if (!l.present) return;
+        n.flags |= flag;
+        numbers.insert(numbers.end(), l.values, l.values + size);
+    };
+    keep(numbers_.matrix, 16, RawNode::kMatrix);
+    keep(numbers_.translation, 3, RawNode::kTranslation);
+    keep(numbers_.rotation, 4, RawNode::kRotation);
+    keep(numbers_.scale, 3, RawNode::kScale);
+}
+
+bool SceneEvents::scalar(Value kind) {
+    if (frames_.empty()) return true;  // a document that is no object
+    Frame& f = frames_.back();
+    switch (f.place) {
+        case Place::Root:
+            if (key_ == "nodes") hasNodes = nodesBad = true;
+            if (key_ == "scene" && kind == Value::Unsigned) defaultScene = unsigned_;
+            break;
+        case Place::NodeList:
+            return newNode(false);  // no object: refused if the scene reaches it
+        case Place::Node:
+            if (key_ == "name" && kind == Value::String) {
+                node().nameAt = names.size();
+                node().nameLength = static_cast<std::uint32_t>(string_->size());
+                names += *string_;
+            }
+            if (key_ == "mesh") {
+                node().flags |= RawNode::kMesh;
+                if (kind != Value::Unsigned)
+                    node().flags |= RawNode::kMeshBad;
+                else
+                    node().flags &= static_cast<std::uint16_t>(~RawNode::kMeshBad);
+                node().mesh = index32(unsigned_);
+            }
+            if (key_ == "children") node().flags |= RawNode::kChildren | RawNode::kChildrenBad;
+            if (NumberList* l = listNamed(key_)) l->present = l->bad = true;
+            break;
+        case Place::NodeNumbers:
+            if (kind != Value::Number && kind != Value::Unsigned) f.list->bad = true;
+            if (f.list->count < f.list->capacity) f.list->values[f.list->count] = number_;
+            ++f.list->count;
+            break;
+        case Place::Children:
+            if (kind == Value::Unsigned) {
+                if (!counted(children.size(), "has more nodes than a track's scene holds"))
+                    return false;
+                if (node().childCount == 0) node().childrenAt = children.size();
+                children.push_back(index32(unsigned_));
+                ++node().childCount;
+            } else {
+                node().flags |= RawNode::kChildBad;
+            }
+            break;
+        case Place::Extras:
+            if (key_ == "record" && kind == Value::Unsigned) {
+                node().flags |= RawNode::kRecord;
+                node().record = unsigned_;
+            }
+            if (key_ == "model" && kind == Value::String) {
+                node().flags |= RawNode::kModel;
+                node().modelAt = names.size();
+                node().modelLength = static_cast<std::uint32_t>(string_->size());
+                names += *string_;
+            }
+            if (key_ == "placement" && kind == Value::String) {
+                // Its 72 bytes, when it is their hex; the last such key counts.
+                PlacementRecord record;
+                if (!placementFromHex(*string_, record)) {
+                    node().placement = kNoIndex;
+                } else if (node().placement != kNoIndex) {
+                    placements[node().placement] = record;
+                } else {
+                    node().placement = static_cast<std::uint32_t>(placements.size());
+                    placements.push_back(record);
+                }
+            }
+            break;
+        case Place::MeshList:
+            if (!counted(meshNames.size(), "has more meshes than a track's scene holds"))
+                return false;
+            meshNames.emplace_back();
+            break;
+        case Place::Mesh:
+            if (key_ == "name" && kind == Value::String) meshNames.back() = *string_;
+            break;
+        case Place::SceneList:
+            if (!counted(scenes.size(), "has more scenes than a track's scene holds")) return false;
+            scenes.emplace_back();
+            break;
+        case Place::Scene:
+            if (key_ == "nodes") scenes.back().hasNodes = scenes.back().nodesBad = true;
+            break;
+        case Place::SceneNodes:
+            if (kind == Value::Unsigned) {
+                if (!counted(roots.size(), "has more nodes than a track's scene holds"))
+                    return false;
+                if (scenes.back().rootCount == 0) scenes.back().rootsAt = roots.size();
+                roots.push_back(index32(unsigned_));
+                ++scenes.back().rootCount;
+            } else {
+                scenes.back().nodeBad = true;
+            }
+            break;
+        case Place::Skip:
+            break;
+    }
+    return true;
+}
+
+bool SceneEvents::open(bool object) {
+    if (frames_.size() + 1 > kMaxDepth) {
+        tooDeep = true;
+        return false;
+    }
+    Place place = Place::Skip;
+    NumberList* list = nullptr;
+    if (frames_.empty()) {
+        rootObject = object;
+        place = object ? Place::Root : Place::Skip;
+    } else {
+        const Frame& f = frames_.back();
+        switch (f.place) {
+            case Place::Root:
+                if (key_ == "nodes") {
+                    hasNodes = true;
+                    nodesBad = object;
+                    if (!object) place = Place::NodeList;
+                } else if (key_ == "meshes" && !object) {
+                    place = Place::MeshList;
+                } else if (key_ == "scenes" && !object) {
+                    hasScenes = true;
+                    place = Place::SceneList;
+                }
+                break;
+            case Place::NodeList:
+                if (!newNode(object)) return false;
+                place = object ? Place::Node : Place::Skip;
+                break;
+            case Place::Node:
+                if (NumberList* l = listNamed(key_)) {
+                    l->present = true;
+                    l->bad = object;
+                    if (!object) {
+                        place = Place::NodeNumbers;
+                        list = l;
+                    }
+                } else if (key_ == "children") {
+                    node().flags |= RawNode::kChildren;
+                    if (object)
+                        node().flags |= RawNode::kChildrenBad;
+                    else
+                        node().flags &= static_cast<std::uint16_t>(~RawNode::kChildrenBad);
+                    if (!object) place = Place::Children;
+                } else if (key_ == "extras" && object) {
+                    place = Place::Extras;
+                }
+                break;
+            case Place::NodeNumbers:
+                f.list->bad = true;
+                break;
+            case Place::Children:
+                node().flags |= RawNode::kChildBad;
+                break;
+            case Place::MeshList:
+                if (!counted(meshNames.size(), "has more meshes than a track's scene holds"))
+                    return false;
+                meshNames.emplace_back();
+                if (object) place = Place::Mesh;
+                break;
+            case Place::SceneList:
+                if (!counted(scenes.size(), "has more scenes than a track's scene holds"))
+                    return false;
+                scenes.emplace_back().object = object;
+                if (object) place = Place::Scene;
+                break;
+            case Place::Scene:
+                if (key_ == "nodes") {
+                    scenes.back().hasNodes = true;
+                    scenes.back().nodesBad = object;
+                    if (!object) place = Place::SceneNodes;
+                }
+                break;
+            case Place::SceneNodes:
+                scenes.back().nodeBad = true;
+                break;
+            case Place::Extras:
+            case Place::Mesh:
+            case Place::Skip:
+                break;
+        }
+    }
+    frames_.push_back({place, object, list});
+    return true;
+}
+
+}  // namespace gltfparts
+
+}  // namespace zo

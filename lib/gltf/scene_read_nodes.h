@@ -1,0 +1,22 @@
+// The nodes zoplace's scene reader kept (gltf/scene_read_events.h), walked
+// from the scene's roots into the merge's scene nodes. Private to the glTF
+// library.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gltf/scene_read_events.h"
+#include "zo/gltf_scene.h"
+
+namespace zo {
+
+namespace gltfparts {
+
+// The nodes of a parsed document, walked from its scene's roots.
+bool sceneNodesOf(const SceneEvents& document, const std::string& path,
+                  std::vector<SceneNode>& nodes);
+
+}  // namespace gltfparts
+
+}  // namespace zo
