@@ -322,6 +322,22 @@ void* allocateFilledWhole(std::size_t size) noexcept {
 
 void releaseFilledWhole(void* block) noexcept { std::free(block); }
 
+void adviseFilledWhole(void* block, std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    if (size < kHugePage || size > UINTPTR_MAX - kHugePage ||
+        start > UINTPTR_MAX - kHugePage - size)
+        return;
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 void seedRandom(unsigned int seed) { ::srandom(seed); }
 
 long drawRandom() { return ::random(); }

@@ -1,6 +1,7 @@
 #include "zo/text.h"
 
 #include <array>
+#include <cstring>
 
 namespace zo {
 
@@ -163,13 +164,21 @@ std::string percentDecoded(std::string_view text) {
 }
 
 std::string hexOf(const void* bytes, std::size_t size) {
-    static const char kHex[] = "0123456789abcdef";
+    // Both digits of every byte: a scene writes 144 of them for every
+    // placement.
+    static const auto kPairs = [] {
+        static const char kHex[] = "0123456789abcdef";
+        std::array<char, 512> pairs{};
+        for (std::size_t b = 0; b < 256; ++b) {
+            pairs[2 * b] = kHex[b >> 4];
+            pairs[2 * b + 1] = kHex[b & 15];
+        }
+        return pairs;
+    }();
     const auto* at = static_cast<const unsigned char*>(bytes);
     std::string hex(2 * size, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        hex[2 * i] = kHex[at[i] >> 4];
-        hex[2 * i + 1] = kHex[at[i] & 15];
-    }
+    char* out = hex.data();
+    for (std::size_t i = 0; i < size; ++i) std::memcpy(out + 2 * i, &kPairs[2 * at[i]], 2);
     return hex;
 }
 

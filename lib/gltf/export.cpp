@@ -66,9 +66,14 @@ BufferPlan buildModel(const InstanceMesh& mesh, GltfForm form,
         tinygltf::Primitive primitive =
             addPrimitive(model, plan.written, group, material, layout, block.gameVertexOf);
         block.primitiveCounts.push_back(static_cast<std::uint32_t>(group.vertices.size()));
-        (group.key.kind == Kind::Invisible ? invisibleMesh : visibleMesh)
-            .primitives.push_back(std::move(primitive));
+        tinygltf::Mesh& into = group.key.kind == Kind::Invisible ? invisibleMesh : visibleMesh;
+        // The mesh's index for now: 0 the visible, 1 the invisible one.
+        noteQuadRuns(plan.quads, &into == &invisibleMesh, into.primitives.size(), group);
+        into.primitives.push_back(std::move(primitive));
     }
+    // The invisible mesh comes first when no polygon is visible.
+    if (visibleMesh.primitives.empty())
+        for (PrimitiveQuads& q : plan.quads) q.mesh = 0;
     addSideBlock(block, mesh, layout, model);
 
     tinygltf::Scene scene;
@@ -105,11 +110,13 @@ void writeBuffer(const BufferPlan& plan, BufferWriter& out) {
 
 std::string gltfText(const nlohmann::json& document) { return document.dump(2) + "\n"; }
 
-void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream) {
+void writeGlb(const tinygltf::Model& model, const QuadRuns& quads, const BufferBytes& bytes,
+              std::ostream& stream) {
     // The writer's own .glb would need the buffer whole, and copy it: the
     // container is laid out here around the document, whose buffer is given
     // the length of the bytes written behind it.
     nlohmann::json document = gltfDocumentOf(model, true);
+    putQuadRuns(document, quads);
     if (bytes.size != 0) document["buffers"][0]["byteLength"] = bytes.size;
     const std::string json = document.dump();
     const GlbFrame frame = glbFrame(json.size(), bytes.size).value();
@@ -154,7 +161,7 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
     const BufferPlan plan = buildModel(mesh, form, images, model);
     std::ostringstream stream;
     if (form == GltfForm::Binary) {
-        writeGlb(model, bytesOf(plan), stream);
+        writeGlb(model, plan.quads, bytesOf(plan), stream);
     } else {
         // A file on its own: the buffer goes in, as the writer embeds it.
         if (plan.size != 0) {
@@ -165,7 +172,9 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
             });
             writeBuffer(plan, writer);
         }
-        stream << gltfText(gltfDocumentOf(model, false));
+        nlohmann::json document = gltfDocumentOf(model, false);
+        putQuadRuns(document, plan.quads);
+        stream << gltfText(document);
     }
     out = std::move(stream).str();
     return true;

@@ -121,10 +121,31 @@ WrittenVertices writtenVertices(const InstanceMesh& mesh);
 
 // The primitive of `group` (of material `material`): its attributes and
 // indices as views and accessors of `model`, in regions of `layout`; each of
-// its glTF vertices' game vertex appended to `gameVertexOf`.
+// its glTF vertices' game vertex appended to `gameVertexOf`. Its quad runs
+// are not in it: see QuadRuns.
 tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& written,
                                  const Group& group, int material, BufferLayout& layout,
                                  BigVector<std::uint16_t>& gameVertexOf);
+
+// Which triangle pairs of a primitive were quads (its group's quad runs),
+// for a tool that keeps a primitive's extras while it changes the rest of the
+// file: its extras `{"quads": [...]}`. They go into the document as numbers
+// of its own, not through the model, whose values take some 150 bytes a
+// number (a grid of 32,768 quads: 10 MB of fresh memory, and a copy).
+struct PrimitiveQuads {
+    std::size_t mesh = 0;
+    std::size_t primitive = 0;
+    const std::vector<std::uint32_t>* runs = nullptr;
+};
+using QuadRuns = std::vector<PrimitiveQuads>;
+
+// Records the quad runs of `group` (if any) as those of the primitive
+// `primitive` of the mesh `mesh`.
+void noteQuadRuns(QuadRuns& quads, std::size_t mesh, std::size_t primitive, const Group& group);
+
+// Puts each primitive's quad runs into `document` (the model's, as
+// gltfDocumentOf makes it) as its extras.
+void putQuadRuns(nlohmann::json& document, const QuadRuns& quads);
 
 // Writes the bytes of the regions addPrimitive planned for `group`.
 void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out);
@@ -144,6 +165,7 @@ struct BufferPlan {
     SideBlock block;
     std::vector<const GltfSheetImage*> embedded;  // the pictures in the buffer
     std::size_t size = 0;                         // the buffer's length
+    QuadRuns quads;                               // of the model's primitives
 };
 
 // The glTF model of `mesh` (checked) in `form`, its pictures `images` (which
@@ -169,9 +191,10 @@ inline BufferBytes bytesOf(const BufferPlan& plan) {
 // out (two spaces, and a newline at the end).
 std::string gltfText(const nlohmann::json& document);
 
-// Writes `model` with its buffer `bytes` to `stream` as a .glb: the JSON
+// Writes `model` with its quad runs `quads` and its buffer `bytes` to `stream` as a .glb: the JSON
 // chunk, then the buffer as the binary chunk, as it is made.
-void writeGlb(const tinygltf::Model& model, const BufferBytes& bytes, std::ostream& stream);
+void writeGlb(const tinygltf::Model& model, const QuadRuns& quads, const BufferBytes& bytes,
+              std::ostream& stream);
 
 }  // namespace gltfparts
 

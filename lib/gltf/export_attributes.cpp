@@ -97,16 +97,6 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = material;
-    // Which triangle pairs were quads, for a tool that keeps a
-    // primitive's extras while it changes the rest of the file.
-    if (!group.quadRuns.empty()) {
-        tinygltf::Value::Array runs;
-        runs.reserve(group.quadRuns.size());
-        for (const std::uint32_t value : group.quadRuns) runs.emplace_back(static_cast<int>(value));
-        tinygltf::Value::Object extras;
-        extras["quads"] = tinygltf::Value(std::move(runs));
-        primitive.extras = tinygltf::Value(std::move(extras));
-    }
     const auto attribute = [&](std::size_t at, std::size_t size, int componentType, int type,
                                bool normalized) {
         return addAccessor(model, at, size, TINYGLTF_TARGET_ARRAY_BUFFER, componentType, type, n,
@@ -129,6 +119,20 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
         addAccessor(model, indexAt, indexBytes, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, indexType,
                     TINYGLTF_TYPE_SCALAR, group.indices.size());
     return primitive;
+}
+
+void noteQuadRuns(QuadRuns& quads, std::size_t mesh, std::size_t primitive, const Group& group) {
+    if (!group.quadRuns.empty()) quads.push_back({mesh, primitive, &group.quadRuns});
+}
+
+void putQuadRuns(nlohmann::json& document, const QuadRuns& quads) {
+    for (const PrimitiveQuads& q : quads) {
+        nlohmann::json runs = nlohmann::json::array();
+        runs.get_ref<nlohmann::json::array_t&>().reserve(q.runs->size());
+        for (const std::uint32_t value : *q.runs) runs.push_back(static_cast<int>(value));
+        document["meshes"][q.mesh]["primitives"][q.primitive]["extras"] =
+            nlohmann::json{{"quads", std::move(runs)}};
+    }
 }
 
 void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out) {

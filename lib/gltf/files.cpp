@@ -96,7 +96,12 @@ bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::st
     if (size > static_cast<std::int64_t>(files.budget))
         return refuse(path, "is too large for a model's buffer");
     out->clear();
-    if (size > 0) out->reserve(static_cast<std::size_t>(size));
+    if (size > 0) {
+        out->reserve(static_cast<std::size_t>(size));
+        // The reader's own memory, filled here: huge pages, as a mesh's
+        // arrays, spare a page fault for every 4 kB of a buffer of megabytes.
+        platform::adviseFilledWhole(out->data(), out->capacity());
+    }
     unsigned char chunk[65536];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
@@ -214,11 +219,11 @@ bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::
     if (!checkPolygons(mesh, meshPath)) return false;
     tinygltf::Model model;
     const BufferPlan plan = buildModel(mesh, form, images, model);
-    return saveModelFiles(model, form, path, images, bytesOf(plan));
+    return saveModelFiles(model, plan.quads, form, path, images, bytesOf(plan));
 }
 
-bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
-                               const std::vector<GltfSheetImage>& images,
+bool gltfparts::saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, GltfForm form,
+                               const std::string& path, const std::vector<GltfSheetImage>& images,
                                const BufferBytes& bytes) {
     // One transaction for the file and those beside it: all or none.
     SafeFileGroup group;
@@ -228,7 +233,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
         // Straight into the file: no copy of a model of megabytes in memory.
         SafeFileBuffer buffer(*file);
         std::ostream stream(&buffer);
-        writeGlb(model, bytes, stream);
+        writeGlb(model, quads, bytes, stream);
         return group.commit();
     }
 
@@ -237,6 +242,7 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, GltfForm form, const std:
     // read back. So the document holds no bytes of it, only the file's URI
     // and length.
     nlohmann::json document = gltfDocumentOf(model, false);
+    putQuadRuns(document, quads);
     const std::string binName = stemOf(path) + ".bin";
     if (bytes.size != 0) {
         nlohmann::json& buffer = document["buffers"][0];

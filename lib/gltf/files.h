@@ -37,8 +37,9 @@ struct BufferFiles {
 // `images` written beside a .gltf under their URIs and its buffer as
 // <stem>.bin beside it. All files are one save (SafeFileGroup): a failure
 // writes none of them.
-bool saveModelFiles(tinygltf::Model& model, GltfForm form, const std::string& path,
-                    const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
+bool saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, GltfForm form,
+                    const std::string& path, const std::vector<GltfSheetImage>& images,
+                    const BufferBytes& bytes);
 
 // Opens in `group`, beside the .gltf `path`, its buffer as <stem>.bin
 // (none when `bytes` holds none) and the pictures `images` under their URIs,

@@ -339,6 +339,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     std::vector<int> meshOfModel(models.models.size(), -1);
     int markerMesh = -1;
     BigVector<std::uint16_t> gameVertexOf;
+    QuadRuns quads;
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const TrackModels::Model& source = models.models[m];
         // The start position is no missing model: its own mesh, the marker's
@@ -372,6 +373,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
             const int material = materials.of(model, group.key, textureOfSheet);
             gameVertexOf.clear();
             BufferLayout layout(data.size());
+            noteQuadRuns(quads, model.meshes.size(), mesh.primitives.size(), group);
             mesh.primitives.push_back(
                 addPrimitive(model, written, group, material, layout, gameVertexOf));
             BufferWriter out = writerOnto(data);
@@ -412,6 +414,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     // which go into the .glb's binary chunk or the .bin beside a .gltf.
     const std::string binName = stemOf(path) + ".bin";
     nlohmann::json document = gltfDocumentOf(model, form == GltfForm::Binary);
+    putQuadRuns(document, quads);
     document.erase("buffers");
     if (!data.empty()) {
         nlohmann::json described = {{"byteLength", data.size()}};

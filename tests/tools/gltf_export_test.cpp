@@ -112,6 +112,52 @@ std::string bmpBytes(std::uint32_t bgr) {
     return out + pixels;
 }
 
+// Each primitive's extras name its quads (runs of a first triangle and a
+// count), on the primitive of the quads' own group and mesh: the visible
+// model's, or the invisible one's, which comes first when nothing is visible.
+TEST(GltfExport, QuadRunsGoToTheirOwnPrimitive) {
+    PolygonSpec quad;
+    quad.flags = 1;
+    PolygonSpec triangle;
+    PolygonSpec hidden = quad;
+    hidden.texture = -2;
+    PolygonSpec otherSheet = quad;
+    otherSheet.texture = 1;
+    const std::vector<std::string> vertices = {vertex(0, 0, 0, 0, 0, 1), vertex(1, 0, 0, 0, 0, 1),
+                                               vertex(1, 1, 0, 0, 0, 1), vertex(0, 1, 0, 0, 0, 1)};
+    const json none;
+    const struct {
+        const char* name;
+        std::vector<PolygonSpec> polygons;
+        // Per mesh, per primitive: its extras' quads, or null for no extras.
+        std::vector<std::vector<json>> quads;
+    } cases[] = {
+        {"visible and invisible quads",
+         {quad, triangle, quad, hidden, hidden},
+         {{json{0, 1, 3, 1}}, {json{0, 2}}}},
+        {"only invisible quads", {hidden}, {{json{0, 1}}}},
+        {"quads in the second primitive", {triangle, otherSheet}, {{none, json{0, 1}}}},
+        {"no quads", {triangle}, {{none}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json document = exportGlb(meshBytes(c.polygons, vertices, false)).document;
+        ASSERT_EQ(document["meshes"].size(), c.quads.size());
+        for (std::size_t m = 0; m < c.quads.size(); ++m) {
+            const json& primitives = document["meshes"][m]["primitives"];
+            ASSERT_EQ(primitives.size(), c.quads[m].size());
+            for (std::size_t p = 0; p < c.quads[m].size(); ++p) {
+                if (c.quads[m][p].is_null()) {
+                    EXPECT_FALSE(primitives[p].contains("extras")) << m << " " << p;
+                } else {
+                    EXPECT_EQ(primitives[p]["extras"], (json{{"quads", c.quads[m][p]}}))
+                        << m << " " << p;
+                }
+            }
+        }
+    }
+}
+
 TEST(GltfExport, SheetPicturesAreEmbeddedOrWrittenBeside) {
     // The sample uses sheets A and B; only A has a picture.
     const std::string sample = readBytes(ZO_SAMPLE_MODEL);

@@ -179,6 +179,11 @@ bool seekStream(std::FILE* stream, std::uint64_t offset);
 void* allocateFilledWhole(std::size_t size) noexcept;
 void releaseFilledWhole(void* block) noexcept;
 
+// Asks that the huge pages wholly inside the `size` bytes at `block` (memory
+// taken and not yet touched, which another's allocator holds) be backed by
+// huge pages where the system can; a hint, which changes no byte.
+void adviseFilledWhole(void* block, std::size_t size) noexcept;
+
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
