@@ -99,6 +99,19 @@ std::uint64_t hashWords64(const std::uint64_t (&words)[N]) {
     return hashMix(sum);
 }
 
+// Runs `load` with what it reports captured: each line before a failure's
+// last (the load's warnings) handed to `warned`, and a failure the finding
+// file-read.
+template <class Load, class Warned>
+bool loadReported(FileReport& report, Load&& load, Warned&& warned) {
+    ReportCapture capture;
+    const bool loaded = load();
+    const std::vector<ReportLine> lines = capture.take();
+    for (std::size_t i = 0; i + (loaded ? 0 : 1) < lines.size(); ++i) warned(lines[i]);
+    if (!loaded) addReadFailure(report, lines, "cannot be loaded");
+    return loaded;
+}
+
 // Opens `path` and reads its header, then the bytes left behind it (-1 when
 // that cannot be told). False after the finding (file-read, size-truncated).
 bool measureFile(const std::string& path, void* header, std::size_t headerSize,

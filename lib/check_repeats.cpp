@@ -1,0 +1,117 @@
+// The repeated-hash finder of zocheck's checks: the hashes of a file's
+// records put into buckets as they come, then each bucket looked through for
+// the values it holds more than once.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "check_private.h"
+
+namespace zo::check_detail {
+
+namespace {
+
+// Adds to `repeated` (key: `high` and a value) the values `values` holds
+// more than once, ascending: each value put into a table of four times
+// their count's slots, by its low bits (mostly one look each). A run of many values on one slot
+// (which only values made to collide give) has them sorted instead, so that no input takes more
+// than n log n steps.
+void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high,
+                std::vector<std::uint64_t>& table, std::vector<std::uint64_t>& repeated) {
+    if (n < 2) return;
+    constexpr std::size_t kLongestRun = 64;
+    constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
+    std::size_t slots = 16;
+    while (slots < 4 * n) slots *= 2;
+    // A slot holds its value plus one (0: empty), and kTold once the value
+    // is found twice.
+    if (table.size() < slots) table.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    const std::size_t found = repeated.size();
+    bool sorted = false;
+    for (std::size_t i = 0; i < n && !sorted; ++i) {
+        const std::uint64_t v = std::uint64_t{values[i]} + 1;
+        std::size_t slot = values[i] & mask;
+        for (std::size_t run = 0;; ++run, slot = (slot + 1) & mask) {
+            if (table[slot] == 0) {
+                table[slot] = v;
+                break;
+            }
+            if ((table[slot] & ~kTold) == v) {
+                if (!(table[slot] & kTold)) repeated.push_back(high | values[i]);
+                table[slot] |= kTold;
+                break;
+            }
+            if (run == kLongestRun) {
+                sorted = true;
+                break;
+            }
+        }
+    }
+    std::fill_n(table.begin(), slots, 0);  // for the next bucket
+    if (sorted) {
+        repeated.resize(found);
+        std::sort(values, values + n);
+        for (std::size_t i = 1; i < n; ++i) {
+            if (values[i] == values[i - 1] &&
+                (repeated.size() == found || repeated.back() != (high | values[i])))
+                repeated.push_back(high | values[i]);
+        }
+    }
+    std::sort(repeated.begin() + static_cast<std::ptrdiff_t>(found), repeated.end());
+}
+
+}  // namespace
+
+RepeatedHashes::RepeatedHashes(std::size_t expected) {
+    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
+    // being filled stay in the cache); 2048 for a count not known.
+    bits_ = expected == 0 ? 11 : 0;
+    while (bits_ < 11 && (std::size_t{256} << bits_) < expected) ++bits_;
+    const std::size_t buckets = std::size_t{1} << bits_;
+    current_.assign(buckets, 0);
+    fill_.assign(buckets, kChunk);
+    chunks_.reserve(expected + buckets * kChunk);
+    owner_.reserve(expected / kChunk + buckets);
+}
+
+void RepeatedHashes::newChunk(std::size_t bucket) {
+    current_[bucket] = static_cast<std::uint32_t>(owner_.size());
+    owner_.push_back(static_cast<std::uint32_t>(bucket));
+    chunks_.resize(chunks_.size() + kChunk);
+    fill_[bucket] = 0;
+}
+
+bool RepeatedHashes::find() {
+    // Each bucket's chunks, in the order they were filled (all full but its
+    // last), by a count of them per bucket.
+    const std::size_t buckets = current_.size();
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    for (const std::uint32_t b : owner_) ++start[b + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    std::vector<std::uint32_t> order(owner_.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t c = 0; c < owner_.size(); ++c)
+            order[next[owner_[c]]++] = static_cast<std::uint32_t>(c);
+    }
+    std::vector<std::uint32_t> values;
+    std::vector<std::uint64_t> table;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        values.clear();
+        for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+            const std::uint32_t chunk = order[k];
+            const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
+            values.insert(values.end(),
+                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk),
+                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk + count));
+        }
+        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, table, repeated_);
+    }
+    chunks_ = {};
+    owner_ = {};
+    return !repeated_.empty();
+}
+
+}  // namespace zo::check_detail
