@@ -87,18 +87,24 @@ def run_window(blender, addon_zip, bin_dir, sample):
     print("\n".join(cases))
 
 
+def blender_environment(work):
+    """Blender's environment for a run in `work`: its user folders there, and
+    its temporary folder (in which the cases look for the add-on's own, so
+    that no other run's can be among them). Also that folder."""
+    environment = dict(os.environ)
+    for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
+        os.mkdir(os.path.join(work, name.lower()))
+        environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
+    temporary = os.path.join(work, "tmp")
+    os.mkdir(temporary)
+    environment["TMPDIR"] = temporary
+    return environment, temporary
+
+
 def run_window_once(xvfb, blender, addon_zip, bin_dir, sample):
     """Blender's status and output, and its crash report when it crashed."""
     with tempfile.TemporaryDirectory() as work:
-        environment = dict(os.environ)
-        for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
-            os.mkdir(os.path.join(work, name.lower()))
-            environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
-        # The cases look for the add-on's temporary folders: in a folder of
-        # their own, where no other run's can be.
-        temporary = os.path.join(work, "tmp")
-        os.mkdir(temporary)
-        environment["TMPDIR"] = temporary
+        environment, temporary = blender_environment(work)
         result = subprocess.run(
             [xvfb, "-a", blender, "--factory-startup", "--enable-event-simulate", "--python",
              os.path.join(HERE, "window_cases.py"), "--", addon_zip, bin_dir, sample, work],
@@ -122,13 +128,7 @@ def main():
     if window:
         return run_window(blender, addon_zip, bin_dir, sample)
     with tempfile.TemporaryDirectory() as work:
-        environment = dict(os.environ)
-        for name in ("SCRIPTS", "CONFIG", "DATAFILES", "EXTENSIONS"):
-            os.mkdir(os.path.join(work, name.lower()))
-            environment["BLENDER_USER_" + name] = os.path.join(work, name.lower())
-        temporary = os.path.join(work, "tmp")
-        os.mkdir(temporary)
-        environment["TMPDIR"] = temporary
+        environment, temporary = blender_environment(work)
         result = subprocess.run(
             [blender, "-b", "--factory-startup", "--python-exit-code", "1", "--python",
              os.path.join(HERE, "addon_cases.py"), "--", addon_zip, bin_dir, sample, work],
