@@ -32,15 +32,6 @@ files_of() {
         *) echo "$WORK/$1" ;;
     esac
 }
-# floor_ms FILE...: median time of one cat of the files into a new file (run
-# by a shell, whose own start hyperfine takes off).
-floor_ms() {
-    local json="$WORK/.hyperfine.json"
-    hyperfine --style none --warmup 3 --runs "$RUNS" --output=null \
-        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
-        --export-json "$json" > /dev/null 2>&1
-    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
-}
 notes=()
 for step in "zoexport largest.prm out.glb 1.25" "zoexport largest.prm out.gltf 1.25" \
     "zoimport largest.glb out.prm 1.25" "zoimport largest.gltf out.prm 1.25" \

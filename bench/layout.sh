@@ -24,13 +24,6 @@ cp_ms=$(bench_median_ms true "cp $WORK/largest.prm $WORK/copy.prm")
 cp_kb=$(bench_peak_kb true "cp $WORK/largest.prm $WORK/copy.prm")
 bench_header
 bench_row cp largest.prm "$cp_ms" "$cp_ms" "$cp_kb"
-floor_ms() {
-    local json="$WORK/.hyperfine.json"
-    hyperfine --style none --warmup 3 --runs "$RUNS" --output=null \
-        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
-        --export-json "$json" > /dev/null 2>&1
-    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
-}
 for mesh in largest degenerate; do
     for n in 0 10; do
         if [[ $n -eq 0 ]]; then args=""; limit=2.5; else args=$(echo $specs); limit=3; fi

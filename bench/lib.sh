@@ -43,3 +43,14 @@ bench_table_header() {
 bench_header() {
     if [[ -z ${BENCH_ALL:-} ]]; then bench_table_header; fi
 }
+
+# floor_ms FILE...: median time of one cat of the files into a new file (run
+# by a shell, whose own start hyperfine takes off), after BENCH_FLOOR_WARMUP
+# runs (default 3) not counted.
+floor_ms() {
+    local json="$WORK/.hyperfine.json"
+    hyperfine --style none --warmup "${BENCH_FLOOR_WARMUP:-3}" --runs "$RUNS" --output=null \
+        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
+        --export-json "$json" > /dev/null 2>&1
+    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
+}

@@ -22,13 +22,6 @@ done
 echo "input: $models models of 1000 polygons; tracks of $counts placements, turned about every axis;" \
     "$RUNS runs each ($large_runs from 100000 placements)"
 
-floor_ms() {
-    local json="$WORK/.hyperfine.json"
-    hyperfine --style none --warmup 1 --runs "$RUNS" --output=null \
-        --prepare "rm -f $WORK/floor.out" "cat $* > $WORK/floor.out" \
-        --export-json "$json" > /dev/null 2>&1
-    python3 -c 'import json,sys; print("%.3f" % (1000*json.load(open(sys.argv[1]))["results"][0]["median"]))' "$json"
-}
 verdict() { if python3 -c "import sys; sys.exit(0 if $1 else 1)"; then echo ok; else echo FAILED; fi; }
 
 bench_header
@@ -46,7 +39,7 @@ for count in $counts; do
     cp_kb=$(bench_peak_kb true "cp $WORK/scene-$count.glb $WORK/copy.glb")
     bench_row cp "scene-$count.glb" "$cp_ms" "$cp_ms" "$cp_kb"
     # shellcheck disable=SC2086
-    floor=$(floor_ms "$WORK/track-$count.fin" $model_files "$WORK/scene-$count.glb")
+    floor=$(BENCH_FLOOR_WARMUP=1 floor_ms "$WORK/track-$count.fin" $model_files "$WORK/scene-$count.glb")
     cmd="$BIN/zoscene $WORK/track-$count.fin $WORK/out-$count.glb"
     ms=$(bench_median_ms true "$cmd")
     kb=$(bench_peak_kb true "$cmd")
