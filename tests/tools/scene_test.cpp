@@ -395,6 +395,23 @@ TEST(Place, AnUntouchedSceneGivesTheTrackBackByteForByte) {
                 {{"track.glb", s.glb}, {"new.fin", s.fin}}});
 }
 
+// zoplace on the scene `bytes` (named `name`) under a limit of 64 MiB of
+// address space: refused with `out`, and no .fin written.
+void expectRefusedUnderALimit(const std::string& name, const std::string& bytes,
+                              const std::string& out) {
+    ScratchDir dir;
+    writeBytes(dir.path() / name, bytes);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.memcheck = false;
+    options.memoryLimit = std::size_t{64} << 20;
+    const RunResult r = runTool("zoplace", {name, "t.fin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
+}
+
 // A .glb is read no further than the file holds, whatever length its JSON
 // chunk claims: under a limit of 64 MiB of address space, a file of 64 bytes
 // that claims 255 MiB is refused as truncated, not out of memory.
@@ -409,17 +426,7 @@ TEST(Place, AJsonChunkIsReadNoLongerThanTheFile) {
     putU32(glb, 255u << 20);
     glb += "JSON";
     glb += std::string(44, ' ');
-    ScratchDir dir;
-    writeBytes(dir.path() / "s.glb", glb);
-    RunOptions options;
-    options.cwd = dir.path();
-    options.memcheck = false;
-    options.memoryLimit = std::size_t{64} << 20;
-    const RunResult r = runTool("zoplace", {"s.glb", "t.fin"}, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: File 's.glb' is truncated or corrupt.\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
+    expectRefusedUnderALimit("s.glb", glb, "Error: File 's.glb' is truncated or corrupt.\n");
 }
 
 // Memory that runs out ends the run with the loaders' line, never with an
@@ -433,17 +440,7 @@ TEST(Place, ALackOfMemoryIsReportedAsTheLoadersReportIt) {
     std::string json = "{\"nodes\":[";
     for (int i = 0; i < 1000000; ++i) json += i ? ",{\"name\":\"a\"}" : "{\"name\":\"a\"}";
     json += "]}";
-    ScratchDir dir;
-    writeBytes(dir.path() / "s.gltf", json);
-    RunOptions options;
-    options.cwd = dir.path();
-    options.memcheck = false;
-    options.memoryLimit = std::size_t{64} << 20;
-    const RunResult r = runTool("zoplace", {"s.gltf", "t.fin"}, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: Not enough memory to load 's.gltf'.\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.fin"));
+    expectRefusedUnderALimit("s.gltf", json, "Error: Not enough memory to load 's.gltf'.\n");
 }
 
 // A record's bytes with a new position or rotation.
