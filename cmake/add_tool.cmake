@@ -28,6 +28,17 @@ function(add_tool name)
     endif()
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE zolib)
+    # The C++ runtime linked into the program: it starts in about half the
+    # time of one that loads the runtime's shared library (0.6 ms against
+    # 1.2 ms), which is most of what checking or counting one model costs.
+    # Not where the program loads a shared library built on that runtime (a
+    # library that sets ZO_SHARED_CXX_RUNTIME in its interface: the glTF
+    # decoders), since both must share one copy of it; nor under the
+    # sanitizers, which put their own allocation functions in its place.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT ZO_SANITIZE)
+        target_link_options(${name} PRIVATE
+            $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZO_SHARED_CXX_RUNTIME>>>:-static-libstdc++ -static-libgcc>)
+    endif()
     if(ZO_PROGRAMS_EXCLUDED)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         return()
