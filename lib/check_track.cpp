@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -180,22 +181,37 @@ const char* rotationFault(const float* m, std::string& detail) {
 }
 
 // The numbers that make two placements of one model the same: position
-// and rotation, a -0 as 0.
-struct PlacementNumbers {
-    std::uint32_t bits[12];
+// and rotation, a -0 as 0, as six words of two numbers each, taken from the
+// record straight into registers (a copy through an array of twelve would
+// be read back across its stores, which the processor cannot forward).
+struct PlacementWords {
+    std::uint64_t words[6];
 };
+static_assert(offsetof(PlacementRecord, rotation) == offsetof(PlacementRecord, position) + 12 &&
+                  sizeof(PlacementRecord) - offsetof(PlacementRecord, position) ==
+                      sizeof(PlacementWords),
+              "a record's numbers follow its name, position then rotation");
 
-PlacementNumbers numbersOf(const PlacementRecord& record) {
-    PlacementNumbers out;
-    std::memcpy(out.bits, &record.position, sizeof out.bits);
-    for (std::uint32_t& b : out.bits) b &= b == 0x80000000u ? 0u : ~0u;
+// Each half of `word` with a -0 (its sign bit alone) made 0.
+inline std::uint64_t withoutNegativeZeros(std::uint64_t word) {
+    constexpr std::uint64_t kLowSign = 0x80000000u, kHighSign = kLowSign << 32;
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu, kHigh = kLow << 32;
+    if ((word & kLow) == kLowSign) word &= kHigh;
+    if ((word & kHigh) == kHighSign) word &= kLow;
+    return word;
+}
+
+PlacementWords wordsOf(const PlacementRecord& record) {
+    PlacementWords out;
+    std::memcpy(out.words, &record.position, sizeof out.words);
+    for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
     return out;
 }
 
 bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
     if (!sameName(nameOf(a), nameOf(b))) return false;
-    const PlacementNumbers x = numbersOf(a), y = numbersOf(b);
-    return std::memcmp(x.bits, y.bits, sizeof x.bits) == 0;
+    const PlacementWords x = wordsOf(a), y = wordsOf(b);
+    return std::memcmp(x.words, y.words, sizeof x.words) == 0;
 }
 
 // A 64-bit hash of a placement's model name, position and rotation: equal
@@ -204,15 +220,13 @@ bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
 std::uint64_t nameHashShare(const PlacementName& name) {
     return hashTerm(name.words[0], 6) + hashTerm(name.words[1], 7) + hashTerm(name.words[2], 8);
 }
-std::uint64_t placementHash(const PlacementNumbers& numbers, std::uint64_t nameShare) {
-    std::uint64_t words[6];
-    std::memcpy(words, numbers.bits, sizeof words);
+std::uint64_t placementHash(const PlacementWords& numbers, std::uint64_t nameShare) {
     std::uint64_t sum = nameShare;
-    for (std::size_t k = 0; k < 6; ++k) sum += hashTerm(words[k], k);
+    for (std::size_t k = 0; k < 6; ++k) sum += hashTerm(numbers.words[k], k);
     return hashMix(sum);
 }
 std::uint64_t placementHash(const PlacementRecord& record) {
-    return placementHash(numbersOf(record), nameHashShare(nameOf(record)));
+    return placementHash(wordsOf(record), nameHashShare(nameOf(record)));
 }
 
 // What the checks of a name found, kept for the last few names, as a track
@@ -325,14 +339,20 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
     if (facts.start) starts_.push_back(i);
     if (facts.model != SIZE_MAX) ++(*models_)[facts.model].placements;
     // A number is not finite when its exponent's bits are all set: then,
-    // and only then, one more in the exponent reaches the sign bit.
-    std::uint32_t bits[12];
-    std::memcpy(bits, &record.position, sizeof bits);
-    constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
-    std::uint32_t position = 0, rotation = 0;
-    for (std::size_t k = 0; k < 3; ++k) position |= (bits[k] & kExponent) + kOne;
-    for (std::size_t k = 3; k < 12; ++k) rotation |= (bits[k] & kExponent) + kOne;
-    const bool finitePosition = !(position & kSign), finiteRotation = !(rotation & kSign);
+    // and only then, one more in the exponent reaches the sign bit. Two
+    // numbers a word where both are of the position or both of the
+    // rotation (the low one's sum never reaches the high one).
+    std::uint64_t raw[6];
+    std::memcpy(raw, &record.position, sizeof raw);
+    std::uint32_t z, turn;
+    std::memcpy(&z, &record.position.z, sizeof z);
+    std::memcpy(&turn, &record.rotation[0], sizeof turn);
+    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    const std::uint64_t position = ((raw[0] & kExponent) + kOne) | ((z & kExponent) + kOne);
+    std::uint64_t rotation = (turn & kExponent) + kOne;
+    for (std::size_t k = 2; k < 6; ++k) rotation |= (raw[k] & kExponent) + kOne;
+    const bool finitePosition = !(position & kSigns), finiteRotation = !(rotation & kSigns);
     if (!finitePosition || !finiteRotation) {
         report_.add("not-finite", numbered("placement", i),
                     std::string(!finitePosition ? "the position" : "the rotation") +
@@ -340,7 +360,9 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         " not finite");
         return;
     }
-    hashes_.add(placementHash(numbersOf(record), facts.hashShare));
+    PlacementWords numbers;
+    for (std::size_t k = 0; k < 6; ++k) numbers.words[k] = withoutNegativeZeros(raw[k]);
+    hashes_.add(placementHash(numbers, facts.hashShare));
     const Vec3& p = record.position;
     if (!extent_.any) {
         extent_.low = extent_.high = p;
@@ -352,13 +374,13 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         std::max(extent_.high.z, p.z)};
     }
     // Most placements of a track share a handful of turns.
-    if (anyRotation_ && std::memcmp(bits + 3, rotation_, sizeof rotation_) == 0) return;
+    if (anyRotation_ && std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0) return;
     std::string detail;
     if (const char* fault = rotationFault(record.rotation, detail)) {
         report_.add("track-rotation", numbered("placement", i), fault + detail);
         return;
     }
-    std::memcpy(rotation_, bits + 3, sizeof rotation_);
+    std::memcpy(rotation_, record.rotation, sizeof rotation_);
     anyRotation_ = true;
 }
 
