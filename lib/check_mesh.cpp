@@ -36,12 +36,18 @@ double lengthOf(const Vec3& v) {
     return std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
 }
 
-// Twice the area of the polygon's used corners (a quad as two triangles),
-// and the square of its longest side, in double precision.
-void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area, double& longest) {
-    area = 0;
-    longest = 0;
-    const int corners = polygon.cornerCount();
+// The parts of a polygon's area, in double precision: the squares of twice
+// the areas of its triangles (a quad's two, a triangle's one and 0), and the
+// square of its longest side. One definition for both of its uses, so that
+// the quick test below and the full one work out the same numbers.
+struct AreaParts {
+    double squares[2];
+    double longest;
+    double bound() const { return kNoArea * kNoArea * longest * longest; }
+};
+
+inline AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVertex* vertices, int corners) {
+    AreaParts out{{0, 0}, 0};
     double p[4][3];
     for (int c = 0; c < corners; ++c) {
         const Vec3& v = vertices[polygon.vertexIndex[c]].position;
@@ -53,9 +59,8 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         const int n = c + 1 == corners ? 0 : c + 1;
         double side = 0;
         for (int k = 0; k < 3; ++k) side += (p[n][k] - p[c][k]) * (p[n][k] - p[c][k]);
-        longest = std::max(longest, side);
+        out.longest = std::max(out.longest, side);
     }
-    double squares[2] = {0, 0};
     for (int t = 1; t + 1 < corners; ++t) {
         double a[3], b[3];
         for (int k = 0; k < 3; ++k) {
@@ -65,13 +70,31 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
         const double x = a[1] * b[2] - a[2] * b[1];
         const double y = a[2] * b[0] - a[0] * b[2];
         const double z = a[0] * b[1] - a[1] * b[0];
-        squares[t - 1] = x * x + y * y + z * z;
+        out.squares[t - 1] = x * x + y * y + z * z;
     }
+    return out;
+}
+
+// Twice the area of the polygon's used corners (a quad as two triangles),
+// and the square of its longest side, in double precision.
+void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area, double& longest) {
+    const AreaParts parts = areaPartsOf(polygon, vertices, polygon.cornerCount());
+    longest = parts.longest;
     // The roots only near the bound: the sum of the parts is at least the
     // root of the sum of their squares.
-    const double bound = kNoArea * kNoArea * longest * longest;
-    area = squares[0] + squares[1] > bound ? std::sqrt(squares[0] + squares[1])
-                                           : std::sqrt(squares[0]) + std::sqrt(squares[1]);
+    const double sum = parts.squares[0] + parts.squares[1];
+    area = sum > parts.bound() ? std::sqrt(sum)
+                               : std::sqrt(parts.squares[0]) + std::sqrt(parts.squares[1]);
+}
+
+// Whether the area's test is passed by far, with no root: a sum of squares
+// above 4 times the bound has a root above twice its bound's (whatever
+// their roundings, a few parts in 2^53), so areaOf's area is then greater
+// than kNoArea times the longest side's square, as the test asks. Finite
+// positions keep every number here finite: a float's square, squared
+// again, is far inside a double's range.
+inline bool clearlyHasArea(const AreaParts& parts) {
+    return parts.squares[0] + parts.squares[1] > 4 * parts.bound();
 }
 
 // The vertices of a model and what its polygons found of them, as its
@@ -89,6 +112,47 @@ struct MeshVertices {
     }
 };
 
+// Whether a polygon of `Corners` corners gives none of the findings
+// checkPolygons makes, its corners marked used as they are there (most
+// polygons of a model, told without a finding's text or an area's root).
+template <int Corners>
+bool quietPolygonOf(const MeshPolygon& polygon, MeshVertices& mesh) {
+    const std::uint16_t* index = polygon.vertexIndex;
+    if constexpr (Corners == 4) {
+        if (index[3] == index[0] || index[3] == index[1] || index[3] == index[2]) return false;
+    } else if (index[3] != 0) {
+        return false;
+    }
+    // A number is not finite when its exponent's bits are all set: then,
+    // and only then, one more in the exponent reaches the sign bit.
+    constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
+    std::uint32_t numbers = 0;
+    for (int c = 0; c < Corners; ++c) {
+        std::uint32_t u, v;
+        std::memcpy(&u, &polygon.uv[c].u, sizeof u);
+        std::memcpy(&v, &polygon.uv[c].v, sizeof v);
+        numbers |= ((u & kExponent) + kOne) | ((v & kExponent) + kOne);
+    }
+    if (numbers & kSign) return false;
+    bool inside = true;
+    for (int c = 0; c < Corners; ++c) inside = inside && index[c] < mesh.vertexCount;
+    if (!inside) return false;
+    bool finiteCorners = true;
+    for (int c = 0; c < Corners; ++c) {
+        mesh.used[index[c]] = 1;
+        finiteCorners = finiteCorners && mesh.finitePosition[index[c]] != 0;
+    }
+    return finiteCorners && clearlyHasArea(areaPartsOf(polygon, mesh.vertices, Corners));
+}
+
+bool quietPolygon(const MeshPolygon& polygon, MeshVertices& mesh) {
+    const int texture = polygon.texture;
+    if (texture < MeshPolygon::kTextureInvisible || texture >= 10) return false;
+    if (texture >= 0) mesh.sheet[texture] = true;
+    return (polygon.flags & MeshPolygon::kQuad) ? quietPolygonOf<4>(polygon, mesh)
+                                                : quietPolygonOf<3>(polygon, mesh);
+}
+
 // Checks `count` polygons, numbered from `first`.
 void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
                    MeshVertices& mesh, FileReport& report) {
@@ -98,6 +162,7 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = first + k;
         const MeshPolygon& polygon = polygons[k];
+        if (quietPolygon(polygon, mesh)) continue;
         if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
         const int corners = polygon.cornerCount();
         bool indicesGood = true;
@@ -178,10 +243,33 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     }
 }
 
+// A vertex's position and normal as three words of two numbers each, a -0
+// as 0: equal for two vertices exactly when their numbers are.
+struct VertexWords {
+    std::uint64_t words[3];
+    bool operator==(const VertexWords&) const = default;
+};
+static_assert(sizeof(MeshVertex) == sizeof(VertexWords), "a vertex is its six numbers");
+
+VertexWords wordsOf(const MeshVertex& vertex) {
+    VertexWords out;
+    std::memcpy(out.words, &vertex, sizeof out.words);
+    for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
+    return out;
+}
+
+std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
+
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
     const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
     const std::vector<unsigned char>& used = mesh.used;
+    // The same vertex twice: equal numbers of position and normal (a -0 as
+    // 0), found by a pass of their own over the vertices whose hashes
+    // repeat (their hashes taken in this pass); each is told the first
+    // vertex it equals.
+    RepeatedHashes hashes(mesh.vertexCount);
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
+        hashes.add(vertexHash(mesh.vertices[i]));
         const MeshVertex& v = mesh.vertices[i];
         const bool finitePosition = finitePositions[i] != 0;
         const bool finiteNormal = finite(v.normal);
@@ -212,34 +300,17 @@ void checkVertices(const MeshVertices& mesh, FileReport& report) {
         }
         if (!used[i]) report.add("mesh-unused-vertex", numbered("vertex", i), "no polygon uses it");
     }
-    // The same vertex twice: equal numbers of position and normal (a -0 as
-    // 0), found by a pass of their own over the vertices whose hashes
-    // repeat; each is told the first vertex it equals.
-    auto numbersOf = [&](std::size_t i) {
-        std::array<std::uint32_t, 6> bits;
-        std::memcpy(bits.data(), &mesh.vertices[i], sizeof bits);
-        for (std::uint32_t& b : bits)
-            if (b == 0x80000000u) b = 0;
-        return bits;
-    };
-    auto hashOf = [&](std::size_t i) {
-        const auto bits = numbersOf(i);
-        std::uint64_t words[3];
-        std::memcpy(words, bits.data(), sizeof words);
-        return hashWords64(words);
-    };
-    RepeatedHashes hashes(mesh.vertexCount);
-    for (std::size_t i = 0; i < mesh.vertexCount; ++i) hashes.add(hashOf(i));
     if (!hashes.find()) return;
     // Per repeated hash, the first vertex of each of its values.
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> firsts;
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
-        const std::uint64_t hash = hashOf(i);
+        const std::uint64_t hash = vertexHash(mesh.vertices[i]);
         if (!hashes.repeats(hash)) continue;
         std::vector<std::uint32_t>& values = firsts[hash];
-        const auto bits = numbersOf(i);
-        const auto first = std::find_if(values.begin(), values.end(),
-                                        [&](std::uint32_t f) { return numbersOf(f) == bits; });
+        const VertexWords words = wordsOf(mesh.vertices[i]);
+        const auto first = std::find_if(values.begin(), values.end(), [&](std::uint32_t f) {
+            return wordsOf(mesh.vertices[f]) == words;
+        });
         if (first == values.end()) {
             values.push_back(static_cast<std::uint32_t>(i));
             continue;

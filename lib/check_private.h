@@ -75,6 +75,16 @@ private:
     std::vector<std::uint64_t> repeated_;
 };
 
+// Each half of `word`, two numbers of a record, with a -0 (its sign bit
+// alone) made 0: records equal but for the sign of a zero are the same.
+inline std::uint64_t withoutNegativeZeros(std::uint64_t word) {
+    constexpr std::uint64_t kLowSign = 0x80000000u, kHighSign = kLowSign << 32;
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu, kHigh = kLow << 32;
+    if ((word & kLow) == kLowSign) word &= kHigh;
+    if ((word & kHigh) == kHighSign) word &= kLow;
+    return word;
+}
+
 // A 64-bit hash of `words`: the sum of a term of each, the word multiplied
 // by a constant of its place (so that the products need not wait for one
 // another), then mixed. Records that share some words (a name) may add

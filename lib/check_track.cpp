@@ -192,15 +192,6 @@ static_assert(offsetof(PlacementRecord, rotation) == offsetof(PlacementRecord, p
                       sizeof(PlacementWords),
               "a record's numbers follow its name, position then rotation");
 
-// Each half of `word` with a -0 (its sign bit alone) made 0.
-inline std::uint64_t withoutNegativeZeros(std::uint64_t word) {
-    constexpr std::uint64_t kLowSign = 0x80000000u, kHighSign = kLowSign << 32;
-    constexpr std::uint64_t kLow = 0xFFFFFFFFu, kHigh = kLow << 32;
-    if ((word & kLow) == kLowSign) word &= kHigh;
-    if ((word & kHigh) == kHighSign) word &= kLow;
-    return word;
-}
-
 PlacementWords wordsOf(const PlacementRecord& record) {
     PlacementWords out;
     std::memcpy(out.words, &record.position, sizeof out.words);
