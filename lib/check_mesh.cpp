@@ -116,8 +116,10 @@ struct MeshVertices {
 // checkPolygons makes, its corners marked used as they are there (most
 // polygons of a model, told without a finding's text or an area's root).
 template <int Corners>
-bool quietPolygonOf(const MeshPolygon& polygon, MeshVertices& mesh) {
-    const std::uint16_t* index = polygon.vertexIndex;
+bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std::size_t vertexCount,
+                    const unsigned char* finitePosition, unsigned char* used) {
+    std::uint16_t index[4];
+    std::memcpy(index, polygon.vertexIndex, sizeof index);
     if constexpr (Corners == 4) {
         if (index[3] == index[0] || index[3] == index[1] || index[3] == index[2]) return false;
     } else if (index[3] != 0) {
@@ -126,31 +128,19 @@ bool quietPolygonOf(const MeshPolygon& polygon, MeshVertices& mesh) {
     // A number is not finite when its exponent's bits are all set: then,
     // and only then, one more in the exponent reaches the sign bit.
     constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
+    std::uint32_t uv[2 * Corners];
+    std::memcpy(uv, polygon.uv, sizeof uv);
     std::uint32_t numbers = 0;
-    for (int c = 0; c < Corners; ++c) {
-        std::uint32_t u, v;
-        std::memcpy(&u, &polygon.uv[c].u, sizeof u);
-        std::memcpy(&v, &polygon.uv[c].v, sizeof v);
-        numbers |= ((u & kExponent) + kOne) | ((v & kExponent) + kOne);
-    }
-    if (numbers & kSign) return false;
+    for (const std::uint32_t number : uv) numbers |= (number & kExponent) + kOne;
     bool inside = true;
-    for (int c = 0; c < Corners; ++c) inside = inside && index[c] < mesh.vertexCount;
-    if (!inside) return false;
-    bool finiteCorners = true;
-    for (int c = 0; c < Corners; ++c) {
-        mesh.used[index[c]] = 1;
-        finiteCorners = finiteCorners && mesh.finitePosition[index[c]] != 0;
-    }
-    return finiteCorners && clearlyHasArea(areaPartsOf(polygon, mesh.vertices, Corners));
-}
-
-bool quietPolygon(const MeshPolygon& polygon, MeshVertices& mesh) {
-    const int texture = polygon.texture;
-    if (texture < MeshPolygon::kTextureInvisible || texture >= 10) return false;
-    if (texture >= 0) mesh.sheet[texture] = true;
-    return (polygon.flags & MeshPolygon::kQuad) ? quietPolygonOf<4>(polygon, mesh)
-                                                : quietPolygonOf<3>(polygon, mesh);
+    for (int c = 0; c < Corners; ++c) inside = inside && index[c] < vertexCount;
+    if ((numbers & kSign) || !inside) return false;
+    bool quiet = true;
+    for (int c = 0; c < Corners; ++c) quiet = quiet && finitePosition[index[c]] != 0;
+    quiet = quiet && clearlyHasArea(areaPartsOf(polygon, vertices, Corners));
+    // Marked last: a store of a byte may alias anything read above.
+    for (int c = 0; c < Corners; ++c) used[index[c]] = 1;
+    return quiet;
 }
 
 // Checks `count` polygons, numbered from `first`.
@@ -159,10 +149,25 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     const std::size_t vertexCount = mesh.vertexCount;
     const std::vector<unsigned char>& finitePosition = mesh.finitePosition;
     std::vector<unsigned char>& used = mesh.used;
+    // Most polygons give no finding: they are told by one quick test, on
+    // pointers of their own (a byte's store would have the members read
+    // again).
+    const MeshVertex* const vertices = mesh.vertices;
+    const unsigned char* const finiteData = finitePosition.data();
+    unsigned char* const usedData = used.data();
+    bool* const sheets = mesh.sheet;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = first + k;
         const MeshPolygon& polygon = polygons[k];
-        if (quietPolygon(polygon, mesh)) continue;
+        const int texture = polygon.texture;
+        if (texture >= MeshPolygon::kTextureInvisible && texture < 10) {
+            if (texture >= 0) sheets[texture] = true;
+            const bool quiet =
+                (polygon.flags & MeshPolygon::kQuad)
+                    ? quietPolygonOf<4>(polygon, vertices, vertexCount, finiteData, usedData)
+                    : quietPolygonOf<3>(polygon, vertices, vertexCount, finiteData, usedData);
+            if (quiet) continue;
+        }
         if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
         const int corners = polygon.cornerCount();
         bool indicesGood = true;
@@ -251,14 +256,16 @@ struct VertexWords {
 };
 static_assert(sizeof(MeshVertex) == sizeof(VertexWords), "a vertex is its six numbers");
 
-VertexWords wordsOf(const MeshVertex& vertex) {
+inline VertexWords wordsOf(const MeshVertex& vertex) {
     VertexWords out;
     std::memcpy(out.words, &vertex, sizeof out.words);
     for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
     return out;
 }
 
-std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
+inline std::uint64_t vertexHash(const MeshVertex& vertex) {
+    return hashWords64(wordsOf(vertex).words);
+}
 
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
     const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
