@@ -20,6 +20,14 @@
 #include "zo/report.h"
 #include "zo/sheet_image.h"
 
+// The quick polygon test's arithmetic belongs in its loop, which a
+// compiler's own weighing leaves out; one that takes no such word chooses.
+#if defined(__GNUC__)
+#define ZO_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define ZO_ALWAYS_INLINE inline
+#endif
+
 namespace zo {
 
 using namespace check_detail;
@@ -46,7 +54,8 @@ struct AreaParts {
     double bound() const { return kNoArea * kNoArea * longest * longest; }
 };
 
-inline AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVertex* vertices, int corners) {
+template <int corners>
+ZO_ALWAYS_INLINE AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVertex* vertices) {
     AreaParts out{{0, 0}, 0};
     double p[4][3];
     for (int c = 0; c < corners; ++c) {
@@ -78,7 +87,8 @@ inline AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVertex* verti
 // Twice the area of the polygon's used corners (a quad as two triangles),
 // and the square of its longest side, in double precision.
 void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area, double& longest) {
-    const AreaParts parts = areaPartsOf(polygon, vertices, polygon.cornerCount());
+    const AreaParts parts = polygon.cornerCount() == 4 ? areaPartsOf<4>(polygon, vertices)
+                                                       : areaPartsOf<3>(polygon, vertices);
     longest = parts.longest;
     // The roots only near the bound: the sum of the parts is at least the
     // root of the sum of their squares.
@@ -137,7 +147,7 @@ bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std:
     if ((numbers & kSign) || !inside) return false;
     bool quiet = true;
     for (int c = 0; c < Corners; ++c) quiet = quiet && finitePosition[index[c]] != 0;
-    quiet = quiet && clearlyHasArea(areaPartsOf(polygon, vertices, Corners));
+    quiet = quiet && clearlyHasArea(areaPartsOf<Corners>(polygon, vertices));
     // Marked last: a store of a byte may alias anything read above.
     for (int c = 0; c < Corners; ++c) used[index[c]] = 1;
     return quiet;
@@ -256,16 +266,14 @@ struct VertexWords {
 };
 static_assert(sizeof(MeshVertex) == sizeof(VertexWords), "a vertex is its six numbers");
 
-inline VertexWords wordsOf(const MeshVertex& vertex) {
+VertexWords wordsOf(const MeshVertex& vertex) {
     VertexWords out;
     std::memcpy(out.words, &vertex, sizeof out.words);
     for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
     return out;
 }
 
-inline std::uint64_t vertexHash(const MeshVertex& vertex) {
-    return hashWords64(wordsOf(vertex).words);
-}
+std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
 
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
     const std::vector<unsigned char>& finitePositions = mesh.finitePosition;

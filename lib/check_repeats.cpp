@@ -16,29 +16,31 @@ namespace {
 // more than once, ascending: each value put into a table of four times
 // their count's slots, by its low bits (mostly one look each). A run of many values on one slot
 // (which only values made to collide give) has them sorted instead, so that no input takes more
-// than n log n steps.
-void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high,
+// than n log n steps. A slot holds its value, the number of the bucket that
+// filled it (`round`, from 1) and a mark once the value is found twice: a
+// slot of another round is empty, so that the table is never cleared.
+void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high, std::uint64_t round,
                 std::vector<std::uint64_t>& table, std::vector<std::uint64_t>& repeated) {
     if (n < 2) return;
     constexpr std::size_t kLongestRun = 64;
     constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
     std::size_t slots = 16;
     while (slots < 4 * n) slots *= 2;
-    // A slot holds its value plus one (0: empty), and kTold once the value
-    // is found twice.
     if (table.size() < slots) table.assign(slots, 0);
     const std::size_t mask = slots - 1;
     const std::size_t found = repeated.size();
+    const std::uint64_t mine = round << 32;
     bool sorted = false;
     for (std::size_t i = 0; i < n && !sorted; ++i) {
-        const std::uint64_t v = std::uint64_t{values[i]} + 1;
+        const std::uint64_t v = mine | values[i];
         std::size_t slot = values[i] & mask;
         for (std::size_t run = 0;; ++run, slot = (slot + 1) & mask) {
-            if (table[slot] == 0) {
+            const std::uint64_t held = table[slot] & ~kTold;
+            if ((held >> 32) != round) {
                 table[slot] = v;
                 break;
             }
-            if ((table[slot] & ~kTold) == v) {
+            if (held == v) {
                 if (!(table[slot] & kTold)) repeated.push_back(high | values[i]);
                 table[slot] |= kTold;
                 break;
@@ -49,7 +51,6 @@ void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high,
             }
         }
     }
-    std::fill_n(table.begin(), slots, 0);  // for the next bucket
     if (sorted) {
         repeated.resize(found);
         std::sort(values, values + n);
@@ -107,7 +108,7 @@ bool RepeatedHashes::find() {
                           chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk),
                           chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk + count));
         }
-        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, table, repeated_);
+        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, b + 1, table, repeated_);
     }
     chunks_ = {};
     owner_ = {};
