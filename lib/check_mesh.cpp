@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -112,15 +113,52 @@ inline bool clearlyHasArea(const AreaParts& parts) {
 struct MeshVertices {
     const MeshVertex* vertices;
     std::size_t vertexCount;
-    std::vector<unsigned char> finitePosition;  // per vertex
-    std::vector<unsigned char> used;            // per vertex, by the polygons so far
-    bool sheet[10] = {};                        // the sheets the polygons use
+    unsigned char* finitePosition;  // per vertex
+    unsigned char* used;            // per vertex, by the polygons so far
+    std::uint32_t* hashRoom;        // for the vertices' hashes, or null
+    bool sheet[10] = {};            // the sheets the polygons use
 
-    MeshVertices(const MeshVertex* all, std::size_t count)
-        : vertices(all), vertexCount(count), finitePosition(count), used(count, 0) {
+    // With the flags in `room` (2 bytes a vertex), or in memory of their own.
+    MeshVertices(const MeshVertex* all, std::size_t count, unsigned char* room = nullptr,
+                 std::uint32_t* hashes = nullptr)
+        : vertices(all), vertexCount(count), hashRoom(hashes) {
+        if (room == nullptr) {
+            ownFlags_.resize(2 * count);
+            room = ownFlags_.data();
+        }
+        finitePosition = room;
+        used = room + count;
         for (std::size_t i = 0; i < count; ++i) finitePosition[i] = finite(vertices[i].position);
+        std::fill_n(used, count, 0);
     }
+
+private:
+    std::vector<unsigned char> ownFlags_;
 };
+
+// A model's vertices as they are read, with what the checks keep of them,
+// in one block of memory taken once: a large model's on one huge page
+// where the system offers it, which then takes the flags and hashes too
+// without a fault of their own.
+class VertexRoom {
+public:
+    explicit VertexRoom(std::size_t count)
+        : count_(count),
+          hashesAt_((kVertexSize * count + 2 * count + 3) / 4),
+          block_(makeFileArray<std::uint32_t>(hashesAt_ + RepeatedHashes::roomFor(count))) {}
+    MeshVertex* vertices() { return reinterpret_cast<MeshVertex*>(block_.get()); }
+    unsigned char* flags() {
+        return reinterpret_cast<unsigned char*>(block_.get()) + kVertexSize * count_;
+    }
+    std::uint32_t* hashes() { return block_.get() + hashesAt_; }
+
+private:
+    std::size_t count_;
+    std::size_t hashesAt_;  // in words from the block's start
+    FileArray<std::uint32_t> block_;
+};
+static_assert(sizeof(MeshVertex) == kVertexSize && alignof(MeshVertex) <= alignof(std::uint32_t),
+              "vertices lie in the room's words");
 
 // Whether a polygon of `Corners` corners gives none of the findings
 // checkPolygons makes, its corners marked used as they are there (most
@@ -157,14 +195,14 @@ bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std:
 void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
                    MeshVertices& mesh, FileReport& report) {
     const std::size_t vertexCount = mesh.vertexCount;
-    const std::vector<unsigned char>& finitePosition = mesh.finitePosition;
-    std::vector<unsigned char>& used = mesh.used;
+    const unsigned char* const finitePosition = mesh.finitePosition;
+    unsigned char* const used = mesh.used;
     // Most polygons give no finding: they are told by one quick test, on
     // pointers of their own (a byte's store would have the members read
     // again).
     const MeshVertex* const vertices = mesh.vertices;
-    const unsigned char* const finiteData = finitePosition.data();
-    unsigned char* const usedData = used.data();
+    const unsigned char* const finiteData = finitePosition;
+    unsigned char* const usedData = used;
     bool* const sheets = mesh.sheet;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = first + k;
@@ -276,13 +314,15 @@ VertexWords wordsOf(const MeshVertex& vertex) {
 std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
 
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
-    const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
-    const std::vector<unsigned char>& used = mesh.used;
+    const unsigned char* const finitePositions = mesh.finitePosition;
+    const unsigned char* const used = mesh.used;
     // The same vertex twice: equal numbers of position and normal (a -0 as
     // 0), found by a pass of their own over the vertices whose hashes
     // repeat (their hashes taken in this pass); each is told the first
     // vertex it equals.
-    RepeatedHashes hashes(mesh.vertexCount);
+    RepeatedHashes hashes = mesh.hashRoom && mesh.vertexCount > 0
+                                ? RepeatedHashes(mesh.vertexCount, mesh.hashRoom)
+                                : RepeatedHashes(mesh.vertexCount);
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
         hashes.add(vertexHash(mesh.vertices[i]));
         const MeshVertex& v = mesh.vertices[i];
@@ -393,9 +433,9 @@ bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
                      FileReport& content, std::vector<int>& sheets) {
     const std::size_t polygonSize =
         form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
-    FileArray<MeshVertex> vertices;
+    std::optional<VertexRoom> room;
     try {
-        vertices = makeFileArray<MeshVertex>(vertexCount);
+        room.emplace(vertexCount);
     } catch (const std::bad_alloc&) {
         reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
         return false;
@@ -406,12 +446,12 @@ bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
         reportSystemError("Error while read", path);
         return false;
     }
-    if (!readBlock(vertices.get(), kVertexSize, vertexCount, stream, path)) return false;
+    if (!readBlock(room->vertices(), kVertexSize, vertexCount, stream, path)) return false;
     if (std::fseek(stream, static_cast<long>(headerSize), SEEK_SET) != 0) {
         reportSystemError("Error while read", path);
         return false;
     }
-    MeshVertices mesh(vertices.get(), vertexCount);
+    MeshVertices mesh(room->vertices(), vertexCount, room->flags(), room->hashes());
     constexpr std::size_t kStaged = 1024;
     std::vector<MeshPolygon> polygons(kStaged);
     std::vector<IntermediatePolygon> staged(form == MeshForm::Intermediate ? kStaged : 0);

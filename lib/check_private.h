@@ -46,6 +46,14 @@ class RepeatedHashes {
 public:
     // For about `expected` hashes; 0 when their count is not known.
     explicit RepeatedHashes(std::size_t expected);
+    // The same, its chunks in `room` (roomFor(expected) values, kept by the
+    // caller until find), which may lie in memory taken already.
+    RepeatedHashes(std::size_t expected, std::uint32_t* room);
+    // The values a room for `expected` hashes holds: all of them in chunks,
+    // with every bucket's last chunk part empty.
+    static std::size_t roomFor(std::size_t expected) {
+        return expected + (std::size_t{1} << bitsFor(expected)) * kChunk;
+    }
 
     void add(std::uint64_t hash) {
         const std::size_t bucket = bits_ == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits_));
@@ -64,11 +72,21 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 64;
+    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
+    // being filled stay in the cache); 2048 for a count not known.
+    static int bitsFor(std::size_t expected) {
+        int bits = expected == 0 ? 11 : 0;
+        while (bits < 11 && (std::size_t{256} << bits) < expected) ++bits;
+        return bits;
+    }
     void newChunk(std::size_t bucket);
 
     int bits_ = 0;
+    // The chunks: the room given, or own_'s memory.
+    std::uint32_t* chunks_ = nullptr;
+    std::size_t room_ = 0;  // the values the room holds; 0: none given
     // A file's arrays' memory: a large track's start on huge pages.
-    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> chunks_;
+    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> own_;
     std::vector<std::uint32_t> owner_;    // per chunk, its bucket
     std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills
     std::vector<std::uint32_t> fill_;     // per bucket, the values in that chunk

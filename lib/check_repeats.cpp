@@ -65,22 +65,35 @@ void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high, std::u
 
 }  // namespace
 
-RepeatedHashes::RepeatedHashes(std::size_t expected) {
-    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
-    // being filled stay in the cache); 2048 for a count not known.
-    bits_ = expected == 0 ? 11 : 0;
-    while (bits_ < 11 && (std::size_t{256} << bits_) < expected) ++bits_;
+RepeatedHashes::RepeatedHashes(std::size_t expected) : bits_(bitsFor(expected)) {
     const std::size_t buckets = std::size_t{1} << bits_;
     current_.assign(buckets, 0);
     fill_.assign(buckets, kChunk);
-    chunks_.reserve(expected + buckets * kChunk);
+    own_.reserve(expected + buckets * kChunk);
+    owner_.reserve(expected / kChunk + buckets);
+}
+
+RepeatedHashes::RepeatedHashes(std::size_t expected, std::uint32_t* room)
+    : bits_(bitsFor(expected)), chunks_(room), room_(roomFor(expected)) {
+    const std::size_t buckets = std::size_t{1} << bits_;
+    current_.assign(buckets, 0);
+    fill_.assign(buckets, kChunk);
     owner_.reserve(expected / kChunk + buckets);
 }
 
 void RepeatedHashes::newChunk(std::size_t bucket) {
-    current_[bucket] = static_cast<std::uint32_t>(owner_.size());
+    const std::size_t begun = owner_.size();
+    if (room_ != 0 && (begun + 1) * kChunk > room_) {
+        // More hashes than the room was made for: on to memory of its own.
+        own_.assign(chunks_, chunks_ + begun * kChunk);
+        room_ = 0;
+    }
+    if (room_ == 0) {
+        own_.resize((begun + 1) * kChunk);
+        chunks_ = own_.data();
+    }
+    current_[bucket] = static_cast<std::uint32_t>(begun);
     owner_.push_back(static_cast<std::uint32_t>(bucket));
-    chunks_.resize(chunks_.size() + kChunk);
     fill_[bucket] = 0;
 }
 
@@ -104,13 +117,13 @@ bool RepeatedHashes::find() {
         for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
             const std::uint32_t chunk = order[k];
             const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
-            values.insert(values.end(),
-                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk),
-                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk + count));
+            values.insert(values.end(), chunks_ + chunk * kChunk, chunks_ + chunk * kChunk + count);
         }
         repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, b + 1, table, repeated_);
     }
-    chunks_ = {};
+    chunks_ = nullptr;
+    room_ = 0;
+    own_ = {};
     owner_ = {};
     return !repeated_.empty();
 }
