@@ -21,14 +21,6 @@
 #include "zo/report.h"
 #include "zo/sheet_image.h"
 
-// The quick polygon test's arithmetic belongs in its loop, which a
-// compiler's own weighing leaves out; one that takes no such word chooses.
-#if defined(__GNUC__)
-#define ZO_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define ZO_ALWAYS_INLINE inline
-#endif
-
 namespace zo {
 
 using namespace check_detail;
@@ -45,19 +37,12 @@ double lengthOf(const Vec3& v) {
     return std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
 }
 
-// The parts of a polygon's area, in double precision: the squares of twice
-// the areas of its triangles (a quad's two, a triangle's one and 0), and the
-// square of its longest side. One definition for both of its uses, so that
-// the quick test below and the full one work out the same numbers.
-struct AreaParts {
-    double squares[2];
-    double longest;
-    double bound() const { return kNoArea * kNoArea * longest * longest; }
-};
-
-template <int corners>
-ZO_ALWAYS_INLINE AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVertex* vertices) {
-    AreaParts out{{0, 0}, 0};
+// Twice the area of the polygon's used corners (a quad as two triangles),
+// and the square of its longest side, in double precision.
+void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area, double& longest) {
+    area = 0;
+    longest = 0;
+    const int corners = polygon.cornerCount();
     double p[4][3];
     for (int c = 0; c < corners; ++c) {
         const Vec3& v = vertices[polygon.vertexIndex[c]].position;
@@ -69,8 +54,9 @@ ZO_ALWAYS_INLINE AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVer
         const int n = c + 1 == corners ? 0 : c + 1;
         double side = 0;
         for (int k = 0; k < 3; ++k) side += (p[n][k] - p[c][k]) * (p[n][k] - p[c][k]);
-        out.longest = std::max(out.longest, side);
+        longest = std::max(longest, side);
     }
+    double squares[2] = {0, 0};
     for (int t = 1; t + 1 < corners; ++t) {
         double a[3], b[3];
         for (int k = 0; k < 3; ++k) {
@@ -80,32 +66,54 @@ ZO_ALWAYS_INLINE AreaParts areaPartsOf(const MeshPolygon& polygon, const MeshVer
         const double x = a[1] * b[2] - a[2] * b[1];
         const double y = a[2] * b[0] - a[0] * b[2];
         const double z = a[0] * b[1] - a[1] * b[0];
-        out.squares[t - 1] = x * x + y * y + z * z;
+        squares[t - 1] = x * x + y * y + z * z;
     }
-    return out;
-}
-
-// Twice the area of the polygon's used corners (a quad as two triangles),
-// and the square of its longest side, in double precision.
-void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area, double& longest) {
-    const AreaParts parts = polygon.cornerCount() == 4 ? areaPartsOf<4>(polygon, vertices)
-                                                       : areaPartsOf<3>(polygon, vertices);
-    longest = parts.longest;
     // The roots only near the bound: the sum of the parts is at least the
     // root of the sum of their squares.
-    const double sum = parts.squares[0] + parts.squares[1];
-    area = sum > parts.bound() ? std::sqrt(sum)
-                               : std::sqrt(parts.squares[0]) + std::sqrt(parts.squares[1]);
+    const double bound = kNoArea * kNoArea * longest * longest;
+    area = squares[0] + squares[1] > bound ? std::sqrt(squares[0] + squares[1])
+                                           : std::sqrt(squares[0]) + std::sqrt(squares[1]);
 }
 
-// Whether the area's test is passed by far, with no root: a sum of squares
-// above 4 times the bound has a root above twice its bound's (whatever
-// their roundings, a few parts in 2^53), so areaOf's area is then greater
-// than kNoArea times the longest side's square, as the test asks. Finite
-// positions keep every number here finite: a float's square, squared
-// again, is far inside a double's range.
-inline bool clearlyHasArea(const AreaParts& parts) {
-    return parts.squares[0] + parts.squares[1] > 4 * parts.bound();
+// Whether the polygon's area passes areaOf's test by far, told from its
+// first triangle alone (a quad's second only adds to the sum) and with no
+// side's length: with a, b (and a quad's d) the corners less corner 0, every
+// side is one of them or the difference of two, so its square is at most
+// 4 times the largest of theirs, M. A square of the triangle's doubled area
+// above 128 kNoArea^2 M^2 is then above 8 kNoArea^2 times the longest
+// side's square to the fourth, so its root is above twice what the test
+// asks (whatever the roundings, a few parts in 2^53 of each number).
+// Corners not finite give no finding of the area (their vertices have one
+// of their own), and fail here or pass, both rightly; finite ones keep every
+// number finite: a float's square, squared again, is far inside a double's
+// range.
+template <int Corners>
+bool clearlyHasArea(const MeshVertex* vertices, const std::uint16_t* index) {
+    double p[Corners][3];
+    for (int c = 0; c < Corners; ++c) {
+        const Vec3& v = vertices[index[c]].position;
+        p[c][0] = v.x;
+        p[c][1] = v.y;
+        p[c][2] = v.z;
+    }
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = p[1][k] - p[0][k];
+        b[k] = p[2][k] - p[0][k];
+    }
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    const double square = x * x + y * y + z * z;
+    double most =
+        std::max(a[0] * a[0] + a[1] * a[1] + a[2] * a[2], b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    if constexpr (Corners == 4) {
+        double d[3];
+        for (int k = 0; k < 3; ++k) d[k] = p[3][k] - p[0][k];
+        most = std::max(most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    constexpr double kFar = 128 * kNoArea * kNoArea;
+    return square > kFar * most * most;
 }
 
 // The vertices of a model and what its polygons found of them, as its
@@ -165,7 +173,7 @@ static_assert(sizeof(MeshVertex) == kVertexSize && alignof(MeshVertex) <= aligno
 // polygons of a model, told without a finding's text or an area's root).
 template <int Corners>
 bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std::size_t vertexCount,
-                    const unsigned char* finitePosition, unsigned char* used) {
+                    unsigned char* used) {
     std::uint16_t index[4];
     std::memcpy(index, polygon.vertexIndex, sizeof index);
     if constexpr (Corners == 4) {
@@ -183,9 +191,7 @@ bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std:
     bool inside = true;
     for (int c = 0; c < Corners; ++c) inside = inside && index[c] < vertexCount;
     if ((numbers & kSign) || !inside) return false;
-    bool quiet = true;
-    for (int c = 0; c < Corners; ++c) quiet = quiet && finitePosition[index[c]] != 0;
-    quiet = quiet && clearlyHasArea(areaPartsOf<Corners>(polygon, vertices));
+    const bool quiet = clearlyHasArea<Corners>(vertices, index);
     // Marked last: a store of a byte may alias anything read above.
     for (int c = 0; c < Corners; ++c) used[index[c]] = 1;
     return quiet;
@@ -201,7 +207,6 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     // pointers of their own (a byte's store would have the members read
     // again).
     const MeshVertex* const vertices = mesh.vertices;
-    const unsigned char* const finiteData = finitePosition;
     unsigned char* const usedData = used;
     bool* const sheets = mesh.sheet;
     for (std::size_t k = 0; k < count; ++k) {
@@ -210,10 +215,9 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
         const int texture = polygon.texture;
         if (texture >= MeshPolygon::kTextureInvisible && texture < 10) {
             if (texture >= 0) sheets[texture] = true;
-            const bool quiet =
-                (polygon.flags & MeshPolygon::kQuad)
-                    ? quietPolygonOf<4>(polygon, vertices, vertexCount, finiteData, usedData)
-                    : quietPolygonOf<3>(polygon, vertices, vertexCount, finiteData, usedData);
+            const bool quiet = (polygon.flags & MeshPolygon::kQuad)
+                                   ? quietPolygonOf<4>(polygon, vertices, vertexCount, usedData)
+                                   : quietPolygonOf<3>(polygon, vertices, vertexCount, usedData);
             if (quiet) continue;
         }
         if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
