@@ -82,10 +82,10 @@ private:
     void newChunk(std::size_t bucket);
 
     int bits_ = 0;
-    // The chunks: the room given, or own_'s memory.
+    // The chunks: in a room (given, or ownRoom_), else in own_, which grows.
     std::uint32_t* chunks_ = nullptr;
-    std::size_t room_ = 0;  // the values the room holds; 0: none given
-    // A file's arrays' memory: a large track's start on huge pages.
+    std::size_t room_ = 0;  // the values the room holds; 0: no room
+    FileArray<std::uint32_t> ownRoom_;
     std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> own_;
     std::vector<std::uint32_t> owner_;    // per chunk, its bucket
     std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills

@@ -69,8 +69,14 @@ RepeatedHashes::RepeatedHashes(std::size_t expected) : bits_(bitsFor(expected)) 
     const std::size_t buckets = std::size_t{1} << bits_;
     current_.assign(buckets, 0);
     fill_.assign(buckets, kChunk);
-    own_.reserve(expected + buckets * kChunk);
     owner_.reserve(expected / kChunk + buckets);
+    // A count known is room taken once, its values not set before they are
+    // written (a file array's memory: a large track's on huge pages).
+    if (expected > 0) {
+        ownRoom_ = makeFileArray<std::uint32_t>(roomFor(expected));
+        chunks_ = ownRoom_.get();
+        room_ = roomFor(expected);
+    }
 }
 
 RepeatedHashes::RepeatedHashes(std::size_t expected, std::uint32_t* room)
@@ -123,6 +129,7 @@ bool RepeatedHashes::find() {
     }
     chunks_ = nullptr;
     room_ = 0;
+    ownRoom_ = {};
     own_ = {};
     owner_ = {};
     return !repeated_.empty();
