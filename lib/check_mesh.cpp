@@ -311,7 +311,7 @@ static_assert(sizeof(MeshVertex) == sizeof(VertexWords), "a vertex is its six nu
 VertexWords wordsOf(const MeshVertex& vertex) {
     VertexWords out;
     std::memcpy(out.words, &vertex, sizeof out.words);
-    for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
+    dropNegativeZeros(out.words);
     return out;
 }
 

@@ -103,6 +103,22 @@ inline std::uint64_t withoutNegativeZeros(std::uint64_t word) {
     return word;
 }
 
+// The same for every word of a record's numbers. Most records have no -0,
+// told first by one test of all their words: in each word xor its signs,
+// a half that was a -0 is then zero, which the sum's borrow shows (the low
+// half's borrow into the high one only when the low half is such a zero).
+template <std::size_t N>
+void dropNegativeZeros(std::uint64_t (&words)[N]) {
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull, kLowOnes = 0x0000000100000001ull;
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) {
+        const std::uint64_t x = word ^ kSigns;
+        any |= (x - kLowOnes) & ~x & kSigns;
+    }
+    if (any == 0) return;
+    for (std::uint64_t& word : words) word = withoutNegativeZeros(word);
+}
+
 // A 64-bit hash of `words`: the sum of a term of each, the word multiplied
 // by a constant of its place (so that the products need not wait for one
 // another), then mixed. Records that share some words (a name) may add

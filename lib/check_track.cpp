@@ -195,7 +195,7 @@ static_assert(offsetof(PlacementRecord, rotation) == offsetof(PlacementRecord, p
 PlacementWords wordsOf(const PlacementRecord& record) {
     PlacementWords out;
     std::memcpy(out.words, &record.position, sizeof out.words);
-    for (std::uint64_t& word : out.words) word = withoutNegativeZeros(word);
+    dropNegativeZeros(out.words);
     return out;
 }
 
@@ -220,6 +220,31 @@ std::uint64_t placementHash(const PlacementRecord& record) {
     return placementHash(wordsOf(record), nameHashShare(nameOf(record)));
 }
 
+// Whether a record's position and rotation are finite, `raw` its numbers'
+// bits as six words. A number is not finite when its exponent's bits are
+// all set: then, and only then, one more in the exponent reaches the sign
+// bit. Two numbers a word where both are of the position or both of the
+// rotation (the low one's sum never reaches the high one).
+inline void finiteParts(const PlacementRecord& record, const std::uint64_t (&raw)[6],
+                        bool& finitePosition, bool& finiteRotation) {
+    std::uint32_t z, turn;
+    std::memcpy(&z, &record.position.z, sizeof z);
+    std::memcpy(&turn, &record.rotation[0], sizeof turn);
+    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    const std::uint64_t position = ((raw[0] & kExponent) + kOne) | ((z & kExponent) + kOne);
+    std::uint64_t rotation = (turn & kExponent) + kOne;
+    for (std::size_t k = 2; k < 6; ++k) rotation |= (raw[k] & kExponent) + kOne;
+    finitePosition = !(position & kSigns);
+    finiteRotation = !(rotation & kSigns);
+}
+
+inline bool finiteNumbers(const PlacementRecord& record, const std::uint64_t (&raw)[6]) {
+    bool finitePosition, finiteRotation;
+    finiteParts(record, raw, finitePosition, finiteRotation);
+    return finitePosition && finiteRotation;
+}
+
 // What the checks of a name found, kept for the last few names, as a track
 // names a handful of models again and again.
 struct NameFacts {
@@ -228,6 +253,7 @@ struct NameFacts {
     int badByte;        // the first byte a file name cannot hold, or -1
     bool start;         // the start position's marker
     std::size_t model;  // in the models named; SIZE_MAX: none
+    bool quiet;         // none of the name's findings, and not the start
 };
 
 // The checks of the placements, a block of records at a time, so that a
@@ -261,6 +287,10 @@ private:
         NameFacts facts{};
     };
     static constexpr int kNameSlotBits = 4;
+    static std::size_t nameSlot(const std::uint64_t (&raw)[3]) {
+        return static_cast<std::size_t>(((raw[0] ^ (raw[1] >> 1) ^ (raw[2] >> 2)) * kHashOdd[0]) >>
+                                        (64 - kNameSlotBits));
+    }
 
     FileReport& report_;
     std::vector<NamedModel>* models_;
@@ -277,7 +307,39 @@ private:
 };
 
 void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) checkOne(records[k], done_ + k);
+    // Most records of a track give no finding: a name seen just before and
+    // of no finding, numbers all finite, the turn of the record before. They
+    // are told here, with the extent in registers, and counted as checkOne
+    // counts them; the others go through checkOne.
+    Extent extent = extent_;
+    std::vector<NamedModel>* const models = models_;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlacementRecord& record = records[k];
+        std::uint64_t raw[3];
+        std::memcpy(raw, record.name, sizeof raw);
+        const KnownName& known = known_[nameSlot(raw)];
+        std::uint64_t numbers[6];
+        std::memcpy(numbers, &record.position, sizeof numbers);
+        if (!(known.any && known.facts.quiet && known.raw[0] == raw[0] && known.raw[1] == raw[1] &&
+              known.raw[2] == raw[2] && anyRotation_ && finiteNumbers(record, numbers) &&
+              std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0)) {
+            extent_ = extent;
+            checkOne(record, done_ + k);
+            extent = extent_;
+            continue;
+        }
+        if (known.facts.model != SIZE_MAX) ++(*models)[known.facts.model].placements;
+        PlacementWords words;
+        std::memcpy(words.words, numbers, sizeof numbers);
+        dropNegativeZeros(words.words);
+        hashes_.add(placementHash(words, known.facts.hashShare));
+        const Vec3& p = record.position;
+        extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y),
+                      std::min(extent.low.z, p.z)};
+        extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y),
+                       std::max(extent.high.z, p.z)};
+    }
+    extent_ = extent;
     done_ += count;
 }
 
@@ -286,14 +348,13 @@ const NameFacts& PlacementChecks::factsOf(const PlacementRecord& record, std::si
     // slot of a few, found by the bytes' hash.
     std::uint64_t raw[3];
     std::memcpy(raw, record.name, sizeof raw);
-    const std::size_t slot = static_cast<std::size_t>(
-        ((raw[0] ^ (raw[1] >> 1) ^ (raw[2] >> 2)) * kHashOdd[0]) >> (64 - kNameSlotBits));
-    KnownName& known = known_[slot];
+    KnownName& known = known_[nameSlot(raw)];
     if (known.any && known.raw[0] == raw[0] && known.raw[1] == raw[1] && known.raw[2] == raw[2])
         return known.facts;
     const PlacementName name = nameOf(record);
-    NameFacts facts{name, nameHashShare(name), badNameByte(name.text), isStartName(name.text),
-                    SIZE_MAX};
+    NameFacts facts{
+        name, nameHashShare(name), badNameByte(name.text), isStartName(name.text), SIZE_MAX, false};
+    facts.quiet = name.terminated && name.length > 0 && facts.badByte < 0 && !facts.start;
     if (models_ && !facts.start && !name.text.empty()) {
         const auto [it, added] = modelOfName_.try_emplace(std::string(name.text), models_->size());
         if (added) models_->push_back({std::string(name.text), i, 0});
@@ -329,21 +390,10 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
     }
     if (facts.start) starts_.push_back(i);
     if (facts.model != SIZE_MAX) ++(*models_)[facts.model].placements;
-    // A number is not finite when its exponent's bits are all set: then,
-    // and only then, one more in the exponent reaches the sign bit. Two
-    // numbers a word where both are of the position or both of the
-    // rotation (the low one's sum never reaches the high one).
     std::uint64_t raw[6];
     std::memcpy(raw, &record.position, sizeof raw);
-    std::uint32_t z, turn;
-    std::memcpy(&z, &record.position.z, sizeof z);
-    std::memcpy(&turn, &record.rotation[0], sizeof turn);
-    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
-    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
-    const std::uint64_t position = ((raw[0] & kExponent) + kOne) | ((z & kExponent) + kOne);
-    std::uint64_t rotation = (turn & kExponent) + kOne;
-    for (std::size_t k = 2; k < 6; ++k) rotation |= (raw[k] & kExponent) + kOne;
-    const bool finitePosition = !(position & kSigns), finiteRotation = !(rotation & kSigns);
+    bool finitePosition, finiteRotation;
+    finiteParts(record, raw, finitePosition, finiteRotation);
     if (!finitePosition || !finiteRotation) {
         report_.add("not-finite", numbered("placement", i),
                     std::string(!finitePosition ? "the position" : "the rotation") +
@@ -352,7 +402,8 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
         return;
     }
     PlacementWords numbers;
-    for (std::size_t k = 0; k < 6; ++k) numbers.words[k] = withoutNegativeZeros(raw[k]);
+    std::memcpy(numbers.words, raw, sizeof raw);
+    dropNegativeZeros(numbers.words);
     hashes_.add(placementHash(numbers, facts.hashShare));
     const Vec3& p = record.position;
     if (!extent_.any) {
