@@ -290,6 +290,18 @@ std::vector<ProgramCase> cases() {
             "m.prm: vertex 4: info: the same position and normal as vertex 0 "
             "[mesh-duplicate-vertex]\n" +
                 totals(1, 0, 0, 1)),
+        checksModel(
+            // A -0 is the 0 it equals, in the position and in the normal.
+            "MeshDuplicateVertexSignOfZero",
+            [] {
+                std::vector<V> vertices = square();
+                vertices.push_back({{-0.0f, 0, -0.0f}, {0, -1, -0.0f}});
+                return model({quadOf(0, 1, 2, 3), triangleOf(4, 1, 2)}, vertices);
+            }(),
+            0,
+            "m.prm: vertex 4: info: the same position and normal as vertex 0 "
+            "[mesh-duplicate-vertex]\n" +
+                totals(1, 0, 0, 1)),
         checksModel("ManyOfAKindAreFolded", manyUnused(), 0, manyUnusedOut()),
         checks("SheetMissing", {"m.prm", "--sheet-images", "m%c.bmp"}, {{"m.prm", kClean}}, 0,
                "m.prm: sheet A: warning: the model uses the sheet, and its picture 'ma.bmp' "
@@ -368,6 +380,15 @@ std::vector<ProgramCase> cases() {
              placed("m", {1, 2, -0.0f}), placed("m", {1, 2, 3})},
             0,
             "t.fin: placement 4: warning: the same model 'm' at the same place and turn as "
+            "placement 1 [track-duplicate]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
+            // A -0 is the 0 it equals, in the position and in the rotation.
+            "TrackDuplicateSignOfZero",
+            {placed("startpos", {}), placed("m", {1, 0, 3}),
+             placed("m", {1, -0.0f, 3}, {1, -0.0f, 0, 0, 1, 0, -0.0f, 0, 1})},
+            0,
+            "t.fin: placement 2: warning: the same model 'm' at the same place and turn as "
             "placement 1 [track-duplicate]\n" +
                 totals(1, 0, 1, 0)),
         checksPlacements(
