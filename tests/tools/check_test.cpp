@@ -260,6 +260,22 @@ std::vector<ProgramCase> cases() {
             "m.prm: polygon 1: warning: the polygon has no area: its corners lie on one line "
             "or one point [mesh-zero-area]\n" +
                 totals(1, 0, 1, 0)),
+        checksModel(
+            // Thin polygons on both sides of the bound (a side of 1, twice
+            // the area 1e-9 of it), and a quad whose first triangle alone
+            // has no area.
+            "MeshZeroAreaNearTheBound",
+            model({triangleOf(0, 1, 2), triangleOf(0, 1, 3), quadOf(0, 1, 4, 5)},
+                  {{{0, 0, 0}},
+                   {{1, 0, 0}},
+                   {{0.5f, 0, 5e-10f}},
+                   {{0.5f, 0, 3e-9f}},
+                   {{2, 0, 0}},
+                   {{0, 0, 1}}}),
+            0,
+            "m.prm: polygon 0: warning: the polygon has no area: its corners lie on one line "
+            "or one point [mesh-zero-area]\n" +
+                totals(1, 0, 1, 0)),
         checksModel("MeshNormalZero", withVertex(2, {{1, 0, 1}, {0, 0, 0}}), 0,
                     "m.prm: vertex 2: warning: the normal has no length: the surface faces no "
                     "direction [mesh-normal-zero]\n" +
