@@ -121,22 +121,19 @@ bool clearlyHasArea(const MeshVertex* vertices, const std::uint16_t* index) {
 struct MeshVertices {
     const MeshVertex* vertices;
     std::size_t vertexCount;
-    unsigned char* finitePosition;  // per vertex
-    unsigned char* used;            // per vertex, by the polygons so far
-    std::uint32_t* hashRoom;        // for the vertices' hashes, or null
-    bool sheet[10] = {};            // the sheets the polygons use
+    unsigned char* used;      // per vertex, by the polygons so far
+    std::uint32_t* hashRoom;  // for the vertices' hashes, or null
+    bool sheet[10] = {};      // the sheets the polygons use
 
-    // With the flags in `room` (2 bytes a vertex), or in memory of their own.
+    // With the flags in `room` (a byte a vertex), or in memory of their own.
     MeshVertices(const MeshVertex* all, std::size_t count, unsigned char* room = nullptr,
                  std::uint32_t* hashes = nullptr)
         : vertices(all), vertexCount(count), hashRoom(hashes) {
         if (room == nullptr) {
-            ownFlags_.resize(2 * count);
+            ownFlags_.resize(count);
             room = ownFlags_.data();
         }
-        finitePosition = room;
-        used = room + count;
-        for (std::size_t i = 0; i < count; ++i) finitePosition[i] = finite(vertices[i].position);
+        used = room;
         std::fill_n(used, count, 0);
     }
 
@@ -152,7 +149,7 @@ class VertexRoom {
 public:
     explicit VertexRoom(std::size_t count)
         : count_(count),
-          hashesAt_((kVertexSize * count + 2 * count + 3) / 4),
+          hashesAt_((kVertexSize * count + count + 3) / 4),
           block_(makeFileArray<std::uint32_t>(hashesAt_ + RepeatedHashes::roomFor(count))) {}
     MeshVertex* vertices() { return reinterpret_cast<MeshVertex*>(block_.get()); }
     unsigned char* flags() {
@@ -201,7 +198,6 @@ bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std:
 void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
                    MeshVertices& mesh, FileReport& report) {
     const std::size_t vertexCount = mesh.vertexCount;
-    const unsigned char* const finitePosition = mesh.finitePosition;
     unsigned char* const used = mesh.used;
     // Most polygons give no finding: they are told by one quick test, on
     // pointers of their own (a byte's store would have the members read
@@ -287,7 +283,7 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
         if (!indicesGood) continue;
         bool finiteCorners = true;
         for (int c = 0; c < corners; ++c)
-            finiteCorners = finiteCorners && finitePosition[polygon.vertexIndex[c]];
+            finiteCorners = finiteCorners && finite(mesh.vertices[polygon.vertexIndex[c]].position);
         if (!finiteCorners) continue;
         double area = 0, longest = 0;
         areaOf(polygon, mesh.vertices, area, longest);
@@ -318,7 +314,6 @@ VertexWords wordsOf(const MeshVertex& vertex) {
 std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
 
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
-    const unsigned char* const finitePositions = mesh.finitePosition;
     const unsigned char* const used = mesh.used;
     // The same vertex twice: equal numbers of position and normal (a -0 as
     // 0), found by a pass of their own over the vertices whose hashes
@@ -327,10 +322,25 @@ void checkVertices(const MeshVertices& mesh, FileReport& report) {
     RepeatedHashes hashes = mesh.hashRoom && mesh.vertexCount > 0
                                 ? RepeatedHashes(mesh.vertexCount, mesh.hashRoom)
                                 : RepeatedHashes(mesh.vertexCount);
+    constexpr double kLow = (1 - kNormalTolerance) * (1 - kNormalTolerance);
+    constexpr double kHigh = (1 + kNormalTolerance) * (1 + kNormalTolerance);
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
-        hashes.add(vertexHash(mesh.vertices[i]));
         const MeshVertex& v = mesh.vertices[i];
-        const bool finitePosition = finitePositions[i] != 0;
+        std::uint64_t words[3];
+        std::memcpy(words, &v, sizeof words);
+        // Most vertices give no finding: used, their numbers finite (told
+        // as the placements' are, two numbers a word) and their normal near
+        // unit length.
+        constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+        constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+        std::uint64_t numbers = 0;
+        for (const std::uint64_t word : words) numbers |= (word & kExponent) + kOne;
+        const double square = double{v.normal.x} * v.normal.x + double{v.normal.y} * v.normal.y +
+                              double{v.normal.z} * v.normal.z;
+        dropNegativeZeros(words);
+        hashes.add(hashWords64(words));
+        if (used[i] && !(numbers & kSigns) && square >= kLow && square <= kHigh) continue;
+        const bool finitePosition = finite(v.position);
         const bool finiteNormal = finite(v.normal);
         if (!finitePosition || !finiteNormal) {
             report.add("not-finite", [&](std::string& place, std::string& message) {
@@ -340,10 +350,6 @@ void checkVertices(const MeshVertices& mesh, FileReport& report) {
                           " not finite";
             });
         }
-        const double square = double{v.normal.x} * v.normal.x + double{v.normal.y} * v.normal.y +
-                              double{v.normal.z} * v.normal.z;
-        constexpr double kLow = (1 - kNormalTolerance) * (1 - kNormalTolerance);
-        constexpr double kHigh = (1 + kNormalTolerance) * (1 + kNormalTolerance);
         if (finiteNormal && !(square >= kLow && square <= kHigh)) {
             const double length = lengthOf(v.normal);
             if (length == 0) {
