@@ -12,56 +12,52 @@ namespace zo::check_detail {
 
 namespace {
 
-// Adds to `repeated` (key: `high` and a value) the values `values` holds
-// more than once, ascending: each value put into a table of four times
-// their count's slots, by its low bits (mostly one look each). A run of many values on one slot
-// (which only values made to collide give) has them sorted instead, so that no input takes more
-// than n log n steps. A slot holds its value, the number of the bucket that
-// filled it (`round`, from 1) and a mark once the value is found twice: a
-// slot of another round is empty, so that the table is never cleared.
-void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high, std::uint64_t round,
-                std::vector<std::uint64_t>& table, std::vector<std::uint64_t>& repeated) {
-    if (n < 2) return;
-    constexpr std::size_t kLongestRun = 64;
-    constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
-    std::size_t slots = 16;
-    while (slots < 4 * n) slots *= 2;
-    if (table.size() < slots) table.assign(slots, 0);
-    const std::size_t mask = slots - 1;
-    const std::size_t found = repeated.size();
-    const std::uint64_t mine = round << 32;
-    bool sorted = false;
-    for (std::size_t i = 0; i < n && !sorted; ++i) {
-        const std::uint64_t v = mine | values[i];
-        std::size_t slot = values[i] & mask;
-        for (std::size_t run = 0;; ++run, slot = (slot + 1) & mask) {
-            const std::uint64_t held = table[slot] & ~kTold;
-            if ((held >> 32) != round) {
-                table[slot] = v;
-                break;
+// The values of one bucket looked through for those it holds more than once:
+// each put into a table of four times their count's slots, by its low bits
+// (mostly one look each), straight from the chunks. A slot holds its value,
+// the number of the bucket that filled it (its round, from 1) and a mark once
+// the value is found twice: a slot of another round is empty, so that the
+// table is never cleared. A run of many values on one slot (which only
+// values made to collide give) has the bucket's values sorted instead, so
+// that no input takes more than n log n steps.
+class BucketTable {
+public:
+    // For `n` values of bucket `round` - 1, whose repeated values go into
+    // `repeated` (key: `high` and the value).
+    void begin(std::size_t n, std::uint64_t round, std::uint64_t high) {
+        std::size_t slots = 16;
+        while (slots < 4 * n) slots *= 2;
+        if (table_.size() < slots) table_.assign(slots, 0);
+        mask_ = slots - 1;
+        round_ = round;
+        high_ = high;
+    }
+    // False when a run grew too long: the bucket is then to be sorted.
+    bool add(std::uint32_t value, std::vector<std::uint64_t>& repeated) {
+        const std::uint64_t v = (round_ << 32) | value;
+        std::size_t slot = value & mask_;
+        for (std::size_t run = 0; run <= kLongestRun; ++run, slot = (slot + 1) & mask_) {
+            const std::uint64_t held = table_[slot] & ~kTold;
+            if ((held >> 32) != round_) {
+                table_[slot] = v;
+                return true;
             }
             if (held == v) {
-                if (!(table[slot] & kTold)) repeated.push_back(high | values[i]);
-                table[slot] |= kTold;
-                break;
-            }
-            if (run == kLongestRun) {
-                sorted = true;
-                break;
+                if (!(table_[slot] & kTold)) repeated.push_back(high_ | value);
+                table_[slot] |= kTold;
+                return true;
             }
         }
+        return false;
     }
-    if (sorted) {
-        repeated.resize(found);
-        std::sort(values, values + n);
-        for (std::size_t i = 1; i < n; ++i) {
-            if (values[i] == values[i - 1] &&
-                (repeated.size() == found || repeated.back() != (high | values[i])))
-                repeated.push_back(high | values[i]);
-        }
-    }
-    std::sort(repeated.begin() + static_cast<std::ptrdiff_t>(found), repeated.end());
-}
+
+private:
+    static constexpr std::size_t kLongestRun = 64;
+    static constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
+    std::vector<std::uint64_t> table_;
+    std::size_t mask_ = 0;
+    std::uint64_t round_ = 0, high_ = 0;
+};
 
 }  // namespace
 
@@ -116,16 +112,45 @@ bool RepeatedHashes::find() {
         for (std::size_t c = 0; c < owner_.size(); ++c)
             order[next[owner_[c]]++] = static_cast<std::uint32_t>(c);
     }
-    std::vector<std::uint32_t> values;
-    std::vector<std::uint64_t> table;
+    BucketTable table;
+    std::vector<std::uint32_t> values;  // of a bucket to be sorted
     for (std::size_t b = 0; b < buckets; ++b) {
-        values.clear();
-        for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+        if (start[b + 1] == start[b]) continue;
+        // All the bucket's chunks are full but its last.
+        const std::size_t n = (start[b + 1] - start[b] - 1) * kChunk + fill_[b];
+        if (n < 2) continue;
+        const std::uint64_t high = std::uint64_t{b} << 32;
+        const std::size_t found = repeated_.size();
+        table.begin(n, b + 1, high);
+        bool collided = false;
+        for (std::uint32_t k = start[b]; k < start[b + 1] && !collided; ++k) {
             const std::uint32_t chunk = order[k];
+            const std::uint32_t* chunkValues = chunks_ + chunk * kChunk;
             const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
-            values.insert(values.end(), chunks_ + chunk * kChunk, chunks_ + chunk * kChunk + count);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!table.add(chunkValues[i], repeated_)) {
+                    collided = true;
+                    break;
+                }
+            }
         }
-        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, b + 1, table, repeated_);
+        if (collided) {
+            repeated_.resize(found);
+            values.clear();
+            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+                const std::uint32_t chunk = order[k];
+                const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
+                values.insert(values.end(), chunks_ + chunk * kChunk,
+                              chunks_ + chunk * kChunk + count);
+            }
+            std::sort(values.begin(), values.end());
+            for (std::size_t i = 1; i < values.size(); ++i) {
+                if (values[i] == values[i - 1] &&
+                    (repeated_.size() == found || repeated_.back() != (high | values[i])))
+                    repeated_.push_back(high | values[i]);
+            }
+        }
+        std::sort(repeated_.begin() + static_cast<std::ptrdiff_t>(found), repeated_.end());
     }
     chunks_ = nullptr;
     room_ = 0;
