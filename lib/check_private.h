@@ -57,9 +57,9 @@ public:
 
     void add(std::uint64_t hash) {
         const std::size_t bucket = bits_ == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits_));
-        if (fill_[bucket] == kChunk) newChunk(bucket);
-        chunks_[current_[bucket] * kChunk + fill_[bucket]++] =
-            static_cast<std::uint32_t>(hash >> (32 - bits_));
+        Bucket& to = buckets_[bucket];
+        if (to.next == to.end) newChunk(bucket);
+        *to.next++ = static_cast<std::uint32_t>(hash >> (32 - bits_));
     }
     // Finds the repeated ones, after the last add; true when there are any.
     bool find();
@@ -81,15 +81,24 @@ private:
     }
     void newChunk(std::size_t bucket);
 
+    // Where a bucket's next value goes, in the chunk it fills (both null
+    // before its first): one place to look at for each value added.
+    struct Bucket {
+        std::uint32_t* next = nullptr;
+        std::uint32_t* end = nullptr;
+    };
+
     int bits_ = 0;
-    // The chunks: in a room (given, or ownRoom_), else in own_, which grows.
-    std::uint32_t* chunks_ = nullptr;
-    std::size_t room_ = 0;  // the values the room holds; 0: no room
-    FileArray<std::uint32_t> ownRoom_;
-    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> own_;
+    std::size_t expected_ = 0;
+    std::vector<Bucket> buckets_;
+    std::vector<std::uint32_t*> chunks_;  // per chunk, its values
     std::vector<std::uint32_t> owner_;    // per chunk, its bucket
-    std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills
-    std::vector<std::uint32_t> fill_;     // per bucket, the values in that chunk
+    // The room not yet given to a chunk: the room given, or blocks_'.
+    std::uint32_t* free_ = nullptr;
+    std::uint32_t* freeEnd_ = nullptr;
+    // Memory of its own (a file array's: a large track's on huge pages),
+    // taken once for a count known and again for hashes beyond it.
+    std::vector<FileArray<std::uint32_t>> blocks_;
     std::vector<std::uint64_t> repeated_;
 };
 

@@ -61,48 +61,39 @@ private:
 
 }  // namespace
 
-RepeatedHashes::RepeatedHashes(std::size_t expected) : bits_(bitsFor(expected)) {
-    const std::size_t buckets = std::size_t{1} << bits_;
-    current_.assign(buckets, 0);
-    fill_.assign(buckets, kChunk);
-    owner_.reserve(expected / kChunk + buckets);
-    // A count known is room taken once, its values not set before they are
-    // written (a file array's memory: a large track's on huge pages).
-    if (expected > 0) {
-        ownRoom_ = makeFileArray<std::uint32_t>(roomFor(expected));
-        chunks_ = ownRoom_.get();
-        room_ = roomFor(expected);
-    }
+RepeatedHashes::RepeatedHashes(std::size_t expected)
+    : bits_(bitsFor(expected)), expected_(expected) {
+    buckets_.resize(std::size_t{1} << bits_);
+    chunks_.reserve(expected / kChunk + buckets_.size());
+    owner_.reserve(expected / kChunk + buckets_.size());
 }
 
 RepeatedHashes::RepeatedHashes(std::size_t expected, std::uint32_t* room)
-    : bits_(bitsFor(expected)), chunks_(room), room_(roomFor(expected)) {
-    const std::size_t buckets = std::size_t{1} << bits_;
-    current_.assign(buckets, 0);
-    fill_.assign(buckets, kChunk);
-    owner_.reserve(expected / kChunk + buckets);
+    : RepeatedHashes(expected) {
+    free_ = room;
+    freeEnd_ = room + roomFor(expected);
 }
 
 void RepeatedHashes::newChunk(std::size_t bucket) {
-    const std::size_t begun = owner_.size();
-    if (room_ != 0 && (begun + 1) * kChunk > room_) {
-        // More hashes than the room was made for: on to memory of its own.
-        own_.assign(chunks_, chunks_ + begun * kChunk);
-        room_ = 0;
+    if (static_cast<std::size_t>(freeEnd_ - free_) < kChunk) {
+        // The room for a count known, taken only now (its values not set
+        // before they are written), or more hashes than it holds.
+        const std::size_t size =
+            std::max(roomFor(expected_), blocks_.empty() ? std::size_t{0} : std::size_t{1} << 16);
+        blocks_.push_back(makeFileArray<std::uint32_t>(size));
+        free_ = blocks_.back().get();
+        freeEnd_ = free_ + size;
     }
-    if (room_ == 0) {
-        own_.resize((begun + 1) * kChunk);
-        chunks_ = own_.data();
-    }
-    current_[bucket] = static_cast<std::uint32_t>(begun);
+    chunks_.push_back(free_);
     owner_.push_back(static_cast<std::uint32_t>(bucket));
-    fill_[bucket] = 0;
+    buckets_[bucket] = {free_, free_ + kChunk};
+    free_ += kChunk;
 }
 
 bool RepeatedHashes::find() {
     // Each bucket's chunks, in the order they were filled (all full but its
     // last), by a count of them per bucket.
-    const std::size_t buckets = current_.size();
+    const std::size_t buckets = buckets_.size();
     std::vector<std::uint32_t> start(buckets + 1, 0);
     for (const std::uint32_t b : owner_) ++start[b + 1];
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
@@ -117,16 +108,21 @@ bool RepeatedHashes::find() {
     for (std::size_t b = 0; b < buckets; ++b) {
         if (start[b + 1] == start[b]) continue;
         // All the bucket's chunks are full but its last.
-        const std::size_t n = (start[b + 1] - start[b] - 1) * kChunk + fill_[b];
+        auto countOf = [&](std::uint32_t chunk) {
+            return chunks_[chunk] + kChunk == buckets_[b].end
+                       ? static_cast<std::size_t>(buckets_[b].next - chunks_[chunk])
+                       : kChunk;
+        };
+        const std::size_t n =
+            (start[b + 1] - start[b] - 1) * kChunk + countOf(order[start[b + 1] - 1]);
         if (n < 2) continue;
         const std::uint64_t high = std::uint64_t{b} << 32;
         const std::size_t found = repeated_.size();
         table.begin(n, b + 1, high);
         bool collided = false;
         for (std::uint32_t k = start[b]; k < start[b + 1] && !collided; ++k) {
-            const std::uint32_t chunk = order[k];
-            const std::uint32_t* chunkValues = chunks_ + chunk * kChunk;
-            const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
+            const std::uint32_t* chunkValues = chunks_[order[k]];
+            const std::size_t count = countOf(order[k]);
             for (std::size_t i = 0; i < count; ++i) {
                 if (!table.add(chunkValues[i], repeated_)) {
                     collided = true;
@@ -137,12 +133,9 @@ bool RepeatedHashes::find() {
         if (collided) {
             repeated_.resize(found);
             values.clear();
-            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
-                const std::uint32_t chunk = order[k];
-                const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
-                values.insert(values.end(), chunks_ + chunk * kChunk,
-                              chunks_ + chunk * kChunk + count);
-            }
+            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k)
+                values.insert(values.end(), chunks_[order[k]],
+                              chunks_[order[k]] + countOf(order[k]));
             std::sort(values.begin(), values.end());
             for (std::size_t i = 1; i < values.size(); ++i) {
                 if (values[i] == values[i - 1] &&
@@ -152,11 +145,12 @@ bool RepeatedHashes::find() {
         }
         std::sort(repeated_.begin() + static_cast<std::ptrdiff_t>(found), repeated_.end());
     }
-    chunks_ = nullptr;
-    room_ = 0;
-    ownRoom_ = {};
-    own_ = {};
+    buckets_ = {};
+    chunks_ = {};
     owner_ = {};
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    free_ = freeEnd_ = nullptr;
     return !repeated_.empty();
 }
 
