@@ -125,26 +125,26 @@ struct MeshVertices {
     std::uint32_t* hashRoom;  // for the vertices' hashes, or null
     bool sheet[10] = {};      // the sheets the polygons use
 
-    // With the flags in `room` (a byte a vertex), or in memory of their own.
-    MeshVertices(const MeshVertex* all, std::size_t count, unsigned char* room = nullptr,
+    // With the used marks in `usedRoom` (a byte a vertex), or in memory of
+    // their own.
+    MeshVertices(const MeshVertex* all, std::size_t count, unsigned char* usedRoom = nullptr,
                  std::uint32_t* hashes = nullptr)
-        : vertices(all), vertexCount(count), hashRoom(hashes) {
-        if (room == nullptr) {
-            ownFlags_.resize(count);
-            room = ownFlags_.data();
+        : vertices(all), vertexCount(count), used(usedRoom), hashRoom(hashes) {
+        if (used == nullptr) {
+            ownUsed_.resize(count);
+            used = ownUsed_.data();
         }
-        used = room;
         std::fill_n(used, count, 0);
     }
 
 private:
-    std::vector<unsigned char> ownFlags_;
+    std::vector<unsigned char> ownUsed_;
 };
 
 // A model's vertices as they are read, with what the checks keep of them,
 // in one block of memory taken once: a large model's on one huge page
-// where the system offers it, which then takes the flags and hashes too
-// without a fault of their own.
+// where the system offers it, which then takes the used marks and the
+// hashes too without a fault of their own.
 class VertexRoom {
 public:
     explicit VertexRoom(std::size_t count)
@@ -152,7 +152,7 @@ public:
           hashesAt_((kVertexSize * count + count + 3) / 4),
           block_(makeFileArray<std::uint32_t>(hashesAt_ + RepeatedHashes::roomFor(count))) {}
     MeshVertex* vertices() { return reinterpret_cast<MeshVertex*>(block_.get()); }
-    unsigned char* flags() {
+    unsigned char* used() {
         return reinterpret_cast<unsigned char*>(block_.get()) + kVertexSize * count_;
     }
     std::uint32_t* hashes() { return block_.get() + hashesAt_; }
@@ -461,7 +461,7 @@ bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
         reportSystemError("Error while read", path);
         return false;
     }
-    MeshVertices mesh(room->vertices(), vertexCount, room->flags(), room->hashes());
+    MeshVertices mesh(room->vertices(), vertexCount, room->used(), room->hashes());
     constexpr std::size_t kStaged = 1024;
     std::vector<MeshPolygon> polygons(kStaged);
     std::vector<IntermediatePolygon> staged(form == MeshForm::Intermediate ? kStaged : 0);
