@@ -13,8 +13,10 @@ namespace zo::check_detail {
 namespace {
 
 // The values of one bucket looked through for those it holds more than once:
-// each put into a table of four times their count's slots, by its low bits
-// (mostly one look each), straight from the chunks. A slot holds its value,
+// each put into a table of eight times their count's slots (a few hundred
+// values' table in the cache), by its low bits (mostly one look each, and
+// a slot found taken seldom enough for the processor to guess it free),
+// straight from the chunks. A slot holds its value,
 // the number of the bucket that filled it (its round, from 1) and a mark once
 // the value is found twice: a slot of another round is empty, so that the
 // table is never cleared. A run of many values on one slot (which only
@@ -26,7 +28,7 @@ public:
     // `repeated` (key: `high` and the value).
     void begin(std::size_t n, std::uint64_t round, std::uint64_t high) {
         std::size_t slots = 16;
-        while (slots < 4 * n) slots *= 2;
+        while (slots < 8 * n) slots *= 2;
         if (table_.size() < slots) table_.assign(slots, 0);
         mask_ = slots - 1;
         round_ = round;
