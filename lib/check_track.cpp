@@ -307,10 +307,10 @@ private:
 };
 
 void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
-    // Most records of a track give no finding: a name seen just before and
-    // of no finding, numbers all finite, the turn of the record before. They
-    // are told here, with the extent in registers, and counted as checkOne
-    // counts them; the others go through checkOne.
+    // Most records of a track give no finding: a name among the last few
+    // seen and of no finding, numbers all finite, the last turn found to be
+    // one. They are told here, with the extent in registers, and counted as
+    // checkOne counts them; the others go through checkOne.
     Extent extent = extent_;
     std::vector<NamedModel>* const models = models_;
     for (std::size_t k = 0; k < count; ++k) {
