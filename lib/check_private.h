@@ -133,9 +133,9 @@ void dropNegativeZeros(std::uint64_t (&words)[N]) {
 // another), then mixed. Records that share some words (a name) may add
 // those words' terms once for all.
 inline constexpr std::uint64_t kHashOdd[] = {
-    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-    0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-    0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
+    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+    0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+    0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull};
 inline std::uint64_t hashTerm(std::uint64_t word, std::size_t place) {
     return (word ^ (word >> 31)) * kHashOdd[place];
 }

@@ -206,18 +206,35 @@ bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
 }
 
 // A 64-bit hash of a placement's model name, position and rotation: equal
-// for placements twice, and almost never for others. The name's share of
-// it: the terms of its words, after the six of the numbers.
+// for placements twice, and almost never for others. It sums a term of each
+// word of the name and of the numbers (a -0 as 0), then mixes the sum; the
+// name's share and the rotation's are the same for every record of that
+// name or turn, so that a record of a name and a turn seen just before adds
+// only its position's.
 std::uint64_t nameHashShare(const PlacementName& name) {
-    return hashTerm(name.words[0], 6) + hashTerm(name.words[1], 7) + hashTerm(name.words[2], 8);
+    return hashTerm(name.words[0], 7) + hashTerm(name.words[1], 8) + hashTerm(name.words[2], 9);
 }
-std::uint64_t placementHash(const PlacementWords& numbers, std::uint64_t nameShare) {
-    std::uint64_t sum = nameShare;
-    for (std::size_t k = 0; k < 6; ++k) sum += hashTerm(numbers.words[k], k);
-    return hashMix(sum);
+std::uint64_t positionHashShare(const PlacementRecord& record) {
+    std::uint64_t xy;
+    std::uint32_t z;
+    std::memcpy(&xy, &record.position.x, sizeof xy);
+    std::memcpy(&z, &record.position.z, sizeof z);
+    return hashTerm(withoutNegativeZeros(xy), 0) + hashTerm(z == 0x80000000u ? 0 : z, 1);
+}
+std::uint64_t rotationHashShare(const PlacementRecord& record) {
+    std::uint32_t first;
+    std::uint64_t rest[4];
+    std::memcpy(&first, &record.rotation[0], sizeof first);
+    std::memcpy(rest, &record.rotation[1], sizeof rest);
+    std::uint64_t sum = hashTerm(first == 0x80000000u ? 0 : first, 2);
+    for (std::size_t k = 0; k < 4; ++k) sum += hashTerm(withoutNegativeZeros(rest[k]), 3 + k);
+    return sum;
+}
+std::uint64_t placementHash(const PlacementRecord& record, std::uint64_t nameShare) {
+    return hashMix(nameShare + rotationHashShare(record) + positionHashShare(record));
 }
 std::uint64_t placementHash(const PlacementRecord& record) {
-    return placementHash(wordsOf(record), nameHashShare(nameOf(record)));
+    return placementHash(record, nameHashShare(nameOf(record)));
 }
 
 // Whether a record's position and rotation are finite, `raw` its numbers'
@@ -296,8 +313,9 @@ private:
     std::vector<NamedModel>* models_;
     std::unordered_map<std::string, std::size_t> modelOfName_;
     std::array<KnownName, std::size_t{1} << kNameSlotBits> known_{};
-    // The bits of the last rotation found to be one.
+    // The bits of the last rotation found to be one, and its hash's share.
     std::uint32_t rotation_[9] = {};
+    std::uint64_t rotationShare_ = 0;
     bool anyRotation_ = false;
     Extent extent_;
     std::vector<std::size_t> starts_;
@@ -329,10 +347,7 @@ void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
             continue;
         }
         if (known.facts.model != SIZE_MAX) ++(*models)[known.facts.model].placements;
-        PlacementWords words;
-        std::memcpy(words.words, numbers, sizeof numbers);
-        dropNegativeZeros(words.words);
-        hashes_.add(placementHash(words, known.facts.hashShare));
+        hashes_.add(hashMix(known.facts.hashShare + rotationShare_ + positionHashShare(record)));
         const Vec3& p = record.position;
         extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y),
                       std::min(extent.low.z, p.z)};
@@ -401,10 +416,7 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         " not finite");
         return;
     }
-    PlacementWords numbers;
-    std::memcpy(numbers.words, raw, sizeof raw);
-    dropNegativeZeros(numbers.words);
-    hashes_.add(placementHash(numbers, facts.hashShare));
+    hashes_.add(placementHash(record, facts.hashShare));
     const Vec3& p = record.position;
     if (!extent_.any) {
         extent_.low = extent_.high = p;
@@ -423,6 +435,7 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
         return;
     }
     std::memcpy(rotation_, record.rotation, sizeof rotation_);
+    rotationShare_ = rotationHashShare(record);
     anyRotation_ = true;
 }
 
