@@ -401,8 +401,8 @@ std::vector<ProgramCase> cases() {
         checksPlacements(
             // A -0 is the 0 it equals, in the position and in the rotation.
             "TrackDuplicateSignOfZero",
-            {placed("startpos", {}), placed("m", {1, 0, 3}),
-             placed("m", {1, -0.0f, 3}, {1, -0.0f, 0, 0, 1, 0, -0.0f, 0, 1})},
+            {placed("startpos", {}), placed("m", {1, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}),
+             placed("m", {1, -0.0f, -0.0f}, {-0.0f, -0.0f, 1, 0, 1, -0.0f, -1, 0, -0.0f})},
             0,
             "t.fin: placement 2: warning: the same model 'm' at the same place and turn as "
             "placement 1 [track-duplicate]\n" +
