@@ -256,10 +256,15 @@ inline void finiteParts(const PlacementRecord& record, const std::uint64_t (&raw
     finiteRotation = !(rotation & kSigns);
 }
 
-inline bool finiteNumbers(const PlacementRecord& record, const std::uint64_t (&raw)[6]) {
-    bool finitePosition, finiteRotation;
-    finiteParts(record, raw, finitePosition, finiteRotation);
-    return finitePosition && finiteRotation;
+// The position's part of that.
+inline bool finitePosition(const PlacementRecord& record) {
+    std::uint64_t xy;
+    std::uint32_t z;
+    std::memcpy(&xy, &record.position.x, sizeof xy);
+    std::memcpy(&z, &record.position.z, sizeof z);
+    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    return !((((xy & kExponent) + kOne) | ((z & kExponent) + kOne)) & kSigns);
 }
 
 // What the checks of a name found, kept for the last few names, as a track
@@ -336,11 +341,12 @@ void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
         std::uint64_t raw[3];
         std::memcpy(raw, record.name, sizeof raw);
         const KnownName& known = known_[nameSlot(raw)];
-        std::uint64_t numbers[6];
-        std::memcpy(numbers, &record.position, sizeof numbers);
+        // The last turn found to be one is finite: only the position is
+        // told so here.
         if (!(known.any && known.facts.quiet && known.raw[0] == raw[0] && known.raw[1] == raw[1] &&
-              known.raw[2] == raw[2] && anyRotation_ && finiteNumbers(record, numbers) &&
-              std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0)) {
+              known.raw[2] == raw[2] && anyRotation_ &&
+              std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0 &&
+              finitePosition(record))) {
             extent_ = extent;
             checkOne(record, done_ + k);
             extent = extent_;
