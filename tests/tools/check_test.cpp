@@ -432,6 +432,16 @@ std::vector<ProgramCase> cases() {
                          "t.fin: placement 1: error: the position is not finite [not-finite]\n"
                          "t.fin: placement 2: error: the rotation is not finite [not-finite]\n" +
                              totals(1, 2, 0, 0)),
+        checksPlacements(
+            // The name and the turn seen just before: the position alone
+            // decides, its z as well as its x.
+            "TrackNotFiniteAfterItsName",
+            {placed("startpos", {}), placed("m", {2, 0, 0}), placed("m", {1, 0, kInf}),
+             placed("m", {kNan, 0, 0})},
+            1,
+            "t.fin: placement 2: error: the position is not finite [not-finite]\n"
+            "t.fin: placement 3: error: the position is not finite [not-finite]\n" +
+                totals(1, 2, 0, 0)),
         checks("NodeFar", {"--track", "t.fin"},
                {{"t.fin", fin},
                 {"m.prm", kClean},
