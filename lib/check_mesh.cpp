@@ -1,7 +1,6 @@
 // zocheck's findings of a model by itself: its size against its counts, its
 // polygons and vertices, and the pictures of the sheets it uses.
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -203,7 +202,6 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     // pointers of their own (a byte's store would have the members read
     // again).
     const MeshVertex* const vertices = mesh.vertices;
-    unsigned char* const usedData = used;
     bool* const sheets = mesh.sheet;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = first + k;
@@ -212,8 +210,8 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
         if (texture >= MeshPolygon::kTextureInvisible && texture < 10) {
             if (texture >= 0) sheets[texture] = true;
             const bool quiet = (polygon.flags & MeshPolygon::kQuad)
-                                   ? quietPolygonOf<4>(polygon, vertices, vertexCount, usedData)
-                                   : quietPolygonOf<3>(polygon, vertices, vertexCount, usedData);
+                                   ? quietPolygonOf<4>(polygon, vertices, vertexCount, used)
+                                   : quietPolygonOf<3>(polygon, vertices, vertexCount, used);
             if (quiet) continue;
         }
         if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
