@@ -151,6 +151,16 @@ inline TexCoord readUv(const PrimitiveData& d, std::size_t i) {
 inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_t i) {
     if (!d.hasColor) return 0xFFFFFFFFu;
     std::uint32_t byte[4] = {255, 255, 255, 255};
+    if (d.color.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && d.color.normalized) {
+        // The export's own colours: every value finite, its byte by a table.
+        const unsigned char* at = d.color.data + i * d.color.stride;
+        for (int c = 0; c < d.color.components; ++c) {
+            std::uint16_t v;
+            std::memcpy(&v, at + 2 * c, 2);
+            byte[c] = byteOfShortChannel(c, v);
+        }
+        return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
+    }
     for (int c = 0; c < d.color.components; ++c) {
         const double value = d.color.component(i, c);
         if (!std::isfinite(value)) return std::nullopt;
