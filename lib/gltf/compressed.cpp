@@ -198,8 +198,10 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
     for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
         const auto it = model.bufferViews[v].extensions.find(kMeshopt);
         if (it == model.bufferViews[v].extensions.end()) continue;
+        // Without the decoder's library the file is read as a build without
+        // the decoder reads it: its plain data, where it has some.
         const MeshoptDecoder* const meshopt = meshoptDecoder();
-        if (!meshopt) return notDecodable(path, "meshopt");
+        if (!meshopt) return true;
         const tinygltf::Value& e = it->second;
         std::size_t buffer, offset, length, stride, count;
         if (!numberOf(e, "buffer", buffer, SIZE_MAX) || !numberOf(e, "byteOffset", offset, 0) ||
