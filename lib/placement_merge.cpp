@@ -1,9 +1,11 @@
 #include "zo/placement_merge.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <set>
+#include <vector>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -116,6 +118,58 @@ struct Matching {
     }
 };
 
+// The records of the base by their 72 bytes: for a record's bytes, the
+// first record that holds them, then each next one, in the base's order. An
+// open table of the records' numbers keyed by their bytes' hash (a few bytes
+// a record, and no copy of the bytes), so that the first pass of the
+// matching is no product of nodes and records.
+class RecordsByBytes {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    RecordsByBytes(const PlacementRecord* base, std::size_t count)
+        : base_(base), next_(count, kNone) {
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.assign(size, kNone);
+        mask_ = size - 1;
+        // From the last record to the first, each in front of the ones of
+        // its bytes found already.
+        for (std::size_t r = count; r-- > 0;) {
+            std::uint32_t& slot = slots_[slotOf(base[r])];
+            next_[r] = slot;
+            slot = static_cast<std::uint32_t>(r);
+        }
+    }
+    std::uint32_t first(const PlacementRecord& bytes) const { return slots_[slotOf(bytes)]; }
+    std::uint32_t after(std::uint32_t record) const { return next_[record]; }
+
+private:
+    static std::uint64_t hashOf(const PlacementRecord& record) {
+        static_assert(sizeof record % 8 == 0);
+        std::uint64_t h = 0x9E3779B97F4A7C15u;
+        for (std::size_t at = 0; at < sizeof record; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, reinterpret_cast<const char*>(&record) + at, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 32;
+        }
+        return h;
+    }
+    // The slot of the bytes: the one that holds a record of them, else the
+    // empty one where they would go.
+    std::size_t slotOf(const PlacementRecord& bytes) const {
+        for (std::size_t at = hashOf(bytes) & mask_;; at = (at + 1) & mask_) {
+            const std::uint32_t slot = slots_[at];
+            if (slot == kNone || std::memcmp(&base_[slot], &bytes, sizeof bytes) == 0) return at;
+        }
+    }
+
+    const PlacementRecord* base_;
+    std::vector<std::uint32_t> slots_, next_;
+    std::size_t mask_ = 0;
+};
+
 Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                     std::size_t baseCount) {
     Matching m{std::vector<std::size_t>(baseCount, kNone),
@@ -125,30 +179,23 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
         const auto parsed = parseNodeName(node.name);
         return parsed && !parsed->suffixed ? parsed->number : 0;
     };
-    // The records of each 72 bytes, so that the first pass is no product of
-    // nodes and records.
-    std::map<std::string, std::vector<std::size_t>> recordsOfBytes;
-    for (std::size_t r = 0; r < baseCount; ++r)
-        recordsOfBytes[std::string(reinterpret_cast<const char*>(&base[r]), sizeof base[r])]
-            .push_back(r);
-    const auto withBytes = [&](const SceneNode& node) -> const std::vector<std::size_t>* {
-        if (!node.extrasPlacement || isViewNode(node)) return nullptr;
-        const auto found = recordsOfBytes.find(std::string(
-            reinterpret_cast<const char*>(&*node.extrasPlacement), sizeof(PlacementRecord)));
-        return found == recordsOfBytes.end() ? nullptr : &found->second;
-    };
+    const RecordsByBytes recordsOfBytes(base, baseCount);
+    // Each node's first record of its extras' bytes, looked up once.
+    std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].extrasPlacement && !isViewNode(nodes[i]))
+            withBytes[i] = recordsOfBytes.first(*nodes[i].extrasPlacement);
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
     // then any record of those bytes still free.
     for (const bool agreeing : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (m.recordOfNode[i] != kNone) continue;
-            const std::vector<std::size_t>* candidates = withBytes(nodes[i]);
-            if (!candidates) continue;
-            for (const std::size_t r : *candidates) {
+            for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
+                 r = recordsOfBytes.after(r)) {
                 if (m.nodeOfRecord[r] != kNone) continue;
-                if (agreeing && namedNumber(nodes[i]) != r + 1 &&
-                    nodes[i].extrasRecord.value_or(0) != r + 1)
+                if (agreeing && nodes[i].extrasRecord.value_or(0) != r + 1 &&
+                    namedNumber(nodes[i]) != r + 1)
                     continue;
                 m.pair(i, r);
                 break;
@@ -159,7 +206,9 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
     // where that record places its model.
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.recordOfNode[i] != kNone || isViewNode(nodes[i]) || withBytes(nodes[i])) continue;
+            if (m.recordOfNode[i] != kNone || isViewNode(nodes[i]) ||
+                withBytes[i] != RecordsByBytes::kNone)
+                continue;
             const std::size_t number =
                 byName ? namedNumber(nodes[i]) : nodes[i].extrasRecord.value_or(0);
             if (number == 0 || number > baseCount || m.nodeOfRecord[number - 1] != kNone) continue;
@@ -188,6 +237,36 @@ std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Mat
     return models;
 }
 
+// True when the node's rotation part is, provably, within the merge's
+// tolerance of the one the scene holds for the record, found without the
+// nearest rotation that the scene's transform takes: for a record whose
+// matrix M is a proper rotation up to e (the size of M^T M - I), that
+// transform's 3 x 3 part lies within 4e of M (the nearest rotation within
+// sqrt(3) e, the scale along its axes within 2e of 1), and the node's within
+// the rest of the tolerance of M. False says nothing: the whole comparison
+// decides then.
+bool surelySameRotation(const Mat4& world, const PlacementRecord& record) {
+    const Mat4 m = placementMatrix(record);
+    double gram = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double dot = 0;
+            for (int k = 0; k < 3; ++k) dot += m[r * 4 + k] * m[c * 4 + k];
+            gram += (dot - (r == c ? 1 : 0)) * (dot - (r == c ? 1 : 0));
+        }
+    const double e = std::sqrt(gram);
+    double apart = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            apart = std::max(apart, std::fabs(world[c * 4 + r] - m[c * 4 + r]));
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    // The comparison's bound is 1e-5 times at least 1; what the rounding of
+    // these sums and of the nearest rotation's own steps may add is far
+    // below the margin kept.
+    return det > 0 && apart + 8 * e + 1e-9 <= 1e-5;
+}
+
 // The record's position and rotation where the node has moved or turned it;
 // a component of the position that single precision still holds as it was
 // stays, bytes and all (a -0 too). True when anything changed.
@@ -202,7 +281,8 @@ bool moveTo(const SceneNode& node, PlacementRecord& record) {
         *was[c] = now[c];
         changed = true;
     }
-    if (!sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
+    if (!surelySameRotation(node.world, record) &&
+        !sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
         setPlacementRotation(node.world, record);
         if (!isRotation(node.world)) warnScaled(node);
         changed = true;

@@ -1,5 +1,6 @@
 // The nodes of a glTF scene as zoplace reads them: names, meshes' names,
 // transforms and extras, from the JSON alone; the buffers are never read.
+#include <rapidjson/reader.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,86 +36,100 @@ bool refuse(const std::string& path, const char* cause) {
     return false;
 }
 
-// Parses the JSON between `first` and `last` and walks its nodes.
-template <class Iterator>
-bool parseSceneNodes(Iterator first, Iterator last, const std::string& path,
-                     std::vector<SceneNode>& nodes, const bool* cutShort = nullptr) {
+// Up to `length` bytes of a stream, or the bytes of a text in memory, a
+// block at a time, as the parser takes them: memory stays one block whatever
+// the length. The parser's stream: Peek and Take a byte, Tell how many were
+// taken. Its end is a 0 byte, which the parser takes for the end of the text
+// wherever it meets one, as the JSON library of the rest of the suite does: a
+// 0 byte in the text ends it too. A byte-order mark at the start is passed
+// over.
+class BlockStream {
+public:
+    using Ch = char;
+
+    BlockStream(std::FILE* stream, std::uint64_t length) : stream_(stream), left_(length) {
+        start();
+    }
+    explicit BlockStream(std::string_view text) : text_(text), left_(text.size()) { start(); }
+    BlockStream(const BlockStream&) = delete;
+    BlockStream& operator=(const BlockStream&) = delete;
+
+    char Peek() const { return *at_; }
+    char Take() {
+        const char c = *at_;
+        if (at_ != end_ && ++at_ == end_) fill();
+        return c;
+    }
+    std::size_t Tell() const { return static_cast<std::size_t>(before_ + (at_ - block_)); }
+    // The parser writes nothing back into a stream it reads from.
+    char* PutBegin() { return nullptr; }
+    void Put(char) {}
+    void Flush() {}
+    std::size_t PutEnd(char*) { return 0; }
+
+    bool atEnd() const { return at_ == end_; }
+    bool failed() const { return failed_; }
+    // The stream ended before the length was read.
+    bool cutShort() const { return cutShort_; }
+
+private:
+    void start() {
+        fill();
+        if (end_ - at_ >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) at_ += 3;
+        if (at_ == end_) fill();
+    }
+
+    void fill() {
+        before_ += static_cast<std::uint64_t>(end_ - block_);
+        at_ = end_ = block_;
+        *end_ = '\0';
+        if (left_ == 0 || failed_ || cutShort_) return;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kBlock));
+        std::size_t size = 0;
+        if (stream_) {
+            size = std::fread(block_, 1, want, stream_);
+            if (size < want) {
+                if (std::ferror(stream_))
+                    failed_ = true;
+                else
+                    cutShort_ = true;
+            }
+        } else {
+            std::memcpy(block_, text_.data() + (text_.size() - left_), want);
+            size = want;
+        }
+        left_ -= size;
+        end_ = block_ + size;
+        *end_ = '\0';
+    }
+
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::FILE* stream_ = nullptr;
+    std::string_view text_;
+    std::uint64_t left_;
+    std::uint64_t before_ = 0;
+    char block_[kBlock + 1];
+    char* at_ = block_;
+    char* end_ = block_;
+    bool failed_ = false, cutShort_ = false;
+};
+
+// Parses the JSON of `input` and walks its nodes.
+bool parseSceneNodes(BlockStream& input, const std::string& path, std::vector<SceneNode>& nodes,
+                     bool checkCut) {
     SceneEvents document;
-    const bool parsed = Json::sax_parse(first, last, &document);
-    if (cutShort && *cutShort) return refuse(path, "is truncated or corrupt");
+    rapidjson::Reader reader;
+    // Numbers as their text (read as the rest of the suite reads them), the
+    // strings' UTF-8 checked, and nothing but white space after the value.
+    constexpr unsigned kFlags =
+        rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    const bool parsed = !reader.Parse<kFlags>(input, document).IsError();
+    if (checkCut && input.cutShort()) return refuse(path, "is truncated or corrupt");
     if (document.tooDeep) return refuse(path, "nests its JSON too deeply");
     if (document.tooMany) return refuse(path, document.tooMany);
     if (!parsed || !document.rootObject) return refuse(path, "is no glTF JSON");
     return sceneNodesOf(document, path, nodes);
 }
-
-// Up to `length` bytes of a stream, a block at a time, as the parser takes
-// them: memory stays one block whatever the length.
-class BlockStream {
-public:
-    BlockStream(std::FILE* stream, std::uint64_t length) : stream_(stream), left_(length) {
-        fill();
-    }
-    bool atEnd() const { return at_ == size_; }
-    char current() const { return block_[at_]; }
-    void advance() {
-        if (++at_ == size_) fill();
-    }
-    bool failed() const { return failed_; }
-    // The stream ended before the length was read.
-    const bool& cutShort() const { return cutShort_; }
-
-    // An input iterator over the bytes, for the parser; the default one is
-    // the end.
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = char;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char*;
-        using reference = char;
-        Iterator() = default;
-        explicit Iterator(BlockStream* stream) : stream_(stream) {}
-        char operator*() const { return stream_->current(); }
-        Iterator& operator++() {
-            stream_->advance();
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            stream_->advance();
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return ended() == other.ended(); }
-        bool operator!=(const Iterator& other) const { return !(*this == other); }
-
-    private:
-        bool ended() const { return stream_ == nullptr || stream_->atEnd(); }
-        BlockStream* stream_ = nullptr;
-    };
-
-private:
-    void fill() {
-        at_ = size_ = 0;
-        if (left_ == 0 || failed_ || cutShort_) return;
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left_, sizeof block_));
-        size_ = std::fread(block_, 1, want, stream_);
-        left_ -= size_;
-        if (size_ < want) {
-            if (std::ferror(stream_))
-                failed_ = true;
-            else
-                cutShort_ = true;
-        }
-    }
-
-    std::FILE* stream_;
-    std::uint64_t left_;
-    char block_[1 << 16];
-    std::size_t at_ = 0, size_ = 0;
-    bool failed_ = false, cutShort_ = false;
-};
 
 // The reader's own work, which may run out of memory.
 bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm form,
@@ -144,13 +158,14 @@ bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm for
             return refuse(path, "is too large a glTF file to read");
     }
     auto block = std::make_unique<BlockStream>(stream, length);
-    const bool read =
-        parseSceneNodes(BlockStream::Iterator(block.get()), BlockStream::Iterator(), path, nodes,
-                        form == GltfForm::Binary ? &block->cutShort() : nullptr);
+    const bool read = parseSceneNodes(*block, path, nodes, form == GltfForm::Binary);
     if (block->failed()) {
         reportSystemError("Error while read", path);
         return false;
     }
+    // A text whose JSON a 0 byte ended: that byte is taken, and the file must
+    // end with it.
+    if (read && !block->atEnd() && block->Peek() == '\0') block->Take();
     if (form == GltfForm::Text && read && !block->atEnd())
         return refuse(path, "is too large a glTF file to read");
     return read;
@@ -168,7 +183,8 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         text = glb.json;
     }
     try {
-        return parseSceneNodes(text.begin(), text.end(), path, nodes);
+        auto block = std::make_unique<BlockStream>(text);
+        return parseSceneNodes(*block, path, nodes, false);
     } catch (const std::bad_alloc&) {
         nodes.clear();
         reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());

@@ -1,9 +1,14 @@
 #include "gltf/scene_read_events.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace zo {
 
@@ -15,7 +20,72 @@ namespace {
 // deep, extras of other tools a few more.
 constexpr std::size_t kMaxDepth = 64;
 
+// A JSON number's text that is no integer as the double strtod gives;
+// false when it overflows (the JSON library of the rest of the suite refuses
+// such a number too).
+bool readDouble(const char* text, std::size_t length, double& value) {
+#if defined(__cpp_lib_to_chars)
+    // The shortcut, which rounds as strtod does; what it cannot take (a
+    // result out of range) goes the long way.
+    const auto [stop, error] = std::from_chars(text, text + length, value);
+    if (error == std::errc() && stop == text + length) return std::isfinite(value);
+#endif
+    const std::string copy(text, length);
+    value = std::strtod(copy.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
 }  // namespace
+
+bool SceneEvents::Key(const char* text, unsigned length, bool) {
+    static constexpr struct {
+        std::string_view text;
+        KeyName name;
+    } kKeys[] = {{"name", KeyName::Name},
+                 {"mesh", KeyName::Mesh},
+                 {"translation", KeyName::Translation},
+                 {"rotation", KeyName::Rotation},
+                 {"extras", KeyName::Extras},
+                 {"record", KeyName::Record},
+                 {"placement", KeyName::Placement},
+                 {"scale", KeyName::Scale},
+                 {"matrix", KeyName::Matrix},
+                 {"children", KeyName::Children},
+                 {"model", KeyName::Model},
+                 {"nodes", KeyName::Nodes},
+                 {"meshes", KeyName::Meshes},
+                 {"scenes", KeyName::Scenes},
+                 {"scene", KeyName::Scene}};
+    const std::string_view key(text, length);
+    if (loneSurrogate(key)) return false;
+    key_ = KeyName::Other;
+    for (const auto& known : kKeys) {
+        if (known.text != key) continue;
+        key_ = known.name;
+        break;
+    }
+    return true;
+}
+
+bool SceneEvents::RawNumber(const char* text, unsigned length, bool) {
+    const char* const end = text + length;
+    const bool integral =
+        std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
+    // An integer stays one where it fits its type: a negative one signed, any
+    // other unsigned; a larger one is a double.
+    if (integral && *text == '-') {
+        std::int64_t value = 0;
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end) return integer(value);
+    } else if (integral) {
+        std::uint64_t value = 0;
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end) return whole(value);
+    }
+    double value = 0;
+    if (!readDouble(text, length, value)) return false;
+    return Double(value);
+}
 
 void SceneEvents::endNode() {
     RawNode& n = node();
@@ -48,18 +118,18 @@ bool SceneEvents::scalar(Value kind) {
     Frame& f = frames_.back();
     switch (f.place) {
         case Place::Root:
-            if (key_ == "nodes") hasNodes = nodesBad = true;
-            if (key_ == "scene" && kind == Value::Unsigned) defaultScene = unsigned_;
+            if (key_ == KeyName::Nodes) hasNodes = nodesBad = true;
+            if (key_ == KeyName::Scene && kind == Value::Unsigned) defaultScene = unsigned_;
             break;
         case Place::NodeList:
             return newNode(false);  // no object: refused if the scene reaches it
         case Place::Node:
-            if (key_ == "name" && kind == Value::String) {
+            if (key_ == KeyName::Name && kind == Value::String) {
                 node().nameAt = names.size();
-                node().nameLength = static_cast<std::uint32_t>(string_->size());
-                names += *string_;
+                node().nameLength = static_cast<std::uint32_t>(string_.size());
+                names += string_;
             }
-            if (key_ == "mesh") {
+            if (key_ == KeyName::Mesh) {
                 node().flags |= RawNode::kMesh;
                 if (kind != Value::Unsigned)
                     node().flags |= RawNode::kMeshBad;
@@ -67,7 +137,8 @@ bool SceneEvents::scalar(Value kind) {
                     node().flags &= static_cast<std::uint16_t>(~RawNode::kMeshBad);
                 node().mesh = index32(unsigned_);
             }
-            if (key_ == "children") node().flags |= RawNode::kChildren | RawNode::kChildrenBad;
+            if (key_ == KeyName::Children)
+                node().flags |= RawNode::kChildren | RawNode::kChildrenBad;
             if (NumberList* l = listNamed(key_)) l->present = l->bad = true;
             break;
         case Place::NodeNumbers:
@@ -87,20 +158,20 @@ bool SceneEvents::scalar(Value kind) {
             }
             break;
         case Place::Extras:
-            if (key_ == "record" && kind == Value::Unsigned) {
+            if (key_ == KeyName::Record && kind == Value::Unsigned) {
                 node().flags |= RawNode::kRecord;
                 node().record = unsigned_;
             }
-            if (key_ == "model" && kind == Value::String) {
+            if (key_ == KeyName::Model && kind == Value::String) {
                 node().flags |= RawNode::kModel;
                 node().modelAt = names.size();
-                node().modelLength = static_cast<std::uint32_t>(string_->size());
-                names += *string_;
+                node().modelLength = static_cast<std::uint32_t>(string_.size());
+                names += string_;
             }
-            if (key_ == "placement" && kind == Value::String) {
+            if (key_ == KeyName::Placement && kind == Value::String) {
                 // Its 72 bytes, when it is their hex; the last such key counts.
                 PlacementRecord record;
-                if (!placementFromHex(*string_, record)) {
+                if (!placementFromHex(string_, record)) {
                     node().placement = kNoIndex;
                 } else if (node().placement != kNoIndex) {
                     placements[node().placement] = record;
@@ -116,14 +187,14 @@ bool SceneEvents::scalar(Value kind) {
             meshNames.emplace_back();
             break;
         case Place::Mesh:
-            if (key_ == "name" && kind == Value::String) meshNames.back() = *string_;
+            if (key_ == KeyName::Name && kind == Value::String) meshNames.back() = string_;
             break;
         case Place::SceneList:
             if (!counted(scenes.size(), "has more scenes than a track's scene holds")) return false;
             scenes.emplace_back();
             break;
         case Place::Scene:
-            if (key_ == "nodes") scenes.back().hasNodes = scenes.back().nodesBad = true;
+            if (key_ == KeyName::Nodes) scenes.back().hasNodes = scenes.back().nodesBad = true;
             break;
         case Place::SceneNodes:
             if (kind == Value::Unsigned) {
@@ -156,13 +227,13 @@ bool SceneEvents::open(bool object) {
         const Frame& f = frames_.back();
         switch (f.place) {
             case Place::Root:
-                if (key_ == "nodes") {
+                if (key_ == KeyName::Nodes) {
                     hasNodes = true;
                     nodesBad = object;
                     if (!object) place = Place::NodeList;
-                } else if (key_ == "meshes" && !object) {
+                } else if (key_ == KeyName::Meshes && !object) {
                     place = Place::MeshList;
-                } else if (key_ == "scenes" && !object) {
+                } else if (key_ == KeyName::Scenes && !object) {
                     hasScenes = true;
                     place = Place::SceneList;
                 }
@@ -179,14 +250,14 @@ bool SceneEvents::open(bool object) {
                         place = Place::NodeNumbers;
                         list = l;
                     }
-                } else if (key_ == "children") {
+                } else if (key_ == KeyName::Children) {
                     node().flags |= RawNode::kChildren;
                     if (object)
                         node().flags |= RawNode::kChildrenBad;
                     else
                         node().flags &= static_cast<std::uint16_t>(~RawNode::kChildrenBad);
                     if (!object) place = Place::Children;
-                } else if (key_ == "extras" && object) {
+                } else if (key_ == KeyName::Extras && object) {
                     place = Place::Extras;
                 }
                 break;
@@ -209,7 +280,7 @@ bool SceneEvents::open(bool object) {
                 if (object) place = Place::Scene;
                 break;
             case Place::Scene:
-                if (key_ == "nodes") {
+                if (key_ == KeyName::Nodes) {
                     scenes.back().hasNodes = true;
                     scenes.back().nodesBad = object;
                     if (!object) place = Place::SceneNodes;

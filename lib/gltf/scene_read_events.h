@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gltf/common.h"
@@ -17,8 +17,6 @@
 namespace zo {
 
 namespace gltfparts {
-
-using Json = nlohmann::json;
 
 // The most nodes (and node references, and meshes) a scene of a track may
 // hold: its placements and the nodes beside them.
@@ -101,15 +99,13 @@ struct RawScene {
 
 // What the scene reader keeps of the document, taken from the parser's
 // events as they come: no tree of the whole JSON is built, and of each node
-// only what the walk and the merge take.
+// only what the walk and the merge take. The parser hands every number over
+// as its text, which is read here as the JSON library of the rest of the
+// suite reads it: an integer as a signed or an unsigned one where it fits,
+// everything else as the double strtod gives, and a number that overflows a
+// double ends the parse.
 class SceneEvents {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     bool rootObject = false;
     bool hasNodes = false, nodesBad = false;
     // Deques: they grow without moving what they hold.
@@ -126,40 +122,50 @@ public:
     bool tooDeep = false;
     const char* tooMany = nullptr;  // what passed its bound
 
-    bool null() { return scalar(Value::Other); }
-    bool boolean(bool) { return scalar(Value::Other); }
-    bool number_integer(number_integer_t v) {
-        number_ = static_cast<double>(v);
-        return scalar(Value::Number);
-    }
-    bool number_unsigned(number_unsigned_t v) {
-        number_ = static_cast<double>(v);
-        unsigned_ = v;
-        return scalar(Value::Unsigned);
-    }
-    bool number_float(number_float_t v, const string_t&) {
+    bool Null() { return scalar(Value::Other); }
+    bool Bool(bool) { return scalar(Value::Other); }
+    // Only numbers as text come (the parser is told so); these are there
+    // because the parser's interface names them.
+    bool Int(int v) { return integer(v); }
+    bool Uint(unsigned v) { return whole(v); }
+    bool Int64(std::int64_t v) { return integer(v); }
+    bool Uint64(std::uint64_t v) { return whole(v); }
+    bool Double(double v) {
         number_ = v;
         return scalar(Value::Number);
     }
-    bool string(string_t& v) {
-        string_ = &v;
-        return scalar(Value::String);
+    bool RawNumber(const char* text, unsigned length, bool);
+    bool String(const char* text, unsigned length, bool) {
+        string_ = std::string_view(text, length);
+        return !loneSurrogate(string_) && scalar(Value::String);
     }
-    bool binary(binary_t&) { return scalar(Value::Other); }
-    bool start_object(std::size_t) { return open(true); }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_array() { return close(); }
-    bool key(string_t& k) {
-        key_.swap(k);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
+    bool StartObject() { return open(true); }
+    bool EndObject(unsigned) { return close(); }
+    bool StartArray() { return open(false); }
+    bool EndArray(unsigned) { return close(); }
+    bool Key(const char* text, unsigned length, bool);
 
 private:
     enum class Value { Number, Unsigned, String, Other };
+    // The keys the reader looks for; every other one is Other.
+    enum class KeyName {
+        Other,
+        Nodes,
+        Meshes,
+        Scenes,
+        Scene,
+        Name,
+        Mesh,
+        Children,
+        Matrix,
+        Translation,
+        Rotation,
+        Scale,
+        Extras,
+        Record,
+        Model,
+        Placement
+    };
     // Where an event lands: which part of the document the open container is.
     enum class Place {
         Skip,
@@ -195,12 +201,41 @@ private:
         return v < kNoIndex ? static_cast<std::uint32_t>(v) : kNoIndex;
     }
 
-    NumberList* listNamed(const std::string& k) {
-        if (k == "matrix") return &numbers_.matrix;
-        if (k == "translation") return &numbers_.translation;
-        if (k == "rotation") return &numbers_.rotation;
-        if (k == "scale") return &numbers_.scale;
-        return nullptr;
+    NumberList* listNamed(KeyName k) {
+        switch (k) {
+            case KeyName::Matrix:
+                return &numbers_.matrix;
+            case KeyName::Translation:
+                return &numbers_.translation;
+            case KeyName::Rotation:
+                return &numbers_.rotation;
+            case KeyName::Scale:
+                return &numbers_.scale;
+            default:
+                return nullptr;
+        }
+    }
+
+    // A string that held an escaped UTF-16 low surrogate with no high one
+    // before it: the parser writes it as the UTF-8 of the surrogate itself
+    // (0xED, then 0xB0 to 0xBF), which no valid text holds (the parser
+    // refuses those bytes written out), so the JSON is refused.
+    static bool loneSurrogate(std::string_view text) {
+        for (std::size_t at = text.find('\xED'); at != std::string_view::npos;
+             at = text.find('\xED', at + 1))
+            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xA0)
+                return true;
+        return false;
+    }
+
+    bool integer(std::int64_t v) {
+        number_ = static_cast<double>(v);
+        return scalar(Value::Number);
+    }
+    bool whole(std::uint64_t v) {
+        number_ = static_cast<double>(v);
+        unsigned_ = v;
+        return scalar(Value::Unsigned);
     }
 
     bool newNode(bool object) {
@@ -227,10 +262,10 @@ private:
 
     std::vector<Frame> frames_;
     NodeNumbers numbers_;
-    std::string key_;
+    KeyName key_ = KeyName::Other;
     double number_ = 0;
     std::uint64_t unsigned_ = 0;
-    string_t* string_ = nullptr;
+    std::string_view string_;
 };
 
 }  // namespace gltfparts
