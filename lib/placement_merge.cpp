@@ -1,10 +1,15 @@
 #include "zo/placement_merge.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "zo/ascii.h"
@@ -109,13 +114,28 @@ bool placesModel(const SceneNode& node, const PlacementRecord& record) {
            sameModel(withoutCopySuffix(*model), wanted);
 }
 
-// Which node stands for which record of the base, both ways.
+// The merge's view of a plain list of nodes: each one whole.
+struct WholeNodes {
+    const std::vector<SceneNode>& nodes;
+    std::size_t size() const { return nodes.size(); }
+    std::uint32_t heldRecord(std::size_t) const { return SceneNodeList::kWhole; }
+    const std::string* heldMesh(std::size_t) const { return nullptr; }
+    const SceneNode& whole(std::size_t node) const { return nodes[node]; }
+};
+
+// Which node stands for which record of the base, both ways (32 bits each: a
+// placement file counts its records so).
 struct Matching {
-    std::vector<std::size_t> nodeOfRecord, recordOfNode;
+    static constexpr std::uint32_t kUnpaired = UINT32_MAX;
+    std::vector<std::uint32_t> nodeOfRecord, recordOfNode;
     void pair(std::size_t node, std::size_t record) {
-        nodeOfRecord[record] = node;
-        recordOfNode[node] = record;
+        nodeOfRecord[record] = static_cast<std::uint32_t>(node);
+        recordOfNode[node] = static_cast<std::uint32_t>(record);
     }
+    std::size_t nodeOf(std::size_t record) const {
+        return nodeOfRecord[record] == kUnpaired ? kNone : nodeOfRecord[record];
+    }
+    bool paired(std::size_t node) const { return recordOfNode[node] != kUnpaired; }
 };
 
 // The records of the base by their 72 bytes: for a record's bytes, the
@@ -170,32 +190,43 @@ private:
     std::size_t mask_ = 0;
 };
 
-Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
-                    std::size_t baseCount) {
-    Matching m{std::vector<std::size_t>(baseCount, kNone),
-               std::vector<std::size_t>(nodes.size(), kNone)};
-    // The number a node's name gives (unsuffixed) and its extras' number.
-    const auto namedNumber = [&](const SceneNode& node) -> std::size_t {
-        const auto parsed = parseNodeName(node.name);
+template <class Nodes>
+Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount) {
+    Matching m{std::vector<std::uint32_t>(baseCount, Matching::kUnpaired),
+               std::vector<std::uint32_t>(nodes.size(), Matching::kUnpaired)};
+    // The number a node's name gives (unsuffixed) and its extras' number: a
+    // held node's are both its record's.
+    const auto namedNumber = [&](std::size_t i) -> std::size_t {
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole)
+            return nodes.heldRecord(i) + std::size_t{1};
+        const auto parsed = parseNodeName(nodes.whole(i).name);
         return parsed && !parsed->suffixed ? parsed->number : 0;
+    };
+    const auto extrasNumber = [&](std::size_t i) -> std::size_t {
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole)
+            return nodes.heldRecord(i) + std::size_t{1};
+        return nodes.whole(i).extrasRecord.value_or(0);
     };
     const RecordsByBytes recordsOfBytes(base, baseCount);
     // Each node's first record of its extras' bytes, looked up once.
     std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].extrasPlacement && !isViewNode(nodes[i]))
-            withBytes[i] = recordsOfBytes.first(*nodes[i].extrasPlacement);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole)
+            withBytes[i] = recordsOfBytes.first(base[held]);
+        else if (nodes.whole(i).extrasPlacement && !isViewNode(nodes.whole(i)))
+            withBytes[i] = recordsOfBytes.first(*nodes.whole(i).extrasPlacement);
+    }
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
     // then any record of those bytes still free.
     for (const bool agreeing : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.recordOfNode[i] != kNone) continue;
+            if (m.paired(i)) continue;
             for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
                  r = recordsOfBytes.after(r)) {
-                if (m.nodeOfRecord[r] != kNone) continue;
-                if (agreeing && nodes[i].extrasRecord.value_or(0) != r + 1 &&
-                    namedNumber(nodes[i]) != r + 1)
+                if (m.nodeOfRecord[r] != Matching::kUnpaired) continue;
+                if (agreeing && extrasNumber(i) != r + std::size_t{1} &&
+                    namedNumber(i) != r + std::size_t{1})
                     continue;
                 m.pair(i, r);
                 break;
@@ -203,16 +234,18 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
         }
     }
     // A node whose bytes no record has: by its name, then by its number,
-    // where that record places its model.
+    // where that record places its model. (A held node's bytes are its
+    // record's.)
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.recordOfNode[i] != kNone || isViewNode(nodes[i]) ||
-                withBytes[i] != RecordsByBytes::kNone)
+            if (m.paired(i) || withBytes[i] != RecordsByBytes::kNone) continue;
+            const SceneNode& node = nodes.whole(i);
+            if (isViewNode(node)) continue;
+            const std::size_t number = byName ? namedNumber(i) : node.extrasRecord.value_or(0);
+            if (number == 0 || number > baseCount ||
+                m.nodeOfRecord[number - 1] != Matching::kUnpaired)
                 continue;
-            const std::size_t number =
-                byName ? namedNumber(nodes[i]) : nodes[i].extrasRecord.value_or(0);
-            if (number == 0 || number > baseCount || m.nodeOfRecord[number - 1] != kNone) continue;
-            if (!placesModel(nodes[i], base[number - 1])) continue;
+            if (!placesModel(node, base[number - 1])) continue;
             m.pair(i, number - 1);
         }
     }
@@ -221,14 +254,36 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
 
 // The scene's models: those of the records and the meshes the matched nodes
 // use, in lower case.
-std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Matching& matching,
+template <class Nodes>
+std::set<std::string> sceneModels(const Nodes& nodes, const Matching& matching,
                                   const PlacementRecord* base, std::size_t baseCount) {
     std::set<std::string> models;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (const auto model = meshModelOf(nodes[i]); matching.recordOfNode[i] != kNone && model)
+    // A held node's mesh, once a mesh: its model is its name's (a mesh that
+    // is a model) or its record's (the markers' mesh), which the records give.
+    std::vector<const std::string*> heldMeshesSeen;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!matching.paired(i)) continue;
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole) {
+            const std::string* mesh = nodes.heldMesh(i);
+            if (!mesh || withoutCopySuffix(*mesh) == kMarkerMeshName) continue;
+            if (std::find(heldMeshesSeen.begin(), heldMeshesSeen.end(), mesh) !=
+                heldMeshesSeen.end())
+                continue;
+            heldMeshesSeen.push_back(mesh);
+            models.insert(lowerCased(*mesh));
+        } else if (const auto model = meshModelOf(nodes.whole(i))) {
             models.insert(lowerCased(*model));
-    for (std::size_t r = 0; r < baseCount; ++r) models.insert(lowerCased(modelTextOf(base[r])));
-    for (const SceneNode& node : nodes) {
+        }
+    }
+    // Each record's name bytes once.
+    std::unordered_set<std::string_view> names;
+    for (std::size_t r = 0; r < baseCount; ++r)
+        if (names.insert(std::string_view(base[r].name, sizeof base[r].name)).second)
+            models.insert(lowerCased(modelTextOf(base[r])));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        // A held node's name gives its record's model, among them already.
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole) continue;
+        const SceneNode& node = nodes.whole(i);
         const auto parsed = parseNodeName(node.name);
         const auto model = meshModelOf(node);
         if (parsed && model && sameModel(withoutCopySuffix(*model), parsed->model))
@@ -245,7 +300,7 @@ std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Mat
 // sqrt(3) e, the scale along its axes within 2e of 1), and the node's within
 // the rest of the tolerance of M. False says nothing: the whole comparison
 // decides then.
-bool surelySameRotation(const Mat4& world, const PlacementRecord& record) {
+bool surelySame(const Mat4& world, const PlacementRecord& record) {
     const Mat4 m = placementMatrix(record);
     double gram = 0;
     for (int r = 0; r < 3; ++r)
@@ -281,7 +336,7 @@ bool moveTo(const SceneNode& node, PlacementRecord& record) {
         *was[c] = now[c];
         changed = true;
     }
-    if (!surelySameRotation(node.world, record) &&
+    if (!surelySame(node.world, record) &&
         !sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
         setPlacementRotation(node.world, record);
         if (!isRotation(node.world)) warnScaled(node);
@@ -384,23 +439,51 @@ std::string placementNodeName(const PlacementRecord& record, std::size_t number)
     return modelTextOf(record) + " #" + std::to_string(number);
 }
 
+bool isPlacementNodeName(std::string_view name, const PlacementRecord& record, std::size_t number) {
+    // " #<number>" behind the model's scene text.
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    const std::size_t count = static_cast<std::size_t>(end - digits);
+    if (error != std::errc() || name.size() < count + 2 ||
+        name.compare(name.size() - count, count, digits, count) != 0 ||
+        name.compare(name.size() - count - 2, 2, " #") != 0)
+        return false;
+    const std::string_view model = name.substr(0, name.size() - count - 2);
+    // A name of printable characters but '%' is its own scene text.
+    const void* zero = std::memchr(record.name, 0, sizeof record.name);
+    const std::string_view bytes(
+        record.name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - record.name)
+                          : sizeof record.name);
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return printable(static_cast<unsigned char>(c)); }))
+        return model == bytes;
+    return model == modelTextOf(record);
+}
+
+bool surelyKeepsRotation(const Mat4& world, const PlacementRecord& record) {
+    return surelySame(world, record);
+}
+
 std::string placementHex(const PlacementRecord& record) { return hexOf(&record, sizeof record); }
 
 bool placementFromHex(std::string_view hex, PlacementRecord& record) {
     return bytesFromHex(hex, &record, sizeof record);
 }
 
-bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
-                     std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals, bool keepOthers) {
+namespace {
+
+template <class Nodes>
+bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount,
+                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers) {
     totals = {};
     records.clear();
     const Matching matching = matchNodes(nodes, base, baseCount);
     const std::set<std::string> models = sceneModels(nodes, matching, base, baseCount);
 
     records.reserve(baseCount);
+    totals.sourceNode.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
-        const std::size_t n = matching.nodeOfRecord[r];
+        const std::size_t n = matching.nodeOf(r);
         if (n == kNone && keepOthers) {
             records.push_back(base[r]);
             totals.sourceNode.push_back(kNoNode);
@@ -413,24 +496,81 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
             continue;
         }
         PlacementRecord record = base[r];
-        if (!bringBack(nodes[n], record, totals)) return false;
+        // A held node stands where its record's bytes, which are these, put
+        // it: the record stays.
+        if (nodes.heldRecord(n) != SceneNodeList::kWhole)
+            ++totals.kept;
+        else if (!bringBack(nodes.whole(n), record, totals))
+            return false;
         records.push_back(record);
         totals.sourceNode.push_back(n);
     }
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const SceneNode& node = nodes[i];
-        if (matching.recordOfNode[i] != kNone || isViewNode(node)) continue;
-        if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
+        if (matching.paired(i)) continue;
         PlacementRecord record;
-        const Outcome outcome = newPlacement(node, models, base, baseCount, record);
-        if (outcome == Outcome::Refused) return false;
-        if (outcome == Outcome::LeftOut) continue;
+        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+            // A copy of its record, standing where that record does.
+            record = base[held];
+        } else {
+            const SceneNode& node = nodes.whole(i);
+            if (isViewNode(node)) continue;
+            if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
+            const Outcome outcome = newPlacement(node, models, base, baseCount, record);
+            if (outcome == Outcome::Refused) return false;
+            if (outcome == Outcome::LeftOut) continue;
+        }
         records.push_back(record);
         totals.sourceNode.push_back(i);
         ++totals.added;
     }
     return true;
+}
+
+}  // namespace
+
+bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
+                     std::size_t baseCount, std::vector<PlacementRecord>& records,
+                     PlacementTotals& totals, bool keepOthers) {
+    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers);
+}
+
+bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
+                     std::vector<PlacementRecord>& records, PlacementTotals& totals,
+                     bool keepOthers) {
+    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers);
+}
+
+std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& record) const {
+    if (heldRecord_[node] == kWhole) return whole(node).name;
+    return placementNodeName(record, heldRecord_[node] + std::size_t{1});
+}
+
+void SceneNodeList::clear() {
+    heldRecord_.clear();
+    heldMesh_.clear();
+    wholeAt_.clear();
+    whole_.clear();
+    meshNames_.clear();
+}
+
+void SceneNodeList::reserve(std::size_t count) {
+    heldRecord_.reserve(count);
+    heldMesh_.reserve(count);
+    wholeAt_.reserve(count);
+}
+
+void SceneNodeList::addWhole(SceneNode node) {
+    heldRecord_.push_back(kWhole);
+    heldMesh_.push_back(kNoMesh);
+    wholeAt_.push_back(static_cast<std::uint32_t>(whole_.size()));
+    whole_.push_back(std::move(node));
+}
+
+void SceneNodeList::addHeld(std::uint32_t record, std::uint32_t mesh) {
+    heldRecord_.push_back(record);
+    heldMesh_.push_back(mesh);
+    wholeAt_.push_back(kWhole);
 }
 
 namespace {

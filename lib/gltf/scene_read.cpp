@@ -114,10 +114,21 @@ private:
     bool failed_ = false, cutShort_ = false;
 };
 
-// Parses the JSON of `input` and walks its nodes.
-bool parseSceneNodes(BlockStream& input, const std::string& path, std::vector<SceneNode>& nodes,
-                     bool checkCut) {
+// The base a read holds its nodes by, when it has one.
+struct HeldBy {
+    const PlacementRecord* base = nullptr;
+    std::size_t count = 0;
+};
+
+// Parses the JSON of `input` and walks its nodes; `needsWhole` (nothing
+// reported) when a node held by its base record turned out to stand under
+// another.
+bool parseSceneNodes(BlockStream& input, const std::string& path, HeldBy heldBy,
+                     SceneNodeList& nodes, bool checkCut, bool& needsWhole) {
+    needsWhole = false;
     SceneEvents document;
+    document.base = heldBy.base;
+    document.baseCount = heldBy.count;
     rapidjson::Reader reader;
     // Numbers as their text (read as the rest of the suite reads them), the
     // strings' UTF-8 checked, and nothing but white space after the value.
@@ -128,12 +139,13 @@ bool parseSceneNodes(BlockStream& input, const std::string& path, std::vector<Sc
     if (document.tooDeep) return refuse(path, "nests its JSON too deeply");
     if (document.tooMany) return refuse(path, document.tooMany);
     if (!parsed || !document.rootObject) return refuse(path, "is no glTF JSON");
-    return sceneNodesOf(document, path, nodes);
+    return sceneNodesOf(document, path, nodes, needsWhole);
 }
 
 // The reader's own work, which may run out of memory.
-bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm form,
-                        std::vector<SceneNode>& nodes) {
+bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm form, HeldBy heldBy,
+                        SceneNodeList& nodes, bool& needsWhole) {
+    needsWhole = false;
     std::uint64_t length = kLargestJson + 1;
     if (form == GltfForm::Binary) {
         // A .glb's JSON is its first chunk: only the header and that chunk
@@ -157,12 +169,16 @@ bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm for
         if (size > static_cast<std::int64_t>(kLargestJson))
             return refuse(path, "is too large a glTF file to read");
     }
+    // A stream that cannot be read twice is read whole at once.
+    if (platform::remainingBytes(stream) < 0) heldBy = {};
     auto block = std::make_unique<BlockStream>(stream, length);
-    const bool read = parseSceneNodes(*block, path, nodes, form == GltfForm::Binary);
+    const bool read =
+        parseSceneNodes(*block, path, heldBy, nodes, form == GltfForm::Binary, needsWhole);
     if (block->failed()) {
         reportSystemError("Error while read", path);
         return false;
     }
+    if (needsWhole) return false;
     // A text whose JSON a 0 byte ended: that byte is taken, and the file must
     // end with it.
     if (read && !block->atEnd() && block->Peek() == '\0') block->Take();
@@ -171,10 +187,14 @@ bool readSceneNodesFrom(std::FILE* stream, const std::string& path, GltfForm for
     return read;
 }
 
-}  // namespace
+bool notEnoughMemory(const std::string& path, SceneNodeList& nodes) {
+    nodes = {};
+    reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
+    return false;
+}
 
-bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfForm form,
-                      std::vector<SceneNode>& nodes) {
+bool decodeWith(const std::string& bytes, const std::string& path, GltfForm form, HeldBy heldBy,
+                SceneNodeList& nodes) {
     nodes.clear();
     std::string_view text = bytes;
     if (form == GltfForm::Binary) {
@@ -183,30 +203,68 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
         text = glb.json;
     }
     try {
+        bool needsWhole = false;
         auto block = std::make_unique<BlockStream>(text);
-        return parseSceneNodes(*block, path, nodes, false);
-    } catch (const std::bad_alloc&) {
+        if (parseSceneNodes(*block, path, heldBy, nodes, false, needsWhole)) return true;
+        if (!needsWhole) return false;
         nodes.clear();
-        reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
-        return false;
+        block = std::make_unique<BlockStream>(text);
+        return parseSceneNodes(*block, path, {}, nodes, false, needsWhole);
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory(path, nodes);
     }
 }
 
-bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
+bool readWith(const std::string& path, HeldBy heldBy, SceneNodeList& nodes) {
     nodes.clear();
     const GltfForm form = gltfFormOf(path);
-    const platform::FileHandle stream = platform::openForReading(path);
-    if (!stream) {
-        reportSystemError("Cant read file", path);
-        return false;
-    }
     try {
-        return readSceneNodesFrom(stream.get(), path, form, nodes);
-    } catch (const std::bad_alloc&) {
-        nodes = {};
-        reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
+        bool needsWhole = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            const platform::FileHandle stream = platform::openForReading(path);
+            if (!stream) {
+                reportSystemError("Cant read file", path);
+                return false;
+            }
+            if (readSceneNodesFrom(stream.get(), path, form, pass == 0 ? heldBy : HeldBy{}, nodes,
+                                   needsWhole))
+                return true;
+            if (!needsWhole) return false;
+            // Read again, every node whole.
+            nodes.clear();
+        }
         return false;
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory(path, nodes);
     }
+}
+
+}  // namespace
+
+bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfForm form,
+                      std::vector<SceneNode>& nodes) {
+    SceneNodeList list;
+    const bool read = decodeWith(bytes, path, form, {}, list);
+    nodes = list.releaseWhole();
+    return read;
+}
+
+bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes) {
+    SceneNodeList list;
+    const bool read = readWith(path, {}, list);
+    nodes = list.releaseWhole();
+    return read;
+}
+
+bool decodeScenePlacements(const std::string& bytes, const std::string& path, GltfForm form,
+                           const PlacementRecord* base, std::size_t baseCount,
+                           SceneNodeList& nodes) {
+    return decodeWith(bytes, path, form, {base, baseCount}, nodes);
+}
+
+bool readScenePlacements(const std::string& path, const PlacementRecord* base,
+                         std::size_t baseCount, SceneNodeList& nodes) {
+    return readWith(path, {base, baseCount}, nodes);
 }
 
 }  // namespace zo

@@ -1,11 +1,14 @@
 #include "gltf/scene_read_events.h"
 
+#include "zo/placement_merge.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -87,6 +90,44 @@ bool SceneEvents::RawNumber(const char* text, unsigned length, bool) {
     return Double(value);
 }
 
+bool transformOfLists(const double* matrix, const double* translation, const double* rotation,
+                      const double* scale, Mat4& out) {
+    double unit[4];
+    if (const double* q = rotation) {
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (!(length > 0) || !std::isfinite(length)) return false;
+        for (std::size_t i = 0; i < 4; ++i) unit[i] = q[i] / length;
+    }
+    out = nodeTransform(matrix, translation, rotation ? unit : nullptr, scale);
+    return isFinite(out);
+}
+
+bool SceneEvents::heldByRecord(const RawNode& n) const {
+    constexpr std::uint16_t kNot = RawNode::kTransformBad | RawNode::kModel | RawNode::kChildren;
+    if (!base || !n.has(RawNode::kObject) || n.has(kNot) || !n.has(RawNode::kRecord) ||
+        n.record == 0 || n.record > baseCount || n.placement == kNoIndex)
+        return false;
+    const std::size_t r = static_cast<std::size_t>(n.record - 1);
+    const PlacementRecord& record = base[r];
+    if (std::memcmp(&placements[n.placement], &record, sizeof record) != 0 ||
+        !placementIsFinite(record))
+        return false;
+    // Its name the record's, and none that the pos nodes' merge takes.
+    const std::string_view name(names.data() + n.nameAt, n.nameLength);
+    if (name.substr(0, 10) == "pos node #" || !isPlacementNodeName(name, record, r + 1))
+        return false;
+    const auto listOf = [](const NumberList& l) { return l.present ? l.values : nullptr; };
+    Mat4 local;
+    if (!transformOfLists(listOf(numbers_.matrix), listOf(numbers_.translation),
+                          listOf(numbers_.rotation), listOf(numbers_.scale), local))
+        return false;
+    // Its position exactly the record's, its rotation provably the one the
+    // merge keeps.
+    const Mat4 placed = placementMatrix(record);
+    return local[12] == placed[12] && local[13] == placed[13] && local[14] == placed[14] &&
+           surelyKeepsRotation(local, record);
+}
+
 void SceneEvents::endNode() {
     RawNode& n = node();
     const auto usable = [](const NumberList& l, std::size_t size) {
@@ -101,7 +142,16 @@ void SceneEvents::endNode() {
         n.flags |= RawNode::kTransformBad;
         return;
     }
-    n.numbersAt = numbers.size();
+    if (heldByRecord(n)) {
+        // Its record says it all: its name and bytes go again.
+        n.flags |= RawNode::kHeld;
+        names.resize(namesBefore_);
+        placements.resize(placementsBefore_);
+        n.placement = kNoIndex;
+        n.nameLength = 0;
+        return;
+    }
+    n.numbersAt = static_cast<std::uint32_t>(numbers.size());
     const auto keep = [&](const NumberList& l, std::size_t size, std::uint16_t flag) {
         if (!l.present) return;
         n.flags |= flag;
@@ -125,7 +175,7 @@ bool SceneEvents::scalar(Value kind) {
             return newNode(false);  // no object: refused if the scene reaches it
         case Place::Node:
             if (key_ == KeyName::Name && kind == Value::String) {
-                node().nameAt = names.size();
+                node().nameAt = static_cast<std::uint32_t>(names.size());
                 node().nameLength = static_cast<std::uint32_t>(string_.size());
                 names += string_;
             }
@@ -150,7 +200,8 @@ bool SceneEvents::scalar(Value kind) {
             if (kind == Value::Unsigned) {
                 if (!counted(children.size(), "has more nodes than a track's scene holds"))
                     return false;
-                if (node().childCount == 0) node().childrenAt = children.size();
+                if (node().childCount == 0)
+                    node().childrenAt = static_cast<std::uint32_t>(children.size());
                 children.push_back(index32(unsigned_));
                 ++node().childCount;
             } else {
@@ -164,7 +215,7 @@ bool SceneEvents::scalar(Value kind) {
             }
             if (key_ == KeyName::Model && kind == Value::String) {
                 node().flags |= RawNode::kModel;
-                node().modelAt = names.size();
+                node().modelAt = static_cast<std::uint32_t>(names.size());
                 node().modelLength = static_cast<std::uint32_t>(string_.size());
                 names += string_;
             }

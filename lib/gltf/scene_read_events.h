@@ -13,6 +13,7 @@
 
 #include "gltf/common.h"
 #include "zo/gltf_scene.h"
+#include "zo/transform.h"
 
 namespace zo {
 
@@ -57,6 +58,12 @@ struct NodeNumbers {
     }
 };
 
+// A node's own transform from its lists (each null when absent; a
+// rotation is taken as the unit quaternion in its direction): false for one
+// that is not finite.
+bool transformOfLists(const double* matrix, const double* translation, const double* rotation,
+                      const double* scale, Mat4& out);
+
 // What the reader keeps of one node of the list until the walk: a few
 // indices into the document's shared stores, so that a node costs what it
 // holds and a bare `0` or `{}` next to nothing.
@@ -75,20 +82,24 @@ struct RawNode {
         kScale = 1024,
         kRecord = 2048,
         kModel = 4096,  // its extras name the model it places
+        kHeld = 8192,   // held by its record: no name, numbers or bytes kept
     };
-    std::uint16_t flags = 0;
+    // Offsets and counts of 32 bits: the JSON itself is shorter than 4 GiB,
+    // and the lists are bounded far below.
+    std::uint64_t record = 0;  // its extras' record number
     std::uint32_t mesh = 0;
     std::uint32_t placement = kNoIndex;  // its extras' record, in the document's store
-    std::uint64_t nameAt = 0;
+    std::uint32_t nameAt = 0;
     std::uint32_t nameLength = 0;
     std::uint32_t childCount = 0;
-    std::uint64_t childrenAt = 0;
-    std::uint64_t numbersAt = 0;
-    std::uint64_t record = 0;   // its extras' record number
-    std::uint64_t modelAt = 0;  // its extras' model, in the names
+    std::uint32_t childrenAt = 0;
+    std::uint32_t numbersAt = 0;
+    std::uint32_t modelAt = 0;  // its extras' model, in the names
     std::uint32_t modelLength = 0;
+    std::uint16_t flags = 0;
     bool has(std::uint16_t f) const { return (flags & f) != 0; }
 };
+static_assert(sizeof(RawNode) == 48, "a node of the list costs what it holds");
 
 struct RawScene {
     bool object = false;
@@ -121,6 +132,11 @@ public:
     std::optional<std::uint64_t> defaultScene;
     bool tooDeep = false;
     const char* tooMany = nullptr;  // what passed its bound
+    // The base the merge will take, when the reader has it: a node that
+    // stands exactly where the scene writer put one of its records is kept
+    // as that record alone (RawNode::kHeld).
+    const PlacementRecord* base = nullptr;
+    std::size_t baseCount = 0;
 
     bool Null() { return scalar(Value::Other); }
     bool Bool(bool) { return scalar(Value::Other); }
@@ -242,8 +258,14 @@ private:
         if (!counted(nodes.size(), "has more nodes than a track's scene holds")) return false;
         nodes.emplace_back().flags = object ? RawNode::kObject : 0;
         numbers_.clear();
+        namesBefore_ = names.size();
+        placementsBefore_ = placements.size();
         return true;
     }
+
+    // True when the node just read stands where the scene writer put the
+    // base record its extras name (see SceneNodeList).
+    bool heldByRecord(const RawNode& node) const;
 
     // The node's transform lists, as it ends: their numbers kept when every
     // one present is a list of finite numbers of its length.
@@ -262,6 +284,8 @@ private:
 
     std::vector<Frame> frames_;
     NodeNumbers numbers_;
+    // The stores' sizes as the node being read began.
+    std::size_t namesBefore_ = 0, placementsBefore_ = 0;
     KeyName key_ = KeyName::Other;
     double number_ = 0;
     std::uint64_t unsigned_ = 0;

@@ -69,4 +69,14 @@ bool readSceneNodes(const std::string& path, std::vector<SceneNode>& nodes);
 bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfForm form,
                       std::vector<SceneNode>& nodes);
 
+// The same with the base the merge will take (`baseCount` records, none
+// when null) at hand: a node that stands exactly where the scene writer put
+// a base record is held as that record's index (see SceneNodeList), so that
+// the nodes cost a few bytes a placement. The messages are readSceneNodes'.
+bool readScenePlacements(const std::string& path, const PlacementRecord* base,
+                         std::size_t baseCount, SceneNodeList& nodes);
+bool decodeScenePlacements(const std::string& bytes, const std::string& path, GltfForm form,
+                           const PlacementRecord* base, std::size_t baseCount,
+                           SceneNodeList& nodes);
+
 }  // namespace zo
