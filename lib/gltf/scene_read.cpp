@@ -130,10 +130,11 @@ bool parseSceneNodes(BlockStream& input, const std::string& path, HeldBy heldBy,
     document.base = heldBy.base;
     document.baseCount = heldBy.count;
     rapidjson::Reader reader;
-    // Numbers as their text (read as the rest of the suite reads them), the
-    // strings' UTF-8 checked, and nothing but white space after the value.
-    constexpr unsigned kFlags =
-        rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    // Numbers as their text (read as the rest of the suite reads them), and
+    // nothing but white space after the value; the strings' UTF-8 is checked
+    // by the events, as each string comes whole, faster than the parser's
+    // check byte by byte.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
     const bool parsed = !reader.Parse<kFlags>(input, document).IsError();
     if (checkCut && input.cutShort()) return refuse(path, "is truncated or corrupt");
     if (document.tooDeep) return refuse(path, "nests its JSON too deeply");

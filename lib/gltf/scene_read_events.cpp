@@ -40,6 +40,47 @@ bool readDouble(const char* text, std::size_t length, double& value) {
 
 }  // namespace
 
+bool SceneEvents::validText(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        // ASCII eight bytes at a time: the names and the records' hex.
+        if (std::uint64_t word; at + 8 <= size) {
+            std::memcpy(&word, bytes + at, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size - at < length || bytes[at + 1] < low || bytes[at + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((bytes[at + k] & 0xC0) != 0x80) return false;
+        at += length;
+    }
+    return true;
+}
+
 bool SceneEvents::Key(const char* text, unsigned length, bool) {
     static constexpr struct {
         std::string_view text;
@@ -60,7 +101,7 @@ bool SceneEvents::Key(const char* text, unsigned length, bool) {
                  {"scenes", KeyName::Scenes},
                  {"scene", KeyName::Scene}};
     const std::string_view key(text, length);
-    if (loneSurrogate(key)) return false;
+    if (!validText(key)) return false;
     key_ = KeyName::Other;
     for (const auto& known : kKeys) {
         if (known.text != key) continue;

@@ -153,7 +153,7 @@ public:
     bool RawNumber(const char* text, unsigned length, bool);
     bool String(const char* text, unsigned length, bool) {
         string_ = std::string_view(text, length);
-        return !loneSurrogate(string_) && scalar(Value::String);
+        return validText(string_) && scalar(Value::String);
     }
     bool StartObject() { return open(true); }
     bool EndObject(unsigned) { return close(); }
@@ -232,17 +232,13 @@ private:
         }
     }
 
-    // A string that held an escaped UTF-16 low surrogate with no high one
-    // before it: the parser writes it as the UTF-8 of the surrogate itself
-    // (0xED, then 0xB0 to 0xBF), which no valid text holds (the parser
-    // refuses those bytes written out), so the JSON is refused.
-    static bool loneSurrogate(std::string_view text) {
-        for (std::size_t at = text.find('\xED'); at != std::string_view::npos;
-             at = text.find('\xED', at + 1))
-            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xA0)
-                return true;
-        return false;
-    }
+    // True when `text` is UTF-8 as the JSON library of the rest of the suite
+    // takes it: no overlong form, no surrogate, nothing past U+10FFFF. The
+    // parser copies a string's bytes as they come and writes an escape's
+    // character as UTF-8, an escaped UTF-16 low surrogate with no high one
+    // before it as the UTF-8 of the surrogate itself, so the one check of
+    // what it gives refuses both.
+    static bool validText(std::string_view text);
 
     bool integer(std::int64_t v) {
         number_ = static_cast<double>(v);
