@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -207,23 +208,37 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
             return nodes.heldRecord(i) + std::size_t{1};
         return nodes.whole(i).extrasRecord.value_or(0);
     };
-    const RecordsByBytes recordsOfBytes(base, baseCount);
-    // Each node's first record of its extras' bytes, looked up once.
+    // The table of the records' bytes, made when a node first needs it: a
+    // scene whose nodes all stand where their records put them needs none.
+    std::optional<RecordsByBytes> recordsOfBytes;
+    const auto table = [&]() -> const RecordsByBytes& {
+        if (!recordsOfBytes) recordsOfBytes.emplace(base, baseCount);
+        return *recordsOfBytes;
+    };
+    // Each whole node's first record of its extras' bytes, looked up once.
     std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole)
-            withBytes[i] = recordsOfBytes.first(base[held]);
-        else if (nodes.whole(i).extrasPlacement && !isViewNode(nodes.whole(i)))
-            withBytes[i] = recordsOfBytes.first(*nodes.whole(i).extrasPlacement);
-    }
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes.heldRecord(i) == SceneNodeList::kWhole && nodes.whole(i).extrasPlacement &&
+            !isViewNode(nodes.whole(i)))
+            withBytes[i] = table().first(*nodes.whole(i).extrasPlacement);
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
-    // then any record of those bytes still free.
+    // then any record of those bytes still free. A held node agrees with its
+    // own record alone, whose bytes are its: it takes that record where it
+    // is free, and looks for the others of its bytes only after.
     for (const bool agreeing : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (m.paired(i)) continue;
+            if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+                if (agreeing && m.nodeOfRecord[held] == Matching::kUnpaired) {
+                    m.pair(i, held);
+                    continue;
+                }
+                if (agreeing) continue;
+                withBytes[i] = table().first(base[held]);
+            }
             for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
-                 r = recordsOfBytes.after(r)) {
+                 r = recordsOfBytes->after(r)) {
                 if (m.nodeOfRecord[r] != Matching::kUnpaired) continue;
                 if (agreeing && extrasNumber(i) != r + std::size_t{1} &&
                     namedNumber(i) != r + std::size_t{1})
@@ -238,7 +253,9 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
     // record's.)
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.paired(i) || withBytes[i] != RecordsByBytes::kNone) continue;
+            if (m.paired(i) || nodes.heldRecord(i) != SceneNodeList::kWhole ||
+                withBytes[i] != RecordsByBytes::kNone)
+                continue;
             const SceneNode& node = nodes.whole(i);
             if (isViewNode(node)) continue;
             const std::size_t number = byName ? namedNumber(i) : node.extrasRecord.value_or(0);
