@@ -320,16 +320,18 @@ std::set<std::string> sceneModels(const Nodes& nodes, const Matching& matching,
 bool surelySame(const Mat4& world, const PlacementRecord& record) {
     const Mat4 m = placementMatrix(record);
     double gram = 0;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
+    // Column after column: M^T M's entries are the columns' dot products.
+    for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) {
             double dot = 0;
-            for (int k = 0; k < 3; ++k) dot += m[r * 4 + k] * m[c * 4 + k];
-            gram += (dot - (r == c ? 1 : 0)) * (dot - (r == c ? 1 : 0));
+            for (std::size_t k = 0; k < 3; ++k) dot += m[a * 4 + k] * m[b * 4 + k];
+            const double off = dot - (a == b ? 1 : 0);
+            gram += off * off;
         }
     const double e = std::sqrt(gram);
     double apart = 0;
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t r = 0; r < 3; ++r)
             apart = std::max(apart, std::fabs(world[c * 4 + r] - m[c * 4 + r]));
     const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
                        m[8] * (m[1] * m[6] - m[5] * m[2]);

@@ -60,7 +60,9 @@ public:
         if (at_ != end_ && ++at_ == end_) fill();
         return c;
     }
-    std::size_t Tell() const { return static_cast<std::size_t>(before_ + (at_ - block_)); }
+    std::size_t Tell() const {
+        return static_cast<std::size_t>(before_ + static_cast<std::uint64_t>(at_ - block_));
+    }
     // The parser writes nothing back into a stream it reads from.
     char* PutBegin() { return nullptr; }
     void Put(char) {}
