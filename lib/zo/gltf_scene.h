@@ -17,7 +17,8 @@ namespace zo {
 // The most placements a track's scene holds, as zoscene writes it and
 // zoplace reads it back: a million, hundreds of times a real track's. Such a
 // scene is about 380 MB of JSON, which a modeller still opens; zoplace holds
-// a few hundred bytes a node. zoscene refuses a larger track before it
+// a few bytes for a node left where zoscene put it, a few hundred for any
+// other. zoscene refuses a larger track before it
 // loads a model, zoplace a scene of more nodes than these and the nodes
 // beside them.
 inline constexpr std::size_t kMostScenePlacements = 1000000;
