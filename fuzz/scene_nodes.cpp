@@ -48,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(mergePlacements(held, withBase ? base.data() : nullptr,
                                    withBase ? base.size() : 0, heldRecords, heldTotals) == merged);
         if (!merged) continue;
-        FUZZ_CHECK(heldRecords.size() == records.size() &&
-                   std::memcmp(heldRecords.data(), records.data(),
-                               records.size() * sizeof(PlacementRecord)) == 0);
+        FUZZ_CHECK(heldRecords.size() == records.size());
+        if (!records.empty())
+            FUZZ_CHECK(std::memcmp(heldRecords.data(), records.data(),
+                                   records.size() * sizeof(PlacementRecord)) == 0);
         FUZZ_CHECK(heldTotals.kept == totals.kept && heldTotals.moved == totals.moved &&
                    heldTotals.added == totals.added && heldTotals.removed == totals.removed &&
                    heldTotals.sourceNode == totals.sourceNode);
