@@ -1,12 +1,12 @@
 // zocheck's findings of a model by itself: its size against its counts, its
 // polygons and vertices, and the pictures of the sheets it uses.
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,30 +74,146 @@ void areaOf(const MeshPolygon& polygon, const MeshVertex* vertices, double& area
                                            : std::sqrt(squares[0]) + std::sqrt(squares[1]);
 }
 
+// Whether the polygon's area passes areaOf's test by far, told from its
+// first triangle alone (a quad's second only adds to the sum) and with no
+// side's length: with a, b (and a quad's d) the corners less corner 0, every
+// side is one of them or the difference of two, so its square is at most
+// 4 times the largest of theirs, M. A square of the triangle's doubled area
+// above 128 kNoArea^2 M^2 is then above 8 kNoArea^2 times the longest
+// side's square to the fourth, so its root is above twice what the test
+// asks (whatever the roundings, a few parts in 2^53 of each number).
+// Corners not finite give no finding of the area (their vertices have one
+// of their own), and fail here or pass, both rightly; finite ones keep every
+// number finite: a float's square, squared again, is far inside a double's
+// range.
+template <int Corners>
+bool clearlyHasArea(const MeshVertex* vertices, const std::uint16_t* index) {
+    double p[Corners][3];
+    for (int c = 0; c < Corners; ++c) {
+        const Vec3& v = vertices[index[c]].position;
+        p[c][0] = v.x;
+        p[c][1] = v.y;
+        p[c][2] = v.z;
+    }
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = p[1][k] - p[0][k];
+        b[k] = p[2][k] - p[0][k];
+    }
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    const double square = x * x + y * y + z * z;
+    double most =
+        std::max(a[0] * a[0] + a[1] * a[1] + a[2] * a[2], b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    if constexpr (Corners == 4) {
+        double d[3];
+        for (int k = 0; k < 3; ++k) d[k] = p[3][k] - p[0][k];
+        most = std::max(most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    constexpr double kFar = 128 * kNoArea * kNoArea;
+    return square > kFar * most * most;
+}
+
 // The vertices of a model and what its polygons found of them, as its
 // polygons are checked a block at a time.
 struct MeshVertices {
     const MeshVertex* vertices;
     std::size_t vertexCount;
-    std::vector<unsigned char> finitePosition;  // per vertex
-    std::vector<unsigned char> used;            // per vertex, by the polygons so far
-    bool sheet[10] = {};                        // the sheets the polygons use
+    unsigned char* used;      // per vertex, by the polygons so far
+    std::uint32_t* hashRoom;  // for the vertices' hashes, or null
+    bool sheet[10] = {};      // the sheets the polygons use
 
-    MeshVertices(const MeshVertex* all, std::size_t count)
-        : vertices(all), vertexCount(count), finitePosition(count), used(count, 0) {
-        for (std::size_t i = 0; i < count; ++i) finitePosition[i] = finite(vertices[i].position);
+    // With the used marks in `usedRoom` (a byte a vertex), or in memory of
+    // their own.
+    MeshVertices(const MeshVertex* all, std::size_t count, unsigned char* usedRoom = nullptr,
+                 std::uint32_t* hashes = nullptr)
+        : vertices(all), vertexCount(count), used(usedRoom), hashRoom(hashes) {
+        if (used == nullptr) {
+            ownUsed_.resize(count);
+            used = ownUsed_.data();
+        }
+        std::fill_n(used, count, 0);
     }
+
+private:
+    std::vector<unsigned char> ownUsed_;
 };
+
+// A model's vertices as they are read, with what the checks keep of them,
+// in one block of memory taken once: a large model's on one huge page
+// where the system offers it, which then takes the used marks and the
+// hashes too without a fault of their own.
+class VertexRoom {
+public:
+    explicit VertexRoom(std::size_t count)
+        : count_(count),
+          hashesAt_((kVertexSize * count + count + 3) / 4),
+          block_(makeFileArray<std::uint32_t>(hashesAt_ + RepeatedHashes::roomFor(count))) {}
+    MeshVertex* vertices() { return reinterpret_cast<MeshVertex*>(block_.get()); }
+    unsigned char* used() {
+        return reinterpret_cast<unsigned char*>(block_.get()) + kVertexSize * count_;
+    }
+    std::uint32_t* hashes() { return block_.get() + hashesAt_; }
+
+private:
+    std::size_t count_;
+    std::size_t hashesAt_;  // in words from the block's start
+    FileArray<std::uint32_t> block_;
+};
+static_assert(sizeof(MeshVertex) == kVertexSize && alignof(MeshVertex) <= alignof(std::uint32_t),
+              "vertices lie in the room's words");
+
+// Whether a polygon of `Corners` corners gives none of the findings
+// checkPolygons makes, its corners marked used as they are there (most
+// polygons of a model, told without a finding's text or an area's root).
+template <int Corners>
+bool quietPolygonOf(const MeshPolygon& polygon, const MeshVertex* vertices, std::size_t vertexCount,
+                    unsigned char* used) {
+    std::uint16_t index[4];
+    std::memcpy(index, polygon.vertexIndex, sizeof index);
+    if constexpr (Corners == 4) {
+        if (index[3] == index[0] || index[3] == index[1] || index[3] == index[2]) return false;
+    } else if (index[3] != 0) {
+        return false;
+    }
+    // A number is not finite when its exponent's bits are all set: then,
+    // and only then, one more in the exponent reaches the sign bit.
+    constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
+    std::uint32_t uv[2 * Corners];
+    std::memcpy(uv, polygon.uv, sizeof uv);
+    std::uint32_t numbers = 0;
+    for (const std::uint32_t number : uv) numbers |= (number & kExponent) + kOne;
+    bool inside = true;
+    for (int c = 0; c < Corners; ++c) inside = inside && index[c] < vertexCount;
+    if ((numbers & kSign) || !inside) return false;
+    const bool quiet = clearlyHasArea<Corners>(vertices, index);
+    // Marked last: a store of a byte may alias anything read above.
+    for (int c = 0; c < Corners; ++c) used[index[c]] = 1;
+    return quiet;
+}
 
 // Checks `count` polygons, numbered from `first`.
 void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t first,
                    MeshVertices& mesh, FileReport& report) {
     const std::size_t vertexCount = mesh.vertexCount;
-    const std::vector<unsigned char>& finitePosition = mesh.finitePosition;
-    std::vector<unsigned char>& used = mesh.used;
+    unsigned char* const used = mesh.used;
+    // Most polygons give no finding: they are told by one quick test, on
+    // pointers of their own (a byte's store would have the members read
+    // again).
+    const MeshVertex* const vertices = mesh.vertices;
+    bool* const sheets = mesh.sheet;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = first + k;
         const MeshPolygon& polygon = polygons[k];
+        const int texture = polygon.texture;
+        if (texture >= MeshPolygon::kTextureInvisible && texture < 10) {
+            if (texture >= 0) sheets[texture] = true;
+            const bool quiet = (polygon.flags & MeshPolygon::kQuad)
+                                   ? quietPolygonOf<4>(polygon, vertices, vertexCount, used)
+                                   : quietPolygonOf<3>(polygon, vertices, vertexCount, used);
+            if (quiet) continue;
+        }
         if (polygon.texture >= 0 && polygon.texture < 10) mesh.sheet[polygon.texture] = true;
         const int corners = polygon.cornerCount();
         bool indicesGood = true;
@@ -165,7 +281,7 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
         if (!indicesGood) continue;
         bool finiteCorners = true;
         for (int c = 0; c < corners; ++c)
-            finiteCorners = finiteCorners && finitePosition[polygon.vertexIndex[c]];
+            finiteCorners = finiteCorners && finite(mesh.vertices[polygon.vertexIndex[c]].position);
         if (!finiteCorners) continue;
         double area = 0, longest = 0;
         areaOf(polygon, mesh.vertices, area, longest);
@@ -178,12 +294,51 @@ void checkPolygons(const MeshPolygon* polygons, std::size_t count, std::size_t f
     }
 }
 
+// A vertex's position and normal as three words of two numbers each, a -0
+// as 0: equal for two vertices exactly when their numbers are.
+struct VertexWords {
+    std::uint64_t words[3];
+    bool operator==(const VertexWords&) const = default;
+};
+static_assert(sizeof(MeshVertex) == sizeof(VertexWords), "a vertex is its six numbers");
+
+VertexWords wordsOf(const MeshVertex& vertex) {
+    VertexWords out;
+    std::memcpy(out.words, &vertex, sizeof out.words);
+    dropNegativeZeros(out.words);
+    return out;
+}
+
+std::uint64_t vertexHash(const MeshVertex& vertex) { return hashWords64(wordsOf(vertex).words); }
+
 void checkVertices(const MeshVertices& mesh, FileReport& report) {
-    const std::vector<unsigned char>& finitePositions = mesh.finitePosition;
-    const std::vector<unsigned char>& used = mesh.used;
+    const unsigned char* const used = mesh.used;
+    // The same vertex twice: equal numbers of position and normal (a -0 as
+    // 0), found by a pass of their own over the vertices whose hashes
+    // repeat (their hashes taken in this pass); each is told the first
+    // vertex it equals.
+    RepeatedHashes hashes = mesh.hashRoom && mesh.vertexCount > 0
+                                ? RepeatedHashes(mesh.vertexCount, mesh.hashRoom)
+                                : RepeatedHashes(mesh.vertexCount);
+    constexpr double kLow = (1 - kNormalTolerance) * (1 - kNormalTolerance);
+    constexpr double kHigh = (1 + kNormalTolerance) * (1 + kNormalTolerance);
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        const bool finitePosition = finitePositions[i] != 0;
+        std::uint64_t words[3];
+        std::memcpy(words, &v, sizeof words);
+        // Most vertices give no finding: used, their numbers finite (told
+        // as the placements' are, two numbers a word) and their normal near
+        // unit length.
+        constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+        constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+        std::uint64_t numbers = 0;
+        for (const std::uint64_t word : words) numbers |= (word & kExponent) + kOne;
+        const double square = double{v.normal.x} * v.normal.x + double{v.normal.y} * v.normal.y +
+                              double{v.normal.z} * v.normal.z;
+        dropNegativeZeros(words);
+        hashes.add(hashWords64(words));
+        if (used[i] && !(numbers & kSigns) && square >= kLow && square <= kHigh) continue;
+        const bool finitePosition = finite(v.position);
         const bool finiteNormal = finite(v.normal);
         if (!finitePosition || !finiteNormal) {
             report.add("not-finite", [&](std::string& place, std::string& message) {
@@ -193,10 +348,6 @@ void checkVertices(const MeshVertices& mesh, FileReport& report) {
                           " not finite";
             });
         }
-        const double square = double{v.normal.x} * v.normal.x + double{v.normal.y} * v.normal.y +
-                              double{v.normal.z} * v.normal.z;
-        constexpr double kLow = (1 - kNormalTolerance) * (1 - kNormalTolerance);
-        constexpr double kHigh = (1 + kNormalTolerance) * (1 + kNormalTolerance);
         if (finiteNormal && !(square >= kLow && square <= kHigh)) {
             const double length = lengthOf(v.normal);
             if (length == 0) {
@@ -212,34 +363,17 @@ void checkVertices(const MeshVertices& mesh, FileReport& report) {
         }
         if (!used[i]) report.add("mesh-unused-vertex", numbered("vertex", i), "no polygon uses it");
     }
-    // The same vertex twice: equal numbers of position and normal (a -0 as
-    // 0), found by a pass of their own over the vertices whose hashes
-    // repeat; each is told the first vertex it equals.
-    auto numbersOf = [&](std::size_t i) {
-        std::array<std::uint32_t, 6> bits;
-        std::memcpy(bits.data(), &mesh.vertices[i], sizeof bits);
-        for (std::uint32_t& b : bits)
-            if (b == 0x80000000u) b = 0;
-        return bits;
-    };
-    auto hashOf = [&](std::size_t i) {
-        const auto bits = numbersOf(i);
-        std::uint64_t words[3];
-        std::memcpy(words, bits.data(), sizeof words);
-        return hashWords64(words);
-    };
-    RepeatedHashes hashes(mesh.vertexCount);
-    for (std::size_t i = 0; i < mesh.vertexCount; ++i) hashes.add(hashOf(i));
     if (!hashes.find()) return;
     // Per repeated hash, the first vertex of each of its values.
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> firsts;
     for (std::size_t i = 0; i < mesh.vertexCount; ++i) {
-        const std::uint64_t hash = hashOf(i);
+        const std::uint64_t hash = vertexHash(mesh.vertices[i]);
         if (!hashes.repeats(hash)) continue;
         std::vector<std::uint32_t>& values = firsts[hash];
-        const auto bits = numbersOf(i);
-        const auto first = std::find_if(values.begin(), values.end(),
-                                        [&](std::uint32_t f) { return numbersOf(f) == bits; });
+        const VertexWords words = wordsOf(mesh.vertices[i]);
+        const auto first = std::find_if(values.begin(), values.end(), [&](std::uint32_t f) {
+            return wordsOf(mesh.vertices[f]) == words;
+        });
         if (first == values.end()) {
             values.push_back(static_cast<std::uint32_t>(i));
             continue;
@@ -307,9 +441,9 @@ bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
                      FileReport& content, std::vector<int>& sheets) {
     const std::size_t polygonSize =
         form == MeshForm::Intermediate ? kIntermediatePolygonSize : kPolygonSize;
-    FileArray<MeshVertex> vertices;
+    std::optional<VertexRoom> room;
     try {
-        vertices = makeFileArray<MeshVertex>(vertexCount);
+        room.emplace(vertexCount);
     } catch (const std::bad_alloc&) {
         reportMessage("Error: Not enough memory to load '%s'.\n", path.c_str());
         return false;
@@ -320,12 +454,12 @@ bool readCheckedMesh(std::FILE* stream, const std::string& path, MeshForm form,
         reportSystemError("Error while read", path);
         return false;
     }
-    if (!readBlock(vertices.get(), kVertexSize, vertexCount, stream, path)) return false;
+    if (!readBlock(room->vertices(), kVertexSize, vertexCount, stream, path)) return false;
     if (std::fseek(stream, static_cast<long>(headerSize), SEEK_SET) != 0) {
         reportSystemError("Error while read", path);
         return false;
     }
-    MeshVertices mesh(vertices.get(), vertexCount);
+    MeshVertices mesh(room->vertices(), vertexCount, room->used(), room->hashes());
     constexpr std::size_t kStaged = 1024;
     std::vector<MeshPolygon> polygons(kStaged);
     std::vector<IntermediatePolygon> staged(form == MeshForm::Intermediate ? kStaged : 0);

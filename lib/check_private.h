@@ -46,12 +46,20 @@ class RepeatedHashes {
 public:
     // For about `expected` hashes; 0 when their count is not known.
     explicit RepeatedHashes(std::size_t expected);
+    // The same, its chunks in `room` (roomFor(expected) values, kept by the
+    // caller until find), which may lie in memory taken already.
+    RepeatedHashes(std::size_t expected, std::uint32_t* room);
+    // The values a room for `expected` hashes holds: all of them in chunks,
+    // with every bucket's last chunk part empty.
+    static std::size_t roomFor(std::size_t expected) {
+        return expected + (std::size_t{1} << bitsFor(expected)) * kChunk;
+    }
 
     void add(std::uint64_t hash) {
         const std::size_t bucket = bits_ == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits_));
-        if (fill_[bucket] == kChunk) newChunk(bucket);
-        chunks_[current_[bucket] * kChunk + fill_[bucket]++] =
-            static_cast<std::uint32_t>(hash >> (32 - bits_));
+        Bucket& to = buckets_[bucket];
+        if (to.next == to.end) newChunk(bucket);
+        *to.next++ = static_cast<std::uint32_t>(hash >> (32 - bits_));
     }
     // Finds the repeated ones, after the last add; true when there are any.
     bool find();
@@ -64,25 +72,70 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 64;
+    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
+    // being filled stay in the cache); 2048 for a count not known.
+    static int bitsFor(std::size_t expected) {
+        int bits = expected == 0 ? 11 : 0;
+        while (bits < 11 && (std::size_t{256} << bits) < expected) ++bits;
+        return bits;
+    }
     void newChunk(std::size_t bucket);
 
+    // Where a bucket's next value goes, in the chunk it fills (both null
+    // before its first): one place to look at for each value added.
+    struct Bucket {
+        std::uint32_t* next = nullptr;
+        std::uint32_t* end = nullptr;
+    };
+
     int bits_ = 0;
-    // A file's arrays' memory: a large track's start on huge pages.
-    std::vector<std::uint32_t, FileArrayAllocator<std::uint32_t>> chunks_;
+    std::size_t expected_ = 0;
+    std::vector<Bucket> buckets_;
+    std::vector<std::uint32_t*> chunks_;  // per chunk, its values
     std::vector<std::uint32_t> owner_;    // per chunk, its bucket
-    std::vector<std::uint32_t> current_;  // per bucket, the chunk it fills
-    std::vector<std::uint32_t> fill_;     // per bucket, the values in that chunk
+    // The room not yet given to a chunk: the room given, or blocks_'.
+    std::uint32_t* free_ = nullptr;
+    std::uint32_t* freeEnd_ = nullptr;
+    // Memory of its own (a file array's: a large track's on huge pages),
+    // taken once for a count known and again for hashes beyond it.
+    std::vector<FileArray<std::uint32_t>> blocks_;
     std::vector<std::uint64_t> repeated_;
 };
+
+// Each half of `word`, two numbers of a record, with a -0 (its sign bit
+// alone) made 0: records equal but for the sign of a zero are the same.
+inline std::uint64_t withoutNegativeZeros(std::uint64_t word) {
+    constexpr std::uint64_t kLowSign = 0x80000000u, kHighSign = kLowSign << 32;
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu, kHigh = kLow << 32;
+    if ((word & kLow) == kLowSign) word &= kHigh;
+    if ((word & kHigh) == kHighSign) word &= kLow;
+    return word;
+}
+
+// The same for every word of a record's numbers. Most records have no -0,
+// told first by one test of all their words: in each word xor its signs,
+// a half that was a -0 is then zero, which the sum's borrow shows (the low
+// half's borrow into the high one only when the low half is such a zero).
+template <std::size_t N>
+void dropNegativeZeros(std::uint64_t (&words)[N]) {
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull, kLowOnes = 0x0000000100000001ull;
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) {
+        const std::uint64_t x = word ^ kSigns;
+        any |= (x - kLowOnes) & ~x & kSigns;
+    }
+    if (any == 0) return;
+    for (std::uint64_t& word : words) word = withoutNegativeZeros(word);
+}
 
 // A 64-bit hash of `words`: the sum of a term of each, the word multiplied
 // by a constant of its place (so that the products need not wait for one
 // another), then mixed. Records that share some words (a name) may add
 // those words' terms once for all.
 inline constexpr std::uint64_t kHashOdd[] = {
-    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-    0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-    0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
+    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+    0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+    0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull};
 inline std::uint64_t hashTerm(std::uint64_t word, std::size_t place) {
     return (word ^ (word >> 31)) * kHashOdd[place];
 }

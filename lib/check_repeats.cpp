@@ -12,81 +12,90 @@ namespace zo::check_detail {
 
 namespace {
 
-// Adds to `repeated` (key: `high` and a value) the values `values` holds
-// more than once, ascending: each value put into a table of four times
-// their count's slots, by its low bits (mostly one look each). A run of many values on one slot
-// (which only values made to collide give) has them sorted instead, so that no input takes more
-// than n log n steps.
-void repeatedIn(std::uint32_t* values, std::size_t n, std::uint64_t high,
-                std::vector<std::uint64_t>& table, std::vector<std::uint64_t>& repeated) {
-    if (n < 2) return;
-    constexpr std::size_t kLongestRun = 64;
-    constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
-    std::size_t slots = 16;
-    while (slots < 4 * n) slots *= 2;
-    // A slot holds its value plus one (0: empty), and kTold once the value
-    // is found twice.
-    if (table.size() < slots) table.assign(slots, 0);
-    const std::size_t mask = slots - 1;
-    const std::size_t found = repeated.size();
-    bool sorted = false;
-    for (std::size_t i = 0; i < n && !sorted; ++i) {
-        const std::uint64_t v = std::uint64_t{values[i]} + 1;
-        std::size_t slot = values[i] & mask;
-        for (std::size_t run = 0;; ++run, slot = (slot + 1) & mask) {
-            if (table[slot] == 0) {
-                table[slot] = v;
-                break;
+// The values of one bucket looked through for those it holds more than once:
+// each put into a table of eight times their count's slots (a few hundred
+// values' table in the cache), by its low bits (mostly one look each, and
+// a slot found taken seldom enough for the processor to guess it free),
+// straight from the chunks. A slot holds its value,
+// the number of the bucket that filled it (its round, from 1) and a mark once
+// the value is found twice: a slot of another round is empty, so that the
+// table is never cleared. A run of many values on one slot (which only
+// values made to collide give) has the bucket's values sorted instead, so
+// that no input takes more than n log n steps.
+class BucketTable {
+public:
+    // For `n` values of bucket `round` - 1, whose repeated values go into
+    // `repeated` (key: `high` and the value).
+    void begin(std::size_t n, std::uint64_t round, std::uint64_t high) {
+        std::size_t slots = 16;
+        while (slots < 8 * n) slots *= 2;
+        if (table_.size() < slots) table_.assign(slots, 0);
+        mask_ = slots - 1;
+        round_ = round;
+        high_ = high;
+    }
+    // False when a run grew too long: the bucket is then to be sorted.
+    bool add(std::uint32_t value, std::vector<std::uint64_t>& repeated) {
+        const std::uint64_t v = (round_ << 32) | value;
+        std::size_t slot = value & mask_;
+        for (std::size_t run = 0; run <= kLongestRun; ++run, slot = (slot + 1) & mask_) {
+            const std::uint64_t held = table_[slot] & ~kTold;
+            if ((held >> 32) != round_) {
+                table_[slot] = v;
+                return true;
             }
-            if ((table[slot] & ~kTold) == v) {
-                if (!(table[slot] & kTold)) repeated.push_back(high | values[i]);
-                table[slot] |= kTold;
-                break;
-            }
-            if (run == kLongestRun) {
-                sorted = true;
-                break;
+            if (held == v) {
+                if (!(table_[slot] & kTold)) repeated.push_back(high_ | value);
+                table_[slot] |= kTold;
+                return true;
             }
         }
+        return false;
     }
-    std::fill_n(table.begin(), slots, 0);  // for the next bucket
-    if (sorted) {
-        repeated.resize(found);
-        std::sort(values, values + n);
-        for (std::size_t i = 1; i < n; ++i) {
-            if (values[i] == values[i - 1] &&
-                (repeated.size() == found || repeated.back() != (high | values[i])))
-                repeated.push_back(high | values[i]);
-        }
-    }
-    std::sort(repeated.begin() + static_cast<std::ptrdiff_t>(found), repeated.end());
-}
+
+private:
+    static constexpr std::size_t kLongestRun = 64;
+    static constexpr std::uint64_t kTold = std::uint64_t{1} << 63;
+    std::vector<std::uint64_t> table_;
+    std::size_t mask_ = 0;
+    std::uint64_t round_ = 0, high_ = 0;
+};
 
 }  // namespace
 
-RepeatedHashes::RepeatedHashes(std::size_t expected) {
-    // A few hundred hashes to a bucket, at most 2048 buckets (their chunks
-    // being filled stay in the cache); 2048 for a count not known.
-    bits_ = expected == 0 ? 11 : 0;
-    while (bits_ < 11 && (std::size_t{256} << bits_) < expected) ++bits_;
-    const std::size_t buckets = std::size_t{1} << bits_;
-    current_.assign(buckets, 0);
-    fill_.assign(buckets, kChunk);
-    chunks_.reserve(expected + buckets * kChunk);
-    owner_.reserve(expected / kChunk + buckets);
+RepeatedHashes::RepeatedHashes(std::size_t expected)
+    : bits_(bitsFor(expected)), expected_(expected) {
+    buckets_.resize(std::size_t{1} << bits_);
+    chunks_.reserve(expected / kChunk + buckets_.size());
+    owner_.reserve(expected / kChunk + buckets_.size());
+}
+
+RepeatedHashes::RepeatedHashes(std::size_t expected, std::uint32_t* room)
+    : RepeatedHashes(expected) {
+    free_ = room;
+    freeEnd_ = room + roomFor(expected);
 }
 
 void RepeatedHashes::newChunk(std::size_t bucket) {
-    current_[bucket] = static_cast<std::uint32_t>(owner_.size());
+    if (static_cast<std::size_t>(freeEnd_ - free_) < kChunk) {
+        // The room for a count known, taken only now (its values not set
+        // before they are written), or more hashes than it holds.
+        const std::size_t size =
+            std::max(roomFor(expected_), blocks_.empty() ? std::size_t{0} : std::size_t{1} << 16);
+        blocks_.push_back(makeFileArray<std::uint32_t>(size));
+        free_ = blocks_.back().get();
+        freeEnd_ = free_ + size;
+    }
+    chunks_.push_back(free_);
     owner_.push_back(static_cast<std::uint32_t>(bucket));
-    chunks_.resize(chunks_.size() + kChunk);
-    fill_[bucket] = 0;
+    buckets_[bucket] = {free_, free_ + kChunk};
+    free_ += kChunk;
 }
 
 bool RepeatedHashes::find() {
     // Each bucket's chunks, in the order they were filled (all full but its
     // last), by a count of them per bucket.
-    const std::size_t buckets = current_.size();
+    const std::size_t buckets = buckets_.size();
     std::vector<std::uint32_t> start(buckets + 1, 0);
     for (const std::uint32_t b : owner_) ++start[b + 1];
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
@@ -96,21 +105,54 @@ bool RepeatedHashes::find() {
         for (std::size_t c = 0; c < owner_.size(); ++c)
             order[next[owner_[c]]++] = static_cast<std::uint32_t>(c);
     }
-    std::vector<std::uint32_t> values;
-    std::vector<std::uint64_t> table;
+    BucketTable table;
+    std::vector<std::uint32_t> values;  // of a bucket to be sorted
     for (std::size_t b = 0; b < buckets; ++b) {
-        values.clear();
-        for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
-            const std::uint32_t chunk = order[k];
-            const std::size_t count = chunk == current_[b] ? fill_[b] : kChunk;
-            values.insert(values.end(),
-                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk),
-                          chunks_.begin() + static_cast<std::ptrdiff_t>(chunk * kChunk + count));
+        if (start[b + 1] == start[b]) continue;
+        // All the bucket's chunks are full but its last.
+        auto countOf = [&](std::uint32_t chunk) {
+            return chunks_[chunk] + kChunk == buckets_[b].end
+                       ? static_cast<std::size_t>(buckets_[b].next - chunks_[chunk])
+                       : kChunk;
+        };
+        const std::size_t n =
+            (start[b + 1] - start[b] - 1) * kChunk + countOf(order[start[b + 1] - 1]);
+        if (n < 2) continue;
+        const std::uint64_t high = std::uint64_t{b} << 32;
+        const std::size_t found = repeated_.size();
+        table.begin(n, b + 1, high);
+        bool collided = false;
+        for (std::uint32_t k = start[b]; k < start[b + 1] && !collided; ++k) {
+            const std::uint32_t* chunkValues = chunks_[order[k]];
+            const std::size_t count = countOf(order[k]);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!table.add(chunkValues[i], repeated_)) {
+                    collided = true;
+                    break;
+                }
+            }
         }
-        repeatedIn(values.data(), values.size(), std::uint64_t{b} << 32, table, repeated_);
+        if (collided) {
+            repeated_.resize(found);
+            values.clear();
+            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k)
+                values.insert(values.end(), chunks_[order[k]],
+                              chunks_[order[k]] + countOf(order[k]));
+            std::sort(values.begin(), values.end());
+            for (std::size_t i = 1; i < values.size(); ++i) {
+                if (values[i] == values[i - 1] &&
+                    (repeated_.size() == found || repeated_.back() != (high | values[i])))
+                    repeated_.push_back(high | values[i]);
+            }
+        }
+        std::sort(repeated_.begin() + static_cast<std::ptrdiff_t>(found), repeated_.end());
     }
+    buckets_ = {};
     chunks_ = {};
     owner_ = {};
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    free_ = freeEnd_ = nullptr;
     return !repeated_.empty();
 }
 

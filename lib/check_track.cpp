@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -180,39 +181,90 @@ const char* rotationFault(const float* m, std::string& detail) {
 }
 
 // The numbers that make two placements of one model the same: position
-// and rotation, a -0 as 0.
-struct PlacementNumbers {
-    std::uint32_t bits[12];
+// and rotation, a -0 as 0, as six words of two numbers each, taken from the
+// record straight into registers (a copy through an array of twelve would
+// be read back across its stores, which the processor cannot forward).
+struct PlacementWords {
+    std::uint64_t words[6];
 };
+static_assert(offsetof(PlacementRecord, rotation) == offsetof(PlacementRecord, position) + 12 &&
+                  sizeof(PlacementRecord) - offsetof(PlacementRecord, position) ==
+                      sizeof(PlacementWords),
+              "a record's numbers follow its name, position then rotation");
 
-PlacementNumbers numbersOf(const PlacementRecord& record) {
-    PlacementNumbers out;
-    std::memcpy(out.bits, &record.position, sizeof out.bits);
-    for (std::uint32_t& b : out.bits) b &= b == 0x80000000u ? 0u : ~0u;
+PlacementWords wordsOf(const PlacementRecord& record) {
+    PlacementWords out;
+    std::memcpy(out.words, &record.position, sizeof out.words);
+    dropNegativeZeros(out.words);
     return out;
 }
 
 bool samePlacement(const PlacementRecord& a, const PlacementRecord& b) {
     if (!sameName(nameOf(a), nameOf(b))) return false;
-    const PlacementNumbers x = numbersOf(a), y = numbersOf(b);
-    return std::memcmp(x.bits, y.bits, sizeof x.bits) == 0;
+    const PlacementWords x = wordsOf(a), y = wordsOf(b);
+    return std::memcmp(x.words, y.words, sizeof x.words) == 0;
 }
 
 // A 64-bit hash of a placement's model name, position and rotation: equal
-// for placements twice, and almost never for others. The name's share of
-// it: the terms of its words, after the six of the numbers.
+// for placements twice, and almost never for others. It sums a term of each
+// word of the name and of the numbers (a -0 as 0), then mixes the sum; the
+// name's share and the rotation's are the same for every record of that
+// name or turn, so that a record of a name and a turn seen just before adds
+// only its position's.
 std::uint64_t nameHashShare(const PlacementName& name) {
-    return hashTerm(name.words[0], 6) + hashTerm(name.words[1], 7) + hashTerm(name.words[2], 8);
+    return hashTerm(name.words[0], 7) + hashTerm(name.words[1], 8) + hashTerm(name.words[2], 9);
 }
-std::uint64_t placementHash(const PlacementNumbers& numbers, std::uint64_t nameShare) {
-    std::uint64_t words[6];
-    std::memcpy(words, numbers.bits, sizeof words);
-    std::uint64_t sum = nameShare;
-    for (std::size_t k = 0; k < 6; ++k) sum += hashTerm(words[k], k);
-    return hashMix(sum);
+std::uint64_t positionHashShare(const PlacementRecord& record) {
+    std::uint64_t xy;
+    std::uint32_t z;
+    std::memcpy(&xy, &record.position.x, sizeof xy);
+    std::memcpy(&z, &record.position.z, sizeof z);
+    return hashTerm(withoutNegativeZeros(xy), 0) + hashTerm(z == 0x80000000u ? 0 : z, 1);
+}
+std::uint64_t rotationHashShare(const PlacementRecord& record) {
+    std::uint32_t first;
+    std::uint64_t rest[4];
+    std::memcpy(&first, &record.rotation[0], sizeof first);
+    std::memcpy(rest, &record.rotation[1], sizeof rest);
+    std::uint64_t sum = hashTerm(first == 0x80000000u ? 0 : first, 2);
+    for (std::size_t k = 0; k < 4; ++k) sum += hashTerm(withoutNegativeZeros(rest[k]), 3 + k);
+    return sum;
+}
+std::uint64_t placementHash(const PlacementRecord& record, std::uint64_t nameShare) {
+    return hashMix(nameShare + rotationHashShare(record) + positionHashShare(record));
 }
 std::uint64_t placementHash(const PlacementRecord& record) {
-    return placementHash(numbersOf(record), nameHashShare(nameOf(record)));
+    return placementHash(record, nameHashShare(nameOf(record)));
+}
+
+// Whether a record's position and rotation are finite, `raw` its numbers'
+// bits as six words. A number is not finite when its exponent's bits are
+// all set: then, and only then, one more in the exponent reaches the sign
+// bit. Two numbers a word where both are of the position or both of the
+// rotation (the low one's sum never reaches the high one).
+inline void finiteParts(const PlacementRecord& record, const std::uint64_t (&raw)[6],
+                        bool& finitePosition, bool& finiteRotation) {
+    std::uint32_t z, turn;
+    std::memcpy(&z, &record.position.z, sizeof z);
+    std::memcpy(&turn, &record.rotation[0], sizeof turn);
+    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    const std::uint64_t position = ((raw[0] & kExponent) + kOne) | ((z & kExponent) + kOne);
+    std::uint64_t rotation = (turn & kExponent) + kOne;
+    for (std::size_t k = 2; k < 6; ++k) rotation |= (raw[k] & kExponent) + kOne;
+    finitePosition = !(position & kSigns);
+    finiteRotation = !(rotation & kSigns);
+}
+
+// The position's part of that.
+inline bool finitePosition(const PlacementRecord& record) {
+    std::uint64_t xy;
+    std::uint32_t z;
+    std::memcpy(&xy, &record.position.x, sizeof xy);
+    std::memcpy(&z, &record.position.z, sizeof z);
+    constexpr std::uint64_t kExponent = 0x7F8000007F800000ull, kOne = 0x0080000000800000ull;
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    return !((((xy & kExponent) + kOne) | ((z & kExponent) + kOne)) & kSigns);
 }
 
 // What the checks of a name found, kept for the last few names, as a track
@@ -223,6 +275,7 @@ struct NameFacts {
     int badByte;        // the first byte a file name cannot hold, or -1
     bool start;         // the start position's marker
     std::size_t model;  // in the models named; SIZE_MAX: none
+    bool quiet;         // none of the name's findings, and not the start
 };
 
 // The checks of the placements, a block of records at a time, so that a
@@ -256,13 +309,18 @@ private:
         NameFacts facts{};
     };
     static constexpr int kNameSlotBits = 4;
+    static std::size_t nameSlot(const std::uint64_t (&raw)[3]) {
+        return static_cast<std::size_t>(((raw[0] ^ (raw[1] >> 1) ^ (raw[2] >> 2)) * kHashOdd[0]) >>
+                                        (64 - kNameSlotBits));
+    }
 
     FileReport& report_;
     std::vector<NamedModel>* models_;
     std::unordered_map<std::string, std::size_t> modelOfName_;
     std::array<KnownName, std::size_t{1} << kNameSlotBits> known_{};
-    // The bits of the last rotation found to be one.
+    // The bits of the last rotation found to be one, and its hash's share.
     std::uint32_t rotation_[9] = {};
+    std::uint64_t rotationShare_ = 0;
     bool anyRotation_ = false;
     Extent extent_;
     std::vector<std::size_t> starts_;
@@ -272,7 +330,37 @@ private:
 };
 
 void PlacementChecks::check(const PlacementRecord* records, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) checkOne(records[k], done_ + k);
+    // Most records of a track give no finding: a name among the last few
+    // seen and of no finding, numbers all finite, the last turn found to be
+    // one. They are told here, with the extent in registers, and counted as
+    // checkOne counts them; the others go through checkOne.
+    Extent extent = extent_;
+    std::vector<NamedModel>* const models = models_;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlacementRecord& record = records[k];
+        std::uint64_t raw[3];
+        std::memcpy(raw, record.name, sizeof raw);
+        const KnownName& known = known_[nameSlot(raw)];
+        // The last turn found to be one is finite: only the position is
+        // told so here.
+        if (!(known.any && known.facts.quiet && known.raw[0] == raw[0] && known.raw[1] == raw[1] &&
+              known.raw[2] == raw[2] && anyRotation_ &&
+              std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0 &&
+              finitePosition(record))) {
+            extent_ = extent;
+            checkOne(record, done_ + k);
+            extent = extent_;
+            continue;
+        }
+        if (known.facts.model != SIZE_MAX) ++(*models)[known.facts.model].placements;
+        hashes_.add(hashMix(known.facts.hashShare + rotationShare_ + positionHashShare(record)));
+        const Vec3& p = record.position;
+        extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y),
+                      std::min(extent.low.z, p.z)};
+        extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y),
+                       std::max(extent.high.z, p.z)};
+    }
+    extent_ = extent;
     done_ += count;
 }
 
@@ -281,14 +369,13 @@ const NameFacts& PlacementChecks::factsOf(const PlacementRecord& record, std::si
     // slot of a few, found by the bytes' hash.
     std::uint64_t raw[3];
     std::memcpy(raw, record.name, sizeof raw);
-    const std::size_t slot = static_cast<std::size_t>(
-        ((raw[0] ^ (raw[1] >> 1) ^ (raw[2] >> 2)) * kHashOdd[0]) >> (64 - kNameSlotBits));
-    KnownName& known = known_[slot];
+    KnownName& known = known_[nameSlot(raw)];
     if (known.any && known.raw[0] == raw[0] && known.raw[1] == raw[1] && known.raw[2] == raw[2])
         return known.facts;
     const PlacementName name = nameOf(record);
-    NameFacts facts{name, nameHashShare(name), badNameByte(name.text), isStartName(name.text),
-                    SIZE_MAX};
+    NameFacts facts{
+        name, nameHashShare(name), badNameByte(name.text), isStartName(name.text), SIZE_MAX, false};
+    facts.quiet = name.terminated && name.length > 0 && facts.badByte < 0 && !facts.start;
     if (models_ && !facts.start && !name.text.empty()) {
         const auto [it, added] = modelOfName_.try_emplace(std::string(name.text), models_->size());
         if (added) models_->push_back({std::string(name.text), i, 0});
@@ -324,15 +411,10 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
     }
     if (facts.start) starts_.push_back(i);
     if (facts.model != SIZE_MAX) ++(*models_)[facts.model].placements;
-    // A number is not finite when its exponent's bits are all set: then,
-    // and only then, one more in the exponent reaches the sign bit.
-    std::uint32_t bits[12];
-    std::memcpy(bits, &record.position, sizeof bits);
-    constexpr std::uint32_t kExponent = 0x7F800000u, kOne = 0x00800000u, kSign = 0x80000000u;
-    std::uint32_t position = 0, rotation = 0;
-    for (std::size_t k = 0; k < 3; ++k) position |= (bits[k] & kExponent) + kOne;
-    for (std::size_t k = 3; k < 12; ++k) rotation |= (bits[k] & kExponent) + kOne;
-    const bool finitePosition = !(position & kSign), finiteRotation = !(rotation & kSign);
+    std::uint64_t raw[6];
+    std::memcpy(raw, &record.position, sizeof raw);
+    bool finitePosition, finiteRotation;
+    finiteParts(record, raw, finitePosition, finiteRotation);
     if (!finitePosition || !finiteRotation) {
         report_.add("not-finite", numbered("placement", i),
                     std::string(!finitePosition ? "the position" : "the rotation") +
@@ -340,7 +422,7 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         " not finite");
         return;
     }
-    hashes_.add(placementHash(numbersOf(record), facts.hashShare));
+    hashes_.add(placementHash(record, facts.hashShare));
     const Vec3& p = record.position;
     if (!extent_.any) {
         extent_.low = extent_.high = p;
@@ -352,13 +434,14 @@ void PlacementChecks::checkOne(const PlacementRecord& record, std::size_t i) {
                         std::max(extent_.high.z, p.z)};
     }
     // Most placements of a track share a handful of turns.
-    if (anyRotation_ && std::memcmp(bits + 3, rotation_, sizeof rotation_) == 0) return;
+    if (anyRotation_ && std::memcmp(record.rotation, rotation_, sizeof rotation_) == 0) return;
     std::string detail;
     if (const char* fault = rotationFault(record.rotation, detail)) {
         report_.add("track-rotation", numbered("placement", i), fault + detail);
         return;
     }
-    std::memcpy(rotation_, bits + 3, sizeof rotation_);
+    std::memcpy(rotation_, record.rotation, sizeof rotation_);
+    rotationShare_ = rotationHashShare(record);
     anyRotation_ = true;
 }
 

@@ -27,10 +27,13 @@ constexpr std::size_t kTemporaryPathRoom = 4096;
 enum SlotState : int { kFree, kFilling, kHeld };
 struct TemporarySlot {
     std::atomic<int> state{kFree};
-    char path[kTemporaryPathRoom];
+    char path[kTemporaryPathRoom]{};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
-TemporarySlot gTemporaries[kTemporarySlots];
+// All zero from the program's image, set by no code at its start: a slot
+// set there would take a page fault for every one (a page each) in every
+// program, on every run.
+constinit TemporarySlot gTemporaries[kTemporarySlots];
 
 }  // namespace
 

@@ -260,6 +260,22 @@ std::vector<ProgramCase> cases() {
             "m.prm: polygon 1: warning: the polygon has no area: its corners lie on one line "
             "or one point [mesh-zero-area]\n" +
                 totals(1, 0, 1, 0)),
+        checksModel(
+            // Thin polygons on both sides of the bound (a side of 1, twice
+            // the area 1e-9 of it), and a quad whose first triangle alone
+            // has no area.
+            "MeshZeroAreaNearTheBound",
+            model({triangleOf(0, 1, 2), triangleOf(0, 1, 3), quadOf(0, 1, 4, 5)},
+                  {{{0, 0, 0}},
+                   {{1, 0, 0}},
+                   {{0.5f, 0, 5e-10f}},
+                   {{0.5f, 0, 3e-9f}},
+                   {{2, 0, 0}},
+                   {{0, 0, 1}}}),
+            0,
+            "m.prm: polygon 0: warning: the polygon has no area: its corners lie on one line "
+            "or one point [mesh-zero-area]\n" +
+                totals(1, 0, 1, 0)),
         checksModel("MeshNormalZero", withVertex(2, {{1, 0, 1}, {0, 0, 0}}), 0,
                     "m.prm: vertex 2: warning: the normal has no length: the surface faces no "
                     "direction [mesh-normal-zero]\n" +
@@ -284,6 +300,18 @@ std::vector<ProgramCase> cases() {
             [] {
                 std::vector<V> vertices = square();
                 vertices.push_back(vertices[0]);
+                return model({quadOf(0, 1, 2, 3), triangleOf(4, 1, 2)}, vertices);
+            }(),
+            0,
+            "m.prm: vertex 4: info: the same position and normal as vertex 0 "
+            "[mesh-duplicate-vertex]\n" +
+                totals(1, 0, 0, 1)),
+        checksModel(
+            // A -0 is the 0 it equals, in the position and in the normal.
+            "MeshDuplicateVertexSignOfZero",
+            [] {
+                std::vector<V> vertices = square();
+                vertices.push_back({{-0.0f, 0, -0.0f}, {0, -1, -0.0f}});
                 return model({quadOf(0, 1, 2, 3), triangleOf(4, 1, 2)}, vertices);
             }(),
             0,
@@ -371,6 +399,15 @@ std::vector<ProgramCase> cases() {
             "placement 1 [track-duplicate]\n" +
                 totals(1, 0, 1, 0)),
         checksPlacements(
+            // A -0 is the 0 it equals, in the position and in the rotation.
+            "TrackDuplicateSignOfZero",
+            {placed("startpos", {}), placed("m", {1, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}),
+             placed("m", {1, -0.0f, -0.0f}, {-0.0f, -0.0f, 1, 0, 1, -0.0f, -1, 0, -0.0f})},
+            0,
+            "t.fin: placement 2: warning: the same model 'm' at the same place and turn as "
+            "placement 1 [track-duplicate]\n" +
+                totals(1, 0, 1, 0)),
+        checksPlacements(
             "TrackNameUnterminated", {placed("startpos", {}), placed(std::string(24, 'n'), {})}, 0,
             "t.fin: placement 1: warning: the name fills all 24 bytes with no closing zero "
             "byte; the suite does not know how the game reads it "
@@ -395,6 +432,16 @@ std::vector<ProgramCase> cases() {
                          "t.fin: placement 1: error: the position is not finite [not-finite]\n"
                          "t.fin: placement 2: error: the rotation is not finite [not-finite]\n" +
                              totals(1, 2, 0, 0)),
+        checksPlacements(
+            // The name and the turn seen just before: the position alone
+            // decides, its z as well as its x.
+            "TrackNotFiniteAfterItsName",
+            {placed("startpos", {}), placed("m", {2, 0, 0}), placed("m", {1, 0, kInf}),
+             placed("m", {kNan, 0, 0})},
+            1,
+            "t.fin: placement 2: error: the position is not finite [not-finite]\n"
+            "t.fin: placement 3: error: the position is not finite [not-finite]\n" +
+                totals(1, 2, 0, 0)),
         checks("NodeFar", {"--track", "t.fin"},
                {{"t.fin", fin},
                 {"m.prm", kClean},
