@@ -163,7 +163,7 @@ std::string percentDecoded(std::string_view text) {
     return bytes;
 }
 
-std::string hexOf(const void* bytes, std::size_t size) {
+char* putHexOf(const void* bytes, std::size_t size, char* out) {
     // Both digits of every byte: a scene writes 144 of them for every
     // placement.
     static const auto kPairs = [] {
@@ -176,9 +176,13 @@ std::string hexOf(const void* bytes, std::size_t size) {
         return pairs;
     }();
     const auto* at = static_cast<const unsigned char*>(bytes);
-    std::string hex(2 * size, '0');
-    char* out = hex.data();
     for (std::size_t i = 0; i < size; ++i) std::memcpy(out + 2 * i, &kPairs[2 * at[i]], 2);
+    return out + 2 * size;
+}
+
+std::string hexOf(const void* bytes, std::size_t size) {
+    std::string hex(2 * size, '0');
+    putHexOf(bytes, size, hex.data());
     return hex;
 }
 

@@ -20,40 +20,57 @@ struct V3 {
 
 constexpr Mat3 kIdentity3 = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-// The eigenvectors (columns of `vectors`) and eigenvalues of a symmetric
-// matrix, by Jacobi's rotations; a 3 x 3 matrix settles within a few sweeps.
-void symmetricEigen(Mat3 a, Mat3& vectors, V3& values) {
-    vectors = kIdentity3;
-    for (int sweep = 0; sweep < 64; ++sweep) {
-        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-        if (off == 0) break;
-        for (int p = 0; p < 2; ++p) {
-            for (int q = p + 1; q < 3; ++q) {
-                if (a[p][q] == 0) continue;
-                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const double t =
-                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1);
-                const double s = t * c;
-                for (int k = 0; k < 3; ++k) {
-                    const double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double vkp = vectors[k][p], vkq = vectors[k][q];
-                    vectors[k][p] = c * vkp - s * vkq;
-                    vectors[k][q] = s * vkp + c * vkq;
-                }
-            }
-        }
+// One of Jacobi's rotations of the symmetric matrix `a`, in plane p, q, taken
+// into `vectors` as well.
+inline void jacobiRotation(Mat3& a, Mat3& vectors, int p, int q) {
+    const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+    const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+    const double c = 1 / std::sqrt(t * t + 1);
+    const double s = t * c;
+    for (int k = 0; k < 3; ++k) {
+        const double akp = a[k][p], akq = a[k][q];
+        a[k][p] = c * akp - s * akq;
+        a[k][q] = s * akp + c * akq;
     }
-    values = {a[0][0], a[1][1], a[2][2]};
+    for (int k = 0; k < 3; ++k) {
+        const double apk = a[p][k], aqk = a[q][k];
+        a[p][k] = c * apk - s * aqk;
+        a[q][k] = s * apk + c * aqk;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double vkp = vectors[k][p], vkq = vectors[k][q];
+        vectors[k][p] = c * vkp - s * vkq;
+        vectors[k][q] = s * vkp + c * vkq;
+    }
+}
+
+// The eigenvectors (columns of `vectors`) of N symmetric matrices, each left
+// with its eigenvalues on its diagonal, by Jacobi's rotations; a 3 x 3 matrix
+// settles within a few sweeps. Each matrix takes the steps it would take
+// alone, the matrices side by side a step at a time, so that one's chain of
+// divisions and roots overlaps the others' (a single matrix waits on each).
+template <std::size_t N>
+void symmetricEigens(Mat3 (&a)[N], Mat3 (&vectors)[N]) {
+    bool settling[N];
+    for (std::size_t l = 0; l < N; ++l) {
+        vectors[l] = kIdentity3;
+        settling[l] = true;
+    }
+    for (int sweep = 0; sweep < 64; ++sweep) {
+        bool any = false;
+        for (std::size_t l = 0; l < N; ++l) {
+            if (!settling[l]) continue;
+            const Mat3& m = a[l];
+            const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+            settling[l] = off != 0;
+            any = any || settling[l];
+        }
+        if (!any) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+                for (std::size_t l = 0; l < N; ++l)
+                    if (settling[l] && a[l][p][q] != 0) jacobiRotation(a[l], vectors[l], p, q);
+    }
 }
 
 V3 column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
@@ -187,10 +204,12 @@ Quaternion quaternionOf(const Mat3& m) {
     return q;
 }
 
-Mat3 nearestRotation(const Mat3& m) {
-    Mat3 v;
-    V3 lambda;
-    symmetricEigen(product(transposed(m), m), v, lambda);
+namespace {
+
+// The nearest rotation to `m`, from the eigenvectors `v` of M^T M and its
+// eigenvalues on the diagonal of `settled`.
+Mat3 nearestRotationFrom(const Mat3& m, const Mat3& v, const Mat3& settled) {
+    const V3 lambda = {settled[0][0], settled[1][1], settled[2][2]};
     // Singular values in falling order.
     int order[3] = {0, 1, 2};
     std::sort(order, order + 3, [&](int a, int b) { return lambda[a] > lambda[b]; });
@@ -235,6 +254,15 @@ Mat3 nearestRotation(const Mat3& m) {
     return q;
 }
 
+}  // namespace
+
+Mat3 nearestRotation(const Mat3& m) {
+    Mat3 a[1] = {product(transposed(m), m)};
+    Mat3 v[1];
+    symmetricEigens(a, v);
+    return nearestRotationFrom(m, v[0], a[0]);
+}
+
 Mat4 composed(const SceneTransform& transform) {
     Mat4 t = kIdentityMat4;
     t[12] = transform.translation[0];
@@ -265,8 +293,10 @@ Mat4 nodeTransform(const double* matrix, const double* translation, const double
     return composed(t);
 }
 
-SceneTransform decomposed(const Mat3& part) {
-    const Mat3 q = nearestRotation(part);
+namespace {
+
+// `part` taken apart about its nearest rotation `q`.
+SceneTransform decomposedAbout(const Mat3& part, const Mat3& q) {
     SceneTransform t;
     Mat3 proper = q;
     if (determinant(q) < 0)
@@ -282,6 +312,10 @@ SceneTransform decomposed(const Mat3& part) {
         if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
     return t;
 }
+
+}  // namespace
+
+SceneTransform decomposed(const Mat3& part) { return decomposedAbout(part, nearestRotation(part)); }
 
 bool sameRotationPart(const Mat4& a, const Mat4& b) {
     const Mat3 pa = partOf(a), pb = partOf(b);
@@ -342,6 +376,29 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
     SceneTransform t = decomposed(partOf(m));
     t.translation = {m[12], m[13], m[14]};
     return t;
+}
+
+void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
+    // Records a few at a time, their nearest rotations side by side.
+    constexpr std::size_t kLanes = 4;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Mat3 parts[kLanes], settled[kLanes], vectors[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const Mat4 m = placementMatrix(records[i + l]);
+            parts[l] = partOf(m);
+            settled[l] = product(transposed(parts[l]), parts[l]);
+            out[i + l].translation = {m[12], m[13], m[14]};
+        }
+        symmetricEigens(settled, vectors);
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const std::array<double, 3> translation = out[i + l].translation;
+            out[i + l] = decomposedAbout(
+                parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
+            out[i + l].translation = translation;
+        }
+    }
+    for (; i < count; ++i) out[i] = sceneTransformOf(records[i]);
 }
 
 void setPlacementPosition(const Mat4& m, PlacementRecord& record) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "zo/gltf_scene.h"
 #include "zo/placement_dump.h"
 #include "zo/safe_file.h"
+#include "zo/text.h"
 
 namespace zo {
 
@@ -162,49 +164,88 @@ void putTurned(std::vector<float>& out, const Vec3& p) {
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
-// The JSON library's writer, appending to one string: a placement's node is
-// written through it a value at a time, so that its bytes are the
-// library's, without a tree of the node and a string of each value.
-using JsonWriter = nlohmann::detail::serializer<nlohmann::ordered_json>;
+// A placement's node is written as text straight into a staging area, each
+// number by the JSON library's own formatting of a double (the function its
+// writer calls for one), so that every byte is the library's, without its
+// writer's work for every value.
 
-template <std::size_t N>
-void putNumbers(JsonWriter& writer, std::string& out, const std::array<double, N>& values) {
-    out += '[';
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) out += ',';
-        writer.dump(nlohmann::ordered_json(values[i] == 0 ? 0.0 : values[i]), false, false, 0);
-    }
-    out += ']';
+// The most one node takes: its name (at most 24 bytes, each as %XX, each
+// character perhaps escaped, and its number), ten numbers, the record's hex
+// and the member names, with room to spare.
+constexpr std::size_t kNodeRoom = 2048;
+// The staging area's text handed on at a time.
+constexpr std::size_t kStage = 64 * 1024;
+
+char* putText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// The node of record `index` (from 0), its mesh `mesh` (-1: none), appended
-// to `out` (which `writer` writes to): glTF's defaults left out, a zero
-// written as 0 whatever its sign.
-void putPlacementNode(JsonWriter& writer, std::string& out, const PlacementRecord& record,
-                      std::size_t index, int mesh) {
-    out += "{\"name\":";
-    writer.dump(nlohmann::ordered_json(placementNodeName(record, index + 1)), false, false, 0);
-    if (mesh >= 0) {
-        out += ",\"mesh\":";
-        writer.dump(nlohmann::ordered_json(mesh), false, false, 0);
+char* putInteger(char* out, std::size_t value) {
+    return std::to_chars(out, out + 24, value).ptr;
+}
+
+// A zero written as 0 whatever its sign.
+char* putNumber(char* out, double value) {
+    if (value == 0) value = 0.0;
+    if (!std::isfinite(value)) return putText(out, "null");
+    return nlohmann::detail::to_chars(out, out + 64, value);
+}
+
+template <std::size_t N>
+char* putNumbers(char* out, const std::array<double, N>& values) {
+    *out++ = '[';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) *out++ = ',';
+        out = putNumber(out, values[i]);
     }
-    const SceneTransform t = sceneTransformOf(record);
-    out += ",\"translation\":";
-    putNumbers(writer, out, t.translation);
+    *out++ = ']';
+    return out;
+}
+
+// A string as JSON writes it: printable ASCII as it is but for the quote and
+// the backslash; a name with any other byte goes through the library.
+char* putString(char* out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (!plain) return putText(out, nlohmann::ordered_json(text).dump());
+    *out++ = '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') *out++ = '\\';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+// The node of record `index` (from 0), its mesh `mesh` (-1: none), its
+// transform `t`, written at `out` (kNodeRoom bytes): glTF's defaults left
+// out, a zero written as 0 whatever its sign.
+char* putPlacementNode(char* out, const PlacementRecord& record, std::size_t index, int mesh,
+                       const SceneTransform& t) {
+    out = putText(out, "{\"name\":");
+    out = putString(out, placementNodeName(record, index + 1));
+    if (mesh >= 0) {
+        out = putText(out, ",\"mesh\":");
+        out = putInteger(out, static_cast<std::size_t>(mesh));
+    }
+    out = putText(out, ",\"translation\":");
+    out = putNumbers(out, t.translation);
     if (t.rotation != Quaternion{0, 0, 0, 1}) {
-        out += ",\"rotation\":";
-        putNumbers(writer, out, t.rotation);
+        out = putText(out, ",\"rotation\":");
+        out = putNumbers(out, t.rotation);
     }
     if (t.scale != std::array<double, 3>{1, 1, 1}) {
-        out += ",\"scale\":";
-        putNumbers(writer, out, t.scale);
+        out = putText(out, ",\"scale\":");
+        out = putNumbers(out, t.scale);
     }
-    out += ",\"extras\":{\"record\":";
-    writer.dump(nlohmann::ordered_json(index + 1), false, false, 0);
+    out = putText(out, ",\"extras\":{\"record\":");
+    out = putInteger(out, index + 1);
     // Hex digits, which JSON writes as they are.
-    out += ",\"placement\":\"";
-    out += placementHex(record);
-    out += "\"}}";
+    out = putText(out, ",\"placement\":\"");
+    out = putHexOf(&record, sizeof record, out);
+    return putText(out, "\"}}");
 }
 
 // The scene's JSON: the document's members as the writer makes them, then
@@ -229,13 +270,34 @@ public:
         piece += ',';
         member(piece, "nodes");
         piece += '[';
-        JsonWriter writer(nlohmann::detail::output_adapter<char, std::string>(piece), ' ');
-        for (std::size_t i = 0; i < track_.recordCount; ++i) {
-            if (i > 0) piece += ',';
-            putPlacementNode(writer, piece, track_.records[i], i,
-                             meshOfModel_[track_.models->modelOfRecord[i]]);
-            flush(sink, piece);
+        sink(std::string_view(piece));
+        piece.clear();
+        std::vector<char> stage(kStage + kNodeRoom);
+        char* const begin = stage.data();
+        char* out = begin;
+        const auto handOn = [&] {
+            if (out - begin < static_cast<std::ptrdiff_t>(kStage)) return;
+            sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+            out = begin;
+        };
+        // The transforms a block of records at a time, which takes less
+        // time a record than one by one.
+        constexpr std::size_t kBlock = 256;
+        std::vector<SceneTransform> transforms(kBlock);
+        for (std::size_t first = 0; first < track_.recordCount; first += kBlock) {
+            const std::size_t count = std::min(kBlock, track_.recordCount - first);
+            sceneTransformsOf(track_.records + first, count, transforms.data());
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::size_t i = first + j;
+                if (i > 0) *out++ = ',';
+                out = putPlacementNode(out, track_.records[i], i,
+                                       meshOfModel_[track_.models->modelOfRecord[i]],
+                                       transforms[j]);
+                handOn();
+            }
         }
+        sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+        out = begin;
         for (std::size_t v = 0; v < viewNodes_.size(); ++v) {
             if (track_.recordCount + v > 0) piece += ',';
             nlohmann::ordered_json node;
@@ -250,19 +312,20 @@ public:
         piece += "[{";
         member(piece, "nodes");
         piece += '[';
+        sink(std::string_view(piece));
         const std::size_t total = track_.recordCount + viewNodes_.size();
         for (std::size_t i = 0; i < total; ++i) {
-            if (i > 0) piece += ',';
-            writer.dump(nlohmann::ordered_json(i), false, false, 0);
-            flush(sink, piece);
+            if (i > 0) *out++ = ',';
+            out = putInteger(out, i);
+            handOn();
         }
-        piece += "]}]}";
-        sink(piece);
+        out = putText(out, "]}]}");
+        sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
     }
 
     std::size_t size() const {
         std::size_t total = 0;
-        write([&total](const std::string& piece) { total += piece.size(); });
+        write([&total](std::string_view piece) { total += piece.size(); });
         return total;
     }
 
@@ -270,13 +333,6 @@ private:
     static void member(std::string& piece, const std::string& key) {
         piece += nlohmann::json(key).dump();
         piece += ':';
-    }
-
-    template <class Sink>
-    static void flush(Sink& sink, std::string& piece) {
-        if (piece.size() < 4096) return;
-        sink(piece);
-        piece.clear();
     }
 
     const nlohmann::json& document_;
@@ -426,7 +482,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     SafeFileGroup group;
     SafeFile* file = group.open(path);
     if (!file) return false;
-    const auto write = [file](const std::string& piece) {
+    const auto write = [file](std::string_view piece) {
         file->write(piece.data(), piece.size());
     };
     if (form == GltfForm::Binary) {
@@ -451,7 +507,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         if (!frame) return tooLarge();
         write(frame->head);
         std::size_t jsonSize = 0;
-        text.write([&](const std::string& piece) {
+        text.write([&](std::string_view piece) {
             jsonSize += piece.size();
             write(piece);
         });
