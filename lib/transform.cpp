@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zo {
 
@@ -20,13 +23,34 @@ struct V3 {
 
 constexpr Mat3 kIdentity3 = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
+// The last sweeps' turns are tiny: from |theta| 2^27 on (and short of where
+// theta^2 overflows), theta^2 + 1 rounds to theta^2, whose root rounds back
+// to |theta| exactly, and t^2 + 1 (t at most 2^-28) rounds to 1; so the turn
+// is t = sign / 2|theta|, c = 1 and s = t, the very values the full steps
+// give, for one division in place of three and two roots.
+constexpr double kSmallTurnFrom = 134217728.0;  // 2^27
+constexpr double kSmallTurnTo = 0x1p500;
+
+inline bool isSmallTurn(double theta) {
+    const double size = std::fabs(theta);
+    return size >= kSmallTurnFrom && size <= kSmallTurnTo;
+}
+
 // One of Jacobi's rotations of the symmetric matrix `a`, in plane p, q, taken
 // into `vectors` as well.
 inline void jacobiRotation(Mat3& a, Mat3& vectors, int p, int q) {
     const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-    const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-    const double c = 1 / std::sqrt(t * t + 1);
-    const double s = t * c;
+    const double sign = theta >= 0 ? 1 : -1;
+    double t, c, s;
+    if (isSmallTurn(theta)) {
+        t = sign / (std::fabs(theta) + std::fabs(theta));
+        c = 1;
+        s = t;
+    } else {
+        t = sign / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        c = 1 / std::sqrt(t * t + 1);
+        s = t * c;
+    }
     for (int k = 0; k < 3; ++k) {
         const double akp = a[k][p], akq = a[k][q];
         a[k][p] = c * akp - s * akq;
@@ -72,6 +96,92 @@ void symmetricEigens(Mat3 (&a)[N], Mat3 (&vectors)[N]) {
                     if (settling[l] && a[l][p][q] != 0) jacobiRotation(a[l], vectors[l], p, q);
     }
 }
+
+#if defined(__SSE2__)
+// The same steps for two matrices in one register, an entry at a time (the
+// first in the low half): the same operations, each matrix's the ones it
+// would take alone, and a step it would not take (settled, or its term
+// already 0) worked out but not kept.
+struct MatPair {
+    __m128d e[3][3];
+};
+
+inline __m128d chosen(__m128d take, __m128d taken, __m128d kept) {
+    return _mm_or_pd(_mm_and_pd(take, taken), _mm_andnot_pd(take, kept));
+}
+
+inline void jacobiRotations(MatPair& a, MatPair& vectors, int p, int q, __m128d take) {
+    const __m128d one = _mm_set1_pd(1);
+    const __m128d theta = _mm_div_pd(_mm_sub_pd(a.e[q][q], a.e[p][p]),
+                                     _mm_mul_pd(_mm_set1_pd(2), a.e[p][q]));
+    const __m128d sign = chosen(_mm_cmpge_pd(theta, _mm_setzero_pd()), one, _mm_set1_pd(-1));
+    const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), theta);
+    const __m128d small = _mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(kSmallTurnFrom)),
+                                     _mm_cmple_pd(size, _mm_set1_pd(kSmallTurnTo)));
+    __m128d t, c, s;
+    if (_mm_movemask_pd(_mm_andnot_pd(small, take)) == 0) {
+        // Every turn kept is a small one.
+        t = _mm_div_pd(sign, _mm_add_pd(size, size));
+        c = one;
+        s = t;
+    } else {
+        t = _mm_div_pd(sign,
+                       _mm_add_pd(size, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(theta, theta), one))));
+        c = _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(t, t), one)));
+        s = _mm_mul_pd(t, c);
+    }
+    const auto turn = [&](__m128d& x, __m128d& y) {
+        const __m128d xs = x, ys = y;
+        x = chosen(take, _mm_sub_pd(_mm_mul_pd(c, xs), _mm_mul_pd(s, ys)), xs);
+        y = chosen(take, _mm_add_pd(_mm_mul_pd(s, xs), _mm_mul_pd(c, ys)), ys);
+    };
+    for (int k = 0; k < 3; ++k) turn(a.e[k][p], a.e[k][q]);
+    for (int k = 0; k < 3; ++k) turn(a.e[p][k], a.e[q][k]);
+    for (int k = 0; k < 3; ++k) turn(vectors.e[k][p], vectors.e[k][q]);
+}
+
+template <std::size_t P>
+void symmetricEigenPairs(Mat3 (&a)[2 * P], Mat3 (&vectors)[2 * P]) {
+    MatPair pa[P], pv[P];
+    __m128d settling[P];
+    for (std::size_t l = 0; l < P; ++l) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                pa[l].e[r][c] = _mm_set_pd(a[2 * l + 1][r][c], a[2 * l][r][c]);
+                pv[l].e[r][c] = _mm_set1_pd(kIdentity3[r][c]);
+            }
+        settling[l] = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    }
+    const __m128d zero = _mm_setzero_pd();
+    for (int sweep = 0; sweep < 64; ++sweep) {
+        int any = 0;
+        for (std::size_t l = 0; l < P; ++l) {
+            const MatPair& m = pa[l];
+            const __m128d off = _mm_add_pd(
+                _mm_add_pd(_mm_mul_pd(m.e[0][1], m.e[0][1]), _mm_mul_pd(m.e[0][2], m.e[0][2])),
+                _mm_mul_pd(m.e[1][2], m.e[1][2]));
+            settling[l] = _mm_and_pd(settling[l], _mm_cmpneq_pd(off, zero));
+            any |= _mm_movemask_pd(settling[l]);
+        }
+        if (any == 0) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+                for (std::size_t l = 0; l < P; ++l) {
+                    const __m128d take =
+                        _mm_and_pd(settling[l], _mm_cmpneq_pd(pa[l].e[p][q], zero));
+                    if (_mm_movemask_pd(take) != 0) jacobiRotations(pa[l], pv[l], p, q, take);
+                }
+    }
+    for (std::size_t l = 0; l < P; ++l)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                _mm_storel_pd(&a[2 * l][r][c], pa[l].e[r][c]);
+                _mm_storeh_pd(&a[2 * l + 1][r][c], pa[l].e[r][c]);
+                _mm_storel_pd(&vectors[2 * l][r][c], pv[l].e[r][c]);
+                _mm_storeh_pd(&vectors[2 * l + 1][r][c], pv[l].e[r][c]);
+            }
+}
+#endif
 
 V3 column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
 double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -390,7 +500,11 @@ void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneT
             settled[l] = product(transposed(parts[l]), parts[l]);
             out[i + l].translation = {m[12], m[13], m[14]};
         }
+#if defined(__SSE2__)
+        symmetricEigenPairs<kLanes / 2>(settled, vectors);
+#else
         symmetricEigens(settled, vectors);
+#endif
         for (std::size_t l = 0; l < kLanes; ++l) {
             const std::array<double, 3> translation = out[i + l].translation;
             out[i + l] = decomposedAbout(
