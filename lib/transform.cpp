@@ -112,8 +112,8 @@ inline __m128d chosen(__m128d take, __m128d taken, __m128d kept) {
 
 inline void jacobiRotations(MatPair& a, MatPair& vectors, int p, int q, __m128d take) {
     const __m128d one = _mm_set1_pd(1);
-    const __m128d theta = _mm_div_pd(_mm_sub_pd(a.e[q][q], a.e[p][p]),
-                                     _mm_mul_pd(_mm_set1_pd(2), a.e[p][q]));
+    const __m128d theta =
+        _mm_div_pd(_mm_sub_pd(a.e[q][q], a.e[p][p]), _mm_mul_pd(_mm_set1_pd(2), a.e[p][q]));
     const __m128d sign = chosen(_mm_cmpge_pd(theta, _mm_setzero_pd()), one, _mm_set1_pd(-1));
     const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), theta);
     const __m128d small = _mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(kSmallTurnFrom)),
@@ -507,8 +507,8 @@ void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneT
 #endif
         for (std::size_t l = 0; l < kLanes; ++l) {
             const std::array<double, 3> translation = out[i + l].translation;
-            out[i + l] = decomposedAbout(
-                parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
+            out[i + l] =
+                decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
             out[i + l].translation = translation;
         }
     }

@@ -1,9 +1,9 @@
 // A track as one glTF scene: the model export's groups, materials and
 // attributes for every distinct model once, and one node per placement.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -181,9 +181,7 @@ char* putText(char* out, std::string_view text) {
     return out + text.size();
 }
 
-char* putInteger(char* out, std::size_t value) {
-    return std::to_chars(out, out + 24, value).ptr;
-}
+char* putInteger(char* out, std::size_t value) { return std::to_chars(out, out + 24, value).ptr; }
 
 // A zero written as 0 whatever its sign.
 char* putNumber(char* out, double value) {
@@ -290,9 +288,9 @@ public:
             for (std::size_t j = 0; j < count; ++j) {
                 const std::size_t i = first + j;
                 if (i > 0) *out++ = ',';
-                out = putPlacementNode(out, track_.records[i], i,
-                                       meshOfModel_[track_.models->modelOfRecord[i]],
-                                       transforms[j]);
+                out =
+                    putPlacementNode(out, track_.records[i], i,
+                                     meshOfModel_[track_.models->modelOfRecord[i]], transforms[j]);
                 handOn();
             }
         }
@@ -482,9 +480,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     SafeFileGroup group;
     SafeFile* file = group.open(path);
     if (!file) return false;
-    const auto write = [file](std::string_view piece) {
-        file->write(piece.data(), piece.size());
-    };
+    const auto write = [file](std::string_view piece) { file->write(piece.data(), piece.size()); };
     if (form == GltfForm::Binary) {
         const auto tooLarge = [&path] {
             reportMessage("Error: The scene of '%s' is too large for a .glb file.\n", path.c_str());
