@@ -66,28 +66,86 @@ int addSolidMaterial(tinygltf::Model& model, const char* name, const std::vector
     return static_cast<int>(model.materials.size() - 1);
 }
 
-// Appends `size` bytes at a 4-byte boundary and returns their offset.
-std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
-    buffer.resize(padded4(buffer.size()));
-    const std::size_t at = buffer.size();
-    buffer.resize(at + size);
-    if (size != 0) std::memcpy(buffer.data() + at, data, size);
-    return at;
-}
+// The buffer's bytes as they are planned, each piece at a 4-byte boundary:
+// its small pieces (points) held, a picture by its bytes, a model's
+// primitive by its group, whose attributes are written only when the file
+// is, so that the buffer is never held whole.
+class ScenePlan {
+public:
+    // Places `size` bytes at the next 4-byte boundary (kept as they are:
+    // they outlive the plan) and returns their offset.
+    std::size_t add(const void* bytes, std::size_t size) {
+        Piece piece;
+        piece.bytes = static_cast<const unsigned char*>(bytes);
+        piece.size = size;
+        return place(std::move(piece));
+    }
+    // The same for bytes that go with the plan.
+    std::size_t addCopy(const void* bytes, std::size_t size) {
+        Piece piece;
+        const auto* from = static_cast<const unsigned char*>(bytes);
+        piece.held.assign(from, from + size);
+        piece.size = size;
+        return place(std::move(piece));
+    }
+    // The primitive of `groups[model][group]`, laid out in `layout` (which
+    // started at size()); its regions end where the layout does.
+    void addPrimitive(std::size_t model, std::size_t group, const BufferLayout& layout) {
+        Piece piece;
+        piece.model = model;
+        piece.group = group;
+        pieces_.push_back(std::move(piece));
+        size_ = layout.size();
+    }
+    // The buffer's length so far, at a 4-byte boundary.
+    std::size_t size() const { return padded4(size_); }
 
-// A writer of the export's regions onto the end of `buffer`.
-BufferWriter writerOnto(std::vector<unsigned char>& buffer) {
-    return BufferWriter(
-        [&buffer](const unsigned char* bytes, std::size_t size) {
-            buffer.insert(buffer.end(), bytes, bytes + size);
-        },
-        buffer.size());
-}
+    // Writes the buffer's bytes: each model's vertices worked out again for
+    // its primitives.
+    void write(const TrackModels& models, const std::vector<std::vector<Group>>& groups,
+               BufferWriter& out) const {
+        std::optional<WrittenVertices> written;
+        std::size_t writtenModel = SIZE_MAX;
+        for (const Piece& piece : pieces_) {
+            if (piece.model == SIZE_MAX) {
+                out.align();
+                out.put(piece.held.empty() ? piece.bytes : piece.held.data(), piece.size);
+                continue;
+            }
+            if (piece.model != writtenModel) {
+                written = writtenVertices(*models.models[piece.model].mesh);
+                writtenModel = piece.model;
+            }
+            writePrimitive(*written, groups[piece.model][piece.group], out);
+        }
+        out.align();
+        out.flush();
+    }
+
+private:
+    struct Piece {
+        const unsigned char* bytes = nullptr;
+        std::vector<unsigned char> held;
+        std::size_t size = 0;
+        std::size_t model = SIZE_MAX;  // a primitive's model; SIZE_MAX for bytes
+        std::size_t group = 0;
+    };
+
+    std::size_t place(Piece piece) {
+        const std::size_t at = padded4(size_);
+        size_ = at + piece.size;
+        pieces_.push_back(std::move(piece));
+        return at;
+    }
+
+    std::size_t size_ = 0;
+    std::vector<Piece> pieces_;
+};
 
 // An accessor of `count` float vectors of `type` in a view of its own.
-int addFloats(tinygltf::Model& model, std::vector<unsigned char>& data, const float* values,
-              std::size_t count, int type, std::size_t width, bool bounds) {
-    const std::size_t at = append(data, values, count * width * sizeof(float));
+int addFloats(tinygltf::Model& model, ScenePlan& data, const float* values, std::size_t count,
+              int type, std::size_t width, bool bounds) {
+    const std::size_t at = data.addCopy(values, count * width * sizeof(float));
     tinygltf::Accessor accessor;
     accessor.bufferView =
         addView(model, at, count * width * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
@@ -110,8 +168,7 @@ int addFloats(tinygltf::Model& model, std::vector<unsigned char>& data, const fl
 }
 
 // The marker's primitive, its points turned into glTF's axes.
-tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned char>& data,
-                                    int material) {
+tinygltf::Primitive markerPrimitive(tinygltf::Model& model, ScenePlan& data, int material) {
     std::vector<float> positions, normals;
     for (const auto& triangle : kMarkerTriangles) {
         Point p[3];
@@ -144,7 +201,7 @@ tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned
 
 // A mesh of one primitive of points in glTF's axes; its index, or -1 for
 // no points (a mesh needs a primitive, and a primitive points).
-int addPointsMesh(tinygltf::Model& model, std::vector<unsigned char>& data, const char* name,
+int addPointsMesh(tinygltf::Model& model, ScenePlan& data, const char* name,
                   const std::vector<float>& points, int mode, int material) {
     if (points.empty()) return -1;
     tinygltf::Primitive primitive;
@@ -361,31 +418,24 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
     if (!trackNodesAreFinite(track)) return false;
 
-    // Every model's groups first, so that the buffer is allocated once: the
-    // attributes are written straight into it.
+    // Every model's groups first.
     std::vector<std::vector<Group>> groups(models.models.size());
-    std::size_t total = 4096 + track.posNodeCount * 12 + track.aiNodeCount * 24;
-    if (form == GltfForm::Binary)
-        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const InstanceMesh* mesh = models.models[m].mesh.get();
         if (!mesh) continue;
         BigVector<PolygonRecord> records(mesh->polygonCount);
         groups[m] = groupPolygons(*mesh, records);
-        for (const Group& group : groups[m]) total += attributeBytes(group) + 16;
     }
 
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = kGenerator;
-    tinygltf::Buffer buffer;
-    std::vector<unsigned char>& data = buffer.data;
-    data.reserve(total);
+    ScenePlan data;
     std::vector<const GltfSheetImage*> embedded;
     BufferLayout imageLayout;
     const std::map<int, int> textureOfSheet =
         addSheetImages(model, form, images, imageLayout, embedded);
-    for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
+    for (const GltfSheetImage* image : embedded) data.add(image->png.data(), image->png.size());
 
     // One mesh per model, and one marker mesh that every name without a file
     // shares: a million such names cost one mesh, not a million.
@@ -422,7 +472,8 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
         const WrittenVertices written = writtenVertices(*source.mesh);
-        for (const Group& group : groups[m]) {
+        for (std::size_t g = 0; g < groups[m].size(); ++g) {
+            const Group& group = groups[m][g];
             if (group.key.kind == Kind::Invisible) continue;
             const int material = materials.of(model, group.key, textureOfSheet);
             gameVertexOf.clear();
@@ -430,9 +481,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
             noteQuadRuns(quads, model.meshes.size(), mesh.primitives.size(), group);
             mesh.primitives.push_back(
                 addPrimitive(model, written, group, material, layout, gameVertexOf));
-            BufferWriter out = writerOnto(data);
-            writePrimitive(written, group, out);
-            out.flush();
+            data.addPrimitive(m, g, layout);
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));
@@ -462,7 +511,6 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         viewNodes.emplace_back(kAiNodesName, addPointsMesh(model, data, kAiNodesName, points,
                                                            TINYGLTF_MODE_LINE, material));
     }
-    data.resize(padded4(data.size()));
 
     // The document as the writer makes it, without the buffer's bytes,
     // which go into the .glb's binary chunk or the .bin beside a .gltf.
@@ -470,7 +518,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     nlohmann::json document = gltfDocumentOf(model, form == GltfForm::Binary);
     putQuadRuns(document, quads);
     document.erase("buffers");
-    if (!data.empty()) {
+    if (data.size() != 0) {
         nlohmann::json described = {{"byteLength", data.size()}};
         if (form == GltfForm::Text) described["uri"] = uriOf(binName);
         document["buffers"] = nlohmann::json::array({described});
@@ -481,6 +529,11 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     SafeFile* file = group.open(path);
     if (!file) return false;
     const auto write = [file](std::string_view piece) { file->write(piece.data(), piece.size()); };
+    const auto writeBuffer = [&] {
+        BufferWriter out(
+            [file](const unsigned char* bytes, std::size_t size) { file->write(bytes, size); });
+        data.write(models, groups, out);
+    };
     if (form == GltfForm::Binary) {
         const auto tooLarge = [&path] {
             reportMessage("Error: The scene of '%s' is too large for a .glb file.\n", path.c_str());
@@ -494,7 +547,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
             write(frame->head);
             text.write(write);
             write(frame->between);
-            file->write(data.data(), data.size());
+            writeBuffer();
             return group.commit();
         }
         // The JSON written once, its length counted on the way; the header
@@ -510,14 +563,14 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         frame = glbFrame(jsonSize, data.size());
         if (!frame) return tooLarge();
         write(frame->between);
-        file->write(data.data(), data.size());
+        writeBuffer();
         file->rewriteAt(0, frame->head.data(), frame->head.size());
         return group.commit();
     }
     text.write(write);
     write("\n");
     const BufferBytes bytes{data.size(),
-                            [&data](BufferWriter& out) { out.put(data.data(), data.size()); }};
+                            [&](BufferWriter& out) { data.write(models, groups, out); }};
     return writeBesideGltf(group, path, images, bytes) && group.commit();
 }
 
