@@ -5,6 +5,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Four lanes of doubles, chosen while the program runs: GCC on x86-64 only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZO_TRANSFORM_LANES4 1
+#include <immintrin.h>
+#else
+#define ZO_TRANSFORM_LANES4 0
+#endif
 
 namespace zo {
 
@@ -98,88 +105,63 @@ void symmetricEigens(Mat3 (&a)[N], Mat3 (&vectors)[N]) {
 }
 
 #if defined(__SSE2__)
-// The same steps for two matrices in one register, an entry at a time (the
-// first in the low half): the same operations, each matrix's the ones it
-// would take alone, and a step it would not take (settled, or its term
-// already 0) worked out but not kept.
-struct MatPair {
-    __m128d e[3][3];
-};
+// Two matrices in a register.
+namespace lanes2 {
+using L = __m128d;
+constexpr std::size_t kWidth = 2;
+inline L lset1(double x) { return _mm_set1_pd(x); }
+inline L lzero() { return _mm_setzero_pd(); }
+inline L lload(const double* p) { return _mm_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm_sqrt_pd(x); }
+inline L land(L x, L y) { return _mm_and_pd(x, y); }
+inline L landnot(L x, L y) { return _mm_andnot_pd(x, y); }
+inline L lor(L x, L y) { return _mm_or_pd(x, y); }
+inline L lcmpge(L x, L y) { return _mm_cmpge_pd(x, y); }
+inline L lcmple(L x, L y) { return _mm_cmple_pd(x, y); }
+inline L lcmpneq(L x, L y) { return _mm_cmpneq_pd(x, y); }
+inline int lmask(L x) { return _mm_movemask_pd(x); }
+#include "transform_lanes.inc"
+}  // namespace lanes2
+#endif
 
-inline __m128d chosen(__m128d take, __m128d taken, __m128d kept) {
-    return _mm_or_pd(_mm_and_pd(take, taken), _mm_andnot_pd(take, kept));
-}
+#if ZO_TRANSFORM_LANES4
+// Four matrices in a register, where the processor has them (AVX, which has
+// no fused multiply-add: each product is rounded as it is alone).
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace lanes4 {
+using L = __m256d;
+constexpr std::size_t kWidth = 4;
+inline L lset1(double x) { return _mm256_set1_pd(x); }
+inline L lzero() { return _mm256_setzero_pd(); }
+inline L lload(const double* p) { return _mm256_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm256_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm256_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm256_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm256_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm256_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm256_sqrt_pd(x); }
+inline L land(L x, L y) { return _mm256_and_pd(x, y); }
+inline L landnot(L x, L y) { return _mm256_andnot_pd(x, y); }
+inline L lor(L x, L y) { return _mm256_or_pd(x, y); }
+inline L lcmpge(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GE_OQ); }
+inline L lcmple(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_LE_OQ); }
+inline L lcmpneq(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_NEQ_UQ); }
+inline int lmask(L x) { return _mm256_movemask_pd(x); }
+#include "transform_lanes.inc"
+// Eight matrices, two registers at a time.
+void symmetricEigens8(Mat3 (&a)[8], Mat3 (&vectors)[8]) { symmetricEigenLanes<2>(a, vectors); }
+}  // namespace lanes4
+#pragma GCC pop_options
 
-inline void jacobiRotations(MatPair& a, MatPair& vectors, int p, int q, __m128d take) {
-    const __m128d one = _mm_set1_pd(1);
-    const __m128d theta =
-        _mm_div_pd(_mm_sub_pd(a.e[q][q], a.e[p][p]), _mm_mul_pd(_mm_set1_pd(2), a.e[p][q]));
-    const __m128d sign = chosen(_mm_cmpge_pd(theta, _mm_setzero_pd()), one, _mm_set1_pd(-1));
-    const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), theta);
-    const __m128d small = _mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(kSmallTurnFrom)),
-                                     _mm_cmple_pd(size, _mm_set1_pd(kSmallTurnTo)));
-    __m128d t, c, s;
-    if (_mm_movemask_pd(_mm_andnot_pd(small, take)) == 0) {
-        // Every turn kept is a small one.
-        t = _mm_div_pd(sign, _mm_add_pd(size, size));
-        c = one;
-        s = t;
-    } else {
-        t = _mm_div_pd(sign,
-                       _mm_add_pd(size, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(theta, theta), one))));
-        c = _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(t, t), one)));
-        s = _mm_mul_pd(t, c);
-    }
-    const auto turn = [&](__m128d& x, __m128d& y) {
-        const __m128d xs = x, ys = y;
-        x = chosen(take, _mm_sub_pd(_mm_mul_pd(c, xs), _mm_mul_pd(s, ys)), xs);
-        y = chosen(take, _mm_add_pd(_mm_mul_pd(s, xs), _mm_mul_pd(c, ys)), ys);
-    };
-    for (int k = 0; k < 3; ++k) turn(a.e[k][p], a.e[k][q]);
-    for (int k = 0; k < 3; ++k) turn(a.e[p][k], a.e[q][k]);
-    for (int k = 0; k < 3; ++k) turn(vectors.e[k][p], vectors.e[k][q]);
-}
-
-template <std::size_t P>
-void symmetricEigenPairs(Mat3 (&a)[2 * P], Mat3 (&vectors)[2 * P]) {
-    MatPair pa[P], pv[P];
-    __m128d settling[P];
-    for (std::size_t l = 0; l < P; ++l) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                pa[l].e[r][c] = _mm_set_pd(a[2 * l + 1][r][c], a[2 * l][r][c]);
-                pv[l].e[r][c] = _mm_set1_pd(kIdentity3[r][c]);
-            }
-        settling[l] = _mm_castsi128_pd(_mm_set1_epi32(-1));
-    }
-    const __m128d zero = _mm_setzero_pd();
-    for (int sweep = 0; sweep < 64; ++sweep) {
-        int any = 0;
-        for (std::size_t l = 0; l < P; ++l) {
-            const MatPair& m = pa[l];
-            const __m128d off = _mm_add_pd(
-                _mm_add_pd(_mm_mul_pd(m.e[0][1], m.e[0][1]), _mm_mul_pd(m.e[0][2], m.e[0][2])),
-                _mm_mul_pd(m.e[1][2], m.e[1][2]));
-            settling[l] = _mm_and_pd(settling[l], _mm_cmpneq_pd(off, zero));
-            any |= _mm_movemask_pd(settling[l]);
-        }
-        if (any == 0) break;
-        for (int p = 0; p < 2; ++p)
-            for (int q = p + 1; q < 3; ++q)
-                for (std::size_t l = 0; l < P; ++l) {
-                    const __m128d take =
-                        _mm_and_pd(settling[l], _mm_cmpneq_pd(pa[l].e[p][q], zero));
-                    if (_mm_movemask_pd(take) != 0) jacobiRotations(pa[l], pv[l], p, q, take);
-                }
-    }
-    for (std::size_t l = 0; l < P; ++l)
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                _mm_storel_pd(&a[2 * l][r][c], pa[l].e[r][c]);
-                _mm_storeh_pd(&a[2 * l + 1][r][c], pa[l].e[r][c]);
-                _mm_storel_pd(&vectors[2 * l][r][c], pv[l].e[r][c]);
-                _mm_storeh_pd(&vectors[2 * l + 1][r][c], pv[l].e[r][c]);
-            }
+bool hasLanes4() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
 }
 #endif
 
@@ -490,7 +472,7 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
 
 void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
     // Records a few at a time, their nearest rotations side by side.
-    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kLanes = 8;
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         Mat3 parts[kLanes], settled[kLanes], vectors[kLanes];
@@ -500,8 +482,13 @@ void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneT
             settled[l] = product(transposed(parts[l]), parts[l]);
             out[i + l].translation = {m[12], m[13], m[14]};
         }
-#if defined(__SSE2__)
-        symmetricEigenPairs<kLanes / 2>(settled, vectors);
+#if ZO_TRANSFORM_LANES4
+        if (hasLanes4())
+            lanes4::symmetricEigens8(settled, vectors);
+        else
+            lanes2::symmetricEigenLanes<kLanes / 2>(settled, vectors);
+#elif defined(__SSE2__)
+        lanes2::symmetricEigenLanes<kLanes / 2>(settled, vectors);
 #else
         symmetricEigens(settled, vectors);
 #endif
