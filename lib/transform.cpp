@@ -470,35 +470,42 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
     return t;
 }
 
-void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
-    // Records a few at a time, their nearest rotations side by side.
-    constexpr std::size_t kLanes = 8;
-    std::size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        Mat3 parts[kLanes], settled[kLanes], vectors[kLanes];
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const Mat4 m = placementMatrix(records[i + l]);
-            parts[l] = partOf(m);
-            settled[l] = product(transposed(parts[l]), parts[l]);
-            out[i + l].translation = {m[12], m[13], m[14]};
-        }
-#if ZO_TRANSFORM_LANES4
-        if (hasLanes4())
-            lanes4::symmetricEigens8(settled, vectors);
-        else
-            lanes2::symmetricEigenLanes<kLanes / 2>(settled, vectors);
-#elif defined(__SSE2__)
-        lanes2::symmetricEigenLanes<kLanes / 2>(settled, vectors);
-#else
-        symmetricEigens(settled, vectors);
-#endif
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const std::array<double, 3> translation = out[i + l].translation;
-            out[i + l] =
-                decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
-            out[i + l].translation = translation;
-        }
+namespace {
+
+// The transforms of N records, their eigenvectors by `eigens`.
+template <std::size_t N, class Eigens>
+void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out, Eigens eigens) {
+    Mat3 parts[N], settled[N], vectors[N];
+    for (std::size_t l = 0; l < N; ++l) {
+        const Mat4 m = placementMatrix(records[l]);
+        parts[l] = partOf(m);
+        settled[l] = product(transposed(parts[l]), parts[l]);
+        out[l].translation = {m[12], m[13], m[14]};
     }
+    eigens(settled, vectors);
+    for (std::size_t l = 0; l < N; ++l) {
+        const std::array<double, 3> translation = out[l].translation;
+        out[l] = decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
+        out[l].translation = translation;
+    }
+}
+
+}  // namespace
+
+void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
+    // Records a few at a time, their nearest rotations side by side: eight
+    // at a time where the processor has four lanes, then four by two lanes,
+    // then one by one.
+    std::size_t i = 0;
+#if ZO_TRANSFORM_LANES4
+    if (hasLanes4())
+        for (; i + 8 <= count; i += 8)
+            sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8);
+#endif
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        sceneTransformsOfGroup<4>(records + i, out + i, lanes2::symmetricEigenLanes<2>);
+#endif
     for (; i < count; ++i) out[i] = sceneTransformOf(records[i]);
 }
 

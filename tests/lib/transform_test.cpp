@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zo/placement_merge.h"
@@ -232,14 +233,19 @@ TEST(Transform, ManyRecordsAtOnceGiveEachRecordsOwnBits) {
         records.back().position = {static_cast<float>(uniform(random) * 4000),
                                    static_cast<float>(uniform(random) * 50), -0.0f};
     }
-    for (std::size_t shift = 0; shift < 4; ++shift) {
-        const std::size_t count = records.size() - shift;
+    // All of them from each of the first places, and short runs (taken in
+    // the narrower groups) from each of the first records.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t from = 0; from < 8; ++from) runs.emplace_back(from, records.size() - from);
+    for (std::size_t from = 0; from < 24; ++from)
+        for (std::size_t count = 4; count < 8; ++count) runs.emplace_back(from, count);
+    for (const auto& [from, count] : runs) {
         std::vector<SceneTransform> together(count);
-        sceneTransformsOf(records.data() + shift, count, together.data());
+        sceneTransformsOf(records.data() + from, count, together.data());
         for (std::size_t i = 0; i < count; ++i) {
-            const SceneTransform alone = sceneTransformOf(records[shift + i]);
+            const SceneTransform alone = sceneTransformOf(records[from + i]);
             ASSERT_EQ(std::memcmp(&alone, &together[i], sizeof alone), 0)
-                << "record " << shift + i << " from " << shift;
+                << "record " << from + i << " of " << count << " from " << from;
         }
     }
 }
