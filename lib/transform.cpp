@@ -125,6 +125,7 @@ inline L lcmpge(L x, L y) { return _mm_cmpge_pd(x, y); }
 inline L lcmple(L x, L y) { return _mm_cmple_pd(x, y); }
 inline L lcmpneq(L x, L y) { return _mm_cmpneq_pd(x, y); }
 inline int lmask(L x) { return _mm_movemask_pd(x); }
+inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
 #include "transform_lanes.inc"
 }  // namespace lanes2
 #endif
@@ -153,6 +154,7 @@ inline L lcmpge(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GE_OQ); }
 inline L lcmple(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_LE_OQ); }
 inline L lcmpneq(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_NEQ_UQ); }
 inline int lmask(L x) { return _mm256_movemask_pd(x); }
+inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
 #include "transform_lanes.inc"
 // Eight matrices, two registers at a time.
 void symmetricEigens8(Mat3 (&a)[8], Mat3 (&vectors)[8]) { symmetricEigenLanes<2>(a, vectors); }
