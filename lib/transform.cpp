@@ -125,6 +125,8 @@ inline L lcmpge(L x, L y) { return _mm_cmpge_pd(x, y); }
 inline L lcmple(L x, L y) { return _mm_cmple_pd(x, y); }
 inline L lcmpneq(L x, L y) { return _mm_cmpneq_pd(x, y); }
 inline int lmask(L x) { return _mm_movemask_pd(x); }
+using M = L;
+inline L labs(L x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
 inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
 #include "transform_lanes.inc"
 }  // namespace lanes2
@@ -154,6 +156,8 @@ inline L lcmpge(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GE_OQ); }
 inline L lcmple(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_LE_OQ); }
 inline L lcmpneq(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_NEQ_UQ); }
 inline int lmask(L x) { return _mm256_movemask_pd(x); }
+using M = L;
+inline L labs(L x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
 inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
 #include "transform_lanes.inc"
 // Eight matrices, two registers at a time.
@@ -163,6 +167,43 @@ void symmetricEigens8(Mat3 (&a)[8], Mat3 (&vectors)[8]) { symmetricEigenLanes<2>
 
 bool hasLanes4() {
     static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// Eight matrices in a register, where the processor has AVX-512; its fused
+// multiply-adds are kept out, so that each product is rounded alone.
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#pragma GCC optimize("fp-contract=off")
+namespace lanes8 {
+using L = __m512d;
+using M = __mmask8;
+constexpr std::size_t kWidth = 8;
+inline L lset1(double x) { return _mm512_set1_pd(x); }
+inline L lzero() { return _mm512_setzero_pd(); }
+inline L lload(const double* p) { return _mm512_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm512_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm512_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm512_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm512_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm512_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm512_mask_sqrt_pd(x, 0xFF, x); }
+inline L labs(L x) { return _mm512_abs_pd(x); }
+inline M land(M x, M y) { return static_cast<M>(x & y); }
+inline M landnot(M x, M y) { return static_cast<M>(~x & y); }
+inline M lcmpge(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_GE_OQ); }
+inline M lcmple(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_LE_OQ); }
+inline M lcmpneq(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_NEQ_UQ); }
+inline int lmask(M x) { return x; }
+inline L chosen(M take, L taken, L kept) { return _mm512_mask_blend_pd(take, kept, taken); }
+#include "transform_lanes.inc"
+// Sixteen matrices, two registers at a time.
+void symmetricEigens16(Mat3 (&a)[16], Mat3 (&vectors)[16]) { symmetricEigenLanes<2>(a, vectors); }
+}  // namespace lanes8
+#pragma GCC pop_options
+
+bool hasLanes8() {
+    static const bool has = __builtin_cpu_supports("avx512f");
     return has;
 }
 #endif
@@ -495,11 +536,14 @@ void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out,
 }  // namespace
 
 void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
-    // Records a few at a time, their nearest rotations side by side: eight
-    // at a time where the processor has four lanes, then four by two lanes,
-    // then one by one.
+    // Records a few at a time, their nearest rotations side by side: sixteen
+    // at a time where the processor has eight lanes, eight where it has
+    // four, then four by two lanes, then one by one.
     std::size_t i = 0;
 #if ZO_TRANSFORM_LANES4
+    if (hasLanes8())
+        for (; i + 16 <= count; i += 16)
+            sceneTransformsOfGroup<16>(records + i, out + i, lanes8::symmetricEigens16);
     if (hasLanes4())
         for (; i + 8 <= count; i += 8)
             sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8);

@@ -238,7 +238,7 @@ TEST(Transform, ManyRecordsAtOnceGiveEachRecordsOwnBits) {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t from = 0; from < 8; ++from) runs.emplace_back(from, records.size() - from);
     for (std::size_t from = 0; from < 24; ++from)
-        for (std::size_t count = 4; count < 8; ++count) runs.emplace_back(from, count);
+        for (std::size_t count = 4; count < 32; ++count) runs.emplace_back(from, count);
     for (const auto& [from, count] : runs) {
         std::vector<SceneTransform> together(count);
         sceneTransformsOf(records.data() + from, count, together.data());
