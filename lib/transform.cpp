@@ -5,8 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Four lanes of doubles, chosen while the program runs: GCC on x86-64 only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Four and eight lanes of doubles, chosen while the program runs: GCC on
+// x86-64 only, and not for Windows, whose stack GCC does not align for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define ZO_TRANSFORM_LANES4 1
 #include <immintrin.h>
 #else
