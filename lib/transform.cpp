@@ -516,9 +516,11 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
 
 namespace {
 
-// The transforms of N records, their eigenvectors by `eigens`.
+// The transforms of N records, their eigenvectors by `eigens`; every step
+// after the sweeps inlined, which lets the records' steps overlap.
 template <std::size_t N, class Eigens>
-void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out, Eigens eigens) {
+[[gnu::flatten]] void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out,
+                                             Eigens eigens) {
     Mat3 parts[N], settled[N], vectors[N];
     for (std::size_t l = 0; l < N; ++l) {
         const Mat4 m = placementMatrix(records[l]);
