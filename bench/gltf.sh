@@ -39,8 +39,12 @@ for step in "zoexport largest.prm out.glb 1.25" "zoexport largest.prm out.gltf 1
     "zoimport degenerate.glb out.prm 2" "zoimport degenerate.gltf out.prm 2"; do
     read -r program input output limit <<< "$step"
     cmd="$BIN/$program $WORK/$input $WORK/$output"
-    ms=$(bench_median_ms true "$cmd")
-    kb=$(bench_peak_kb true "$cmd")
+    # Into new files, as the floor's cat writes one: replacing the last run's
+    # would add the freeing of its pages.
+    # shellcheck disable=SC2046
+    fresh="rm -f $(files_of "$output")"
+    ms=$(bench_median_ms "$fresh" "$cmd")
+    kb=$(bench_peak_kb "$fresh" "$cmd")
     bench_row "$program" "$input>${output##*.}" "$ms" "$cp_ms" "$kb"
     # shellcheck disable=SC2046
     floor=$(floor_ms $(files_of "$input") $(files_of "${output/out/${input%.*}}"))

@@ -28,8 +28,9 @@ for mesh in largest degenerate; do
     for n in 0 10; do
         if [[ $n -eq 0 ]]; then args=""; limit=2.5; else args=$(echo $specs); limit=3; fi
         cmd="$BIN/zolayout $WORK/$mesh.prm $WORK/layout.svg $args"
-        ms=$(bench_median_ms true "$cmd")
-        kb=$(bench_peak_kb true "$cmd")
+        # Into a new file, as the floor's cat writes one.
+        ms=$(bench_median_ms "rm -f $WORK/layout.svg" "$cmd")
+        kb=$(bench_peak_kb "rm -f $WORK/layout.svg" "$cmd")
         bench_row zolayout "$mesh.prm, $n spec(s)" "$ms" "$cp_ms" "$kb"
         floor=$(floor_ms "$WORK/$mesh.prm" "$WORK/layout.svg")
         ratio=$(python3 -c "print('%.2f' % ($ms / $cp_ms))")

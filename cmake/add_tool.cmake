@@ -33,7 +33,8 @@ function(add_tool name)
     # 1.2 ms), which is most of what checking or counting one model costs.
     # Not where the program loads a shared library built on that runtime (a
     # library that sets ZO_SHARED_CXX_RUNTIME in its interface: the glTF
-    # decoders), since both must share one copy of it; nor under the
+    # library, where Draco has no static library), since both must share one
+    # copy of it; nor under the
     # sanitizers, which put their own allocation functions in its place.
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT ZO_SANITIZE)
         target_link_options(${name} PRIVATE

@@ -28,6 +28,11 @@ else()
     # The library versions the programs were linked against, as dpkg-shlibdeps
     # (package dpkg-dev) finds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # And the libraries the programs load only when a file needs them.
+    get_property(loaded_packages GLOBAL PROPERTY ZO_GLTF_LOADED_PACKAGES)
+    if(loaded_packages)
+        list(JOIN loaded_packages ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS)
+    endif()
 
     # One .deb per component: zotools (the programs, as before), zotools-dev
     # and, when the module is built, python3-zotools.

@@ -2,7 +2,9 @@
 // (odd: .glb, even: .gltf): the reader refuses them or gives nodes whose
 // transforms are finite; those nodes merged into a placement file, with no
 // base and with the records their extras carry as the base, give finite
-// records, as many as the totals count, and a base every node of which
+// records, as many as the totals count, and the same records, totals and
+// names when the reader holds the nodes that stand where their base records
+// put them, and a base every node of which
 // stands where zoscene put it comes back whole; the nodes merged into three
 // pos nodes and three AI nodes are refused or keep every byte but the
 // positions.
@@ -33,9 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool withBase : {false, true}) {
         std::vector<PlacementRecord> records;
         PlacementTotals totals;
-        if (!mergePlacements(nodes, withBase ? base.data() : nullptr, withBase ? base.size() : 0,
-                             records, totals))
-            continue;
+        const bool merged = mergePlacements(nodes, withBase ? base.data() : nullptr,
+                                            withBase ? base.size() : 0, records, totals);
+        // Read again with that base at hand, holding the nodes that stand
+        // where their records put them: the same merge, record for record.
+        SceneNodeList held;
+        FUZZ_CHECK(decodeScenePlacements(bytes, path, form, withBase ? base.data() : nullptr,
+                                         withBase ? base.size() : 0, held));
+        FUZZ_CHECK(held.size() == nodes.size());
+        std::vector<PlacementRecord> heldRecords;
+        PlacementTotals heldTotals;
+        FUZZ_CHECK(mergePlacements(held, withBase ? base.data() : nullptr,
+                                   withBase ? base.size() : 0, heldRecords, heldTotals) == merged);
+        if (!merged) continue;
+        FUZZ_CHECK(heldRecords.size() == records.size());
+        if (!records.empty())
+            FUZZ_CHECK(std::memcmp(heldRecords.data(), records.data(),
+                                   records.size() * sizeof(PlacementRecord)) == 0);
+        FUZZ_CHECK(heldTotals.kept == totals.kept && heldTotals.moved == totals.moved &&
+                   heldTotals.added == totals.added && heldTotals.removed == totals.removed &&
+                   heldTotals.sourceNode == totals.sourceNode);
+        for (std::size_t r = 0; r < records.size(); ++r)
+            if (totals.sourceNode[r] != kNoNode)
+                FUZZ_CHECK(held.nameOf(totals.sourceNode[r], records[r]) ==
+                           nodes[totals.sourceNode[r]].name);
         FUZZ_CHECK(records.size() == totals.kept + totals.moved + totals.added);
         FUZZ_CHECK(totals.kept + totals.moved + totals.removed == (withBase ? base.size() : 0));
         for (const PlacementRecord& record : records) FUZZ_CHECK(placementIsFinite(record));

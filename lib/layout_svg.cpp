@@ -115,7 +115,7 @@ svg::Box onScreen(const PanelPlace& place, const svg::Box& area) {
 
 // The pairs that caught a polygon, as its tooltip names them: "spec 2",
 // "specs 1, 3".
-void writePairList(svg::Writer& svg, const std::vector<std::uint8_t>& pairs) {
+void writePairList(svg::Writer& svg, std::span<const std::uint8_t> pairs) {
     svg << (pairs.size() == 1 ? "spec " : "specs ");
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (i > 0) svg << ", ";
@@ -293,7 +293,7 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
         if (!outlineOf(place, shape, outline_)) continue;
         svg_ << "<polygon";
         if (kind == Outlines::NewPlaces) {
-            const char* colour = coloursOf(caught->pairs.back()).target;
+            const char* colour = coloursOf(layout_.pairsOf(*caught).back()).target;
             svg_ << attr("fill", colour) << attr("stroke", colour);
         }
         svg_ << svg::Points{outline_};
@@ -301,11 +301,11 @@ void LayoutDrawing::outlines(Outlines kind, const PanelPlace& place, int sheet) 
              << (shape.cornerCount() == 4 ? "quad" : "triangle") << ", sheet " << letter;
         if (kind == Outlines::OldPlaces) {
             svg_ << ", before ";
-            writePairList(svg_, caught->pairs);
+            writePairList(svg_, layout_.pairsOf(*caught));
         }
         if (kind == Outlines::NewPlaces) {
             svg_ << ", moved from " << sheetLabel(caught->before.texture) << " by ";
-            writePairList(svg_, caught->pairs);
+            writePairList(svg_, layout_.pairsOf(*caught));
         }
         svg_ << "</title></polygon>\n";
     }

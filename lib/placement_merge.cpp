@@ -1,9 +1,17 @@
 #include "zo/placement_merge.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -107,48 +115,133 @@ bool placesModel(const SceneNode& node, const PlacementRecord& record) {
            sameModel(withoutCopySuffix(*model), wanted);
 }
 
-// Which node stands for which record of the base, both ways.
-struct Matching {
-    std::vector<std::size_t> nodeOfRecord, recordOfNode;
-    void pair(std::size_t node, std::size_t record) {
-        nodeOfRecord[record] = node;
-        recordOfNode[node] = record;
-    }
+// The merge's view of a plain list of nodes: each one whole.
+struct WholeNodes {
+    const std::vector<SceneNode>& nodes;
+    std::size_t size() const { return nodes.size(); }
+    std::uint32_t heldRecord(std::size_t) const { return SceneNodeList::kWhole; }
+    const std::string* heldMesh(std::size_t) const { return nullptr; }
+    const SceneNode& whole(std::size_t node) const { return nodes[node]; }
 };
 
-Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
-                    std::size_t baseCount) {
-    Matching m{std::vector<std::size_t>(baseCount, kNone),
-               std::vector<std::size_t>(nodes.size(), kNone)};
-    // The number a node's name gives (unsuffixed) and its extras' number.
-    const auto namedNumber = [&](const SceneNode& node) -> std::size_t {
-        const auto parsed = parseNodeName(node.name);
+// Which node stands for which record of the base, both ways (32 bits each: a
+// placement file counts its records so).
+struct Matching {
+    static constexpr std::uint32_t kUnpaired = UINT32_MAX;
+    std::vector<std::uint32_t> nodeOfRecord, recordOfNode;
+    void pair(std::size_t node, std::size_t record) {
+        nodeOfRecord[record] = static_cast<std::uint32_t>(node);
+        recordOfNode[node] = static_cast<std::uint32_t>(record);
+    }
+    std::size_t nodeOf(std::size_t record) const {
+        return nodeOfRecord[record] == kUnpaired ? kNone : nodeOfRecord[record];
+    }
+    bool paired(std::size_t node) const { return recordOfNode[node] != kUnpaired; }
+};
+
+// The records of the base by their 72 bytes: for a record's bytes, the
+// first record that holds them, then each next one, in the base's order. An
+// open table of the records' numbers keyed by their bytes' hash (a few bytes
+// a record, and no copy of the bytes), so that the first pass of the
+// matching is no product of nodes and records.
+class RecordsByBytes {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    RecordsByBytes(const PlacementRecord* base, std::size_t count)
+        : base_(base), next_(count, kNone) {
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.assign(size, kNone);
+        mask_ = size - 1;
+        // From the last record to the first, each in front of the ones of
+        // its bytes found already.
+        for (std::size_t r = count; r-- > 0;) {
+            std::uint32_t& slot = slots_[slotOf(base[r])];
+            next_[r] = slot;
+            slot = static_cast<std::uint32_t>(r);
+        }
+    }
+    std::uint32_t first(const PlacementRecord& bytes) const { return slots_[slotOf(bytes)]; }
+    std::uint32_t after(std::uint32_t record) const { return next_[record]; }
+
+private:
+    static std::uint64_t hashOf(const PlacementRecord& record) {
+        static_assert(sizeof record % 8 == 0);
+        std::uint64_t h = 0x9E3779B97F4A7C15u;
+        for (std::size_t at = 0; at < sizeof record; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, reinterpret_cast<const char*>(&record) + at, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 32;
+        }
+        return h;
+    }
+    // The slot of the bytes: the one that holds a record of them, else the
+    // empty one where they would go.
+    std::size_t slotOf(const PlacementRecord& bytes) const {
+        for (std::size_t at = hashOf(bytes) & mask_;; at = (at + 1) & mask_) {
+            const std::uint32_t slot = slots_[at];
+            if (slot == kNone || std::memcmp(&base_[slot], &bytes, sizeof bytes) == 0) return at;
+        }
+    }
+
+    const PlacementRecord* base_;
+    std::vector<std::uint32_t> slots_, next_;
+    std::size_t mask_ = 0;
+};
+
+template <class Nodes>
+Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount) {
+    Matching m{std::vector<std::uint32_t>(baseCount, Matching::kUnpaired),
+               std::vector<std::uint32_t>(nodes.size(), Matching::kUnpaired)};
+    // The number a node's name gives (unsuffixed) and its extras' number: a
+    // held node's are both its record's.
+    const auto namedNumber = [&](std::size_t i) -> std::size_t {
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole)
+            return nodes.heldRecord(i) + std::size_t{1};
+        const auto parsed = parseNodeName(nodes.whole(i).name);
         return parsed && !parsed->suffixed ? parsed->number : 0;
     };
-    // The records of each 72 bytes, so that the first pass is no product of
-    // nodes and records.
-    std::map<std::string, std::vector<std::size_t>> recordsOfBytes;
-    for (std::size_t r = 0; r < baseCount; ++r)
-        recordsOfBytes[std::string(reinterpret_cast<const char*>(&base[r]), sizeof base[r])]
-            .push_back(r);
-    const auto withBytes = [&](const SceneNode& node) -> const std::vector<std::size_t>* {
-        if (!node.extrasPlacement || isViewNode(node)) return nullptr;
-        const auto found = recordsOfBytes.find(std::string(
-            reinterpret_cast<const char*>(&*node.extrasPlacement), sizeof(PlacementRecord)));
-        return found == recordsOfBytes.end() ? nullptr : &found->second;
+    const auto extrasNumber = [&](std::size_t i) -> std::size_t {
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole)
+            return nodes.heldRecord(i) + std::size_t{1};
+        return nodes.whole(i).extrasRecord.value_or(0);
     };
+    // The table of the records' bytes, made when a node first needs it: a
+    // scene whose nodes all stand where their records put them needs none.
+    std::optional<RecordsByBytes> recordsOfBytes;
+    const auto table = [&]() -> const RecordsByBytes& {
+        if (!recordsOfBytes) recordsOfBytes.emplace(base, baseCount);
+        return *recordsOfBytes;
+    };
+    // Each whole node's first record of its extras' bytes, looked up once.
+    std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes.heldRecord(i) == SceneNodeList::kWhole && nodes.whole(i).extrasPlacement &&
+            !isViewNode(nodes.whole(i)))
+            withBytes[i] = table().first(*nodes.whole(i).extrasPlacement);
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
-    // then any record of those bytes still free.
+    // then any record of those bytes still free. A held node agrees with its
+    // own record alone, whose bytes are its: it takes that record where it
+    // is free, and looks for the others of its bytes only after.
     for (const bool agreeing : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.recordOfNode[i] != kNone) continue;
-            const std::vector<std::size_t>* candidates = withBytes(nodes[i]);
-            if (!candidates) continue;
-            for (const std::size_t r : *candidates) {
-                if (m.nodeOfRecord[r] != kNone) continue;
-                if (agreeing && namedNumber(nodes[i]) != r + 1 &&
-                    nodes[i].extrasRecord.value_or(0) != r + 1)
+            if (m.paired(i)) continue;
+            if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+                if (agreeing && m.nodeOfRecord[held] == Matching::kUnpaired) {
+                    m.pair(i, held);
+                    continue;
+                }
+                if (agreeing) continue;
+                withBytes[i] = table().first(base[held]);
+            }
+            for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
+                 r = recordsOfBytes->after(r)) {
+                if (m.nodeOfRecord[r] != Matching::kUnpaired) continue;
+                if (agreeing && extrasNumber(i) != r + std::size_t{1} &&
+                    namedNumber(i) != r + std::size_t{1})
                     continue;
                 m.pair(i, r);
                 break;
@@ -156,14 +249,20 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
         }
     }
     // A node whose bytes no record has: by its name, then by its number,
-    // where that record places its model.
+    // where that record places its model. (A held node's bytes are its
+    // record's.)
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (m.recordOfNode[i] != kNone || isViewNode(nodes[i]) || withBytes(nodes[i])) continue;
-            const std::size_t number =
-                byName ? namedNumber(nodes[i]) : nodes[i].extrasRecord.value_or(0);
-            if (number == 0 || number > baseCount || m.nodeOfRecord[number - 1] != kNone) continue;
-            if (!placesModel(nodes[i], base[number - 1])) continue;
+            if (m.paired(i) || nodes.heldRecord(i) != SceneNodeList::kWhole ||
+                withBytes[i] != RecordsByBytes::kNone)
+                continue;
+            const SceneNode& node = nodes.whole(i);
+            if (isViewNode(node)) continue;
+            const std::size_t number = byName ? namedNumber(i) : node.extrasRecord.value_or(0);
+            if (number == 0 || number > baseCount ||
+                m.nodeOfRecord[number - 1] != Matching::kUnpaired)
+                continue;
+            if (!placesModel(node, base[number - 1])) continue;
             m.pair(i, number - 1);
         }
     }
@@ -172,20 +271,74 @@ Matching matchNodes(const std::vector<SceneNode>& nodes, const PlacementRecord* 
 
 // The scene's models: those of the records and the meshes the matched nodes
 // use, in lower case.
-std::set<std::string> sceneModels(const std::vector<SceneNode>& nodes, const Matching& matching,
+template <class Nodes>
+std::set<std::string> sceneModels(const Nodes& nodes, const Matching& matching,
                                   const PlacementRecord* base, std::size_t baseCount) {
     std::set<std::string> models;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (const auto model = meshModelOf(nodes[i]); matching.recordOfNode[i] != kNone && model)
+    // A held node's mesh, once a mesh: its model is its name's (a mesh that
+    // is a model) or its record's (the markers' mesh), which the records give.
+    std::vector<const std::string*> heldMeshesSeen;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!matching.paired(i)) continue;
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole) {
+            const std::string* mesh = nodes.heldMesh(i);
+            if (!mesh || withoutCopySuffix(*mesh) == kMarkerMeshName) continue;
+            if (std::find(heldMeshesSeen.begin(), heldMeshesSeen.end(), mesh) !=
+                heldMeshesSeen.end())
+                continue;
+            heldMeshesSeen.push_back(mesh);
+            models.insert(lowerCased(*mesh));
+        } else if (const auto model = meshModelOf(nodes.whole(i))) {
             models.insert(lowerCased(*model));
-    for (std::size_t r = 0; r < baseCount; ++r) models.insert(lowerCased(modelTextOf(base[r])));
-    for (const SceneNode& node : nodes) {
+        }
+    }
+    // Each record's name bytes once.
+    std::unordered_set<std::string_view> names;
+    for (std::size_t r = 0; r < baseCount; ++r)
+        if (names.insert(std::string_view(base[r].name, sizeof base[r].name)).second)
+            models.insert(lowerCased(modelTextOf(base[r])));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        // A held node's name gives its record's model, among them already.
+        if (nodes.heldRecord(i) != SceneNodeList::kWhole) continue;
+        const SceneNode& node = nodes.whole(i);
         const auto parsed = parseNodeName(node.name);
         const auto model = meshModelOf(node);
         if (parsed && model && sameModel(withoutCopySuffix(*model), parsed->model))
             models.insert(lowerCased(parsed->model));
     }
     return models;
+}
+
+// True when the node's rotation part is, provably, within the merge's
+// tolerance of the one the scene holds for the record, found without the
+// nearest rotation that the scene's transform takes: for a record whose
+// matrix M is a proper rotation up to e (the size of M^T M - I), that
+// transform's 3 x 3 part lies within 4e of M (the nearest rotation within
+// sqrt(3) e, the scale along its axes within 2e of 1), and the node's within
+// the rest of the tolerance of M. False says nothing: the whole comparison
+// decides then.
+bool surelySame(const Mat4& world, const PlacementRecord& record) {
+    const Mat4 m = placementMatrix(record);
+    double gram = 0;
+    // Column after column: M^T M's entries are the columns' dot products.
+    for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) {
+            double dot = 0;
+            for (std::size_t k = 0; k < 3; ++k) dot += m[a * 4 + k] * m[b * 4 + k];
+            const double off = dot - (a == b ? 1 : 0);
+            gram += off * off;
+        }
+    const double e = std::sqrt(gram);
+    double apart = 0;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t r = 0; r < 3; ++r)
+            apart = std::max(apart, std::fabs(world[c * 4 + r] - m[c * 4 + r]));
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    // The comparison's bound is 1e-5 times at least 1; what the rounding of
+    // these sums and of the nearest rotation's own steps may add is far
+    // below the margin kept.
+    return det > 0 && apart + 8 * e + 1e-9 <= 1e-5;
 }
 
 // The record's position and rotation where the node has moved or turned it;
@@ -202,7 +355,8 @@ bool moveTo(const SceneNode& node, PlacementRecord& record) {
         *was[c] = now[c];
         changed = true;
     }
-    if (!sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
+    if (!surelySame(node.world, record) &&
+        !sameRotationPart(node.world, composed(sceneTransformOf(record)))) {
         setPlacementRotation(node.world, record);
         if (!isRotation(node.world)) warnScaled(node);
         changed = true;
@@ -304,23 +458,51 @@ std::string placementNodeName(const PlacementRecord& record, std::size_t number)
     return modelTextOf(record) + " #" + std::to_string(number);
 }
 
+bool isPlacementNodeName(std::string_view name, const PlacementRecord& record, std::size_t number) {
+    // " #<number>" behind the model's scene text.
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    const std::size_t count = static_cast<std::size_t>(end - digits);
+    if (error != std::errc() || name.size() < count + 2 ||
+        name.compare(name.size() - count, count, digits, count) != 0 ||
+        name.compare(name.size() - count - 2, 2, " #") != 0)
+        return false;
+    const std::string_view model = name.substr(0, name.size() - count - 2);
+    // A name of printable characters but '%' is its own scene text.
+    const void* zero = std::memchr(record.name, 0, sizeof record.name);
+    const std::string_view bytes(
+        record.name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - record.name)
+                          : sizeof record.name);
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return printable(static_cast<unsigned char>(c)); }))
+        return model == bytes;
+    return model == modelTextOf(record);
+}
+
+bool surelyKeepsRotation(const Mat4& world, const PlacementRecord& record) {
+    return surelySame(world, record);
+}
+
 std::string placementHex(const PlacementRecord& record) { return hexOf(&record, sizeof record); }
 
 bool placementFromHex(std::string_view hex, PlacementRecord& record) {
     return bytesFromHex(hex, &record, sizeof record);
 }
 
-bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
-                     std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals, bool keepOthers) {
+namespace {
+
+template <class Nodes>
+bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount,
+                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers) {
     totals = {};
     records.clear();
     const Matching matching = matchNodes(nodes, base, baseCount);
     const std::set<std::string> models = sceneModels(nodes, matching, base, baseCount);
 
     records.reserve(baseCount);
+    totals.sourceNode.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
-        const std::size_t n = matching.nodeOfRecord[r];
+        const std::size_t n = matching.nodeOf(r);
         if (n == kNone && keepOthers) {
             records.push_back(base[r]);
             totals.sourceNode.push_back(kNoNode);
@@ -333,24 +515,81 @@ bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord*
             continue;
         }
         PlacementRecord record = base[r];
-        if (!bringBack(nodes[n], record, totals)) return false;
+        // A held node stands where its record's bytes, which are these, put
+        // it: the record stays.
+        if (nodes.heldRecord(n) != SceneNodeList::kWhole)
+            ++totals.kept;
+        else if (!bringBack(nodes.whole(n), record, totals))
+            return false;
         records.push_back(record);
         totals.sourceNode.push_back(n);
     }
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const SceneNode& node = nodes[i];
-        if (matching.recordOfNode[i] != kNone || isViewNode(node)) continue;
-        if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
+        if (matching.paired(i)) continue;
         PlacementRecord record;
-        const Outcome outcome = newPlacement(node, models, base, baseCount, record);
-        if (outcome == Outcome::Refused) return false;
-        if (outcome == Outcome::LeftOut) continue;
+        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+            // A copy of its record, standing where that record does.
+            record = base[held];
+        } else {
+            const SceneNode& node = nodes.whole(i);
+            if (isViewNode(node)) continue;
+            if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
+            const Outcome outcome = newPlacement(node, models, base, baseCount, record);
+            if (outcome == Outcome::Refused) return false;
+            if (outcome == Outcome::LeftOut) continue;
+        }
         records.push_back(record);
         totals.sourceNode.push_back(i);
         ++totals.added;
     }
     return true;
+}
+
+}  // namespace
+
+bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
+                     std::size_t baseCount, std::vector<PlacementRecord>& records,
+                     PlacementTotals& totals, bool keepOthers) {
+    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers);
+}
+
+bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
+                     std::vector<PlacementRecord>& records, PlacementTotals& totals,
+                     bool keepOthers) {
+    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers);
+}
+
+std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& record) const {
+    if (heldRecord_[node] == kWhole) return whole(node).name;
+    return placementNodeName(record, heldRecord_[node] + std::size_t{1});
+}
+
+void SceneNodeList::clear() {
+    heldRecord_.clear();
+    heldMesh_.clear();
+    wholeAt_.clear();
+    whole_.clear();
+    meshNames_.clear();
+}
+
+void SceneNodeList::reserve(std::size_t count) {
+    heldRecord_.reserve(count);
+    heldMesh_.reserve(count);
+    wholeAt_.reserve(count);
+}
+
+void SceneNodeList::addWhole(SceneNode node) {
+    heldRecord_.push_back(kWhole);
+    heldMesh_.push_back(kNoMesh);
+    wholeAt_.push_back(static_cast<std::uint32_t>(whole_.size()));
+    whole_.push_back(std::move(node));
+}
+
+void SceneNodeList::addHeld(std::uint32_t record, std::uint32_t mesh) {
+    heldRecord_.push_back(record);
+    heldMesh_.push_back(mesh);
+    wholeAt_.push_back(kWhole);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform_private.h"
+#include "zo/large_heap.h"
 #include "zo/platform.h"
 
 namespace zo::platform {
@@ -118,3 +119,9 @@ bool linkAside(const std::string& path, std::string& asidePath) {
 }
 
 }  // namespace zo::platform
+
+namespace zo {
+
+void takeLargeHeap() { platform::takeHeapOnHugePages(std::size_t{64} << 20); }
+
+}  // namespace zo

@@ -8,6 +8,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -321,6 +324,36 @@ void* allocateFilledWhole(std::size_t size) noexcept {
 }
 
 void releaseFilledWhole(void* block) noexcept { std::free(block); }
+
+void takeHeapOnHugePages(std::size_t reach) noexcept {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(M_TOP_PAD) && defined(M_MMAP_THRESHOLD)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (reach < 4 * kHugePage || reach > (std::size_t{1} << 30)) return;
+    // Every block the heap may hold (the allocator maps a larger one of its
+    // own), the heap grown `reach` bytes at a time and never given back
+    // while the program runs.
+    constexpr int kLargestFromHeap = 32 << 20;
+    if (mallopt(M_MMAP_THRESHOLD, kLargestFromHeap) == 0 ||
+        mallopt(M_TOP_PAD, static_cast<int>(reach)) == 0 ||
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(reach)) == 0)
+        return;
+    // One block grows the heap by itself and `reach` at once; freed, it is
+    // part of the heap's free top, of which nothing is touched yet.
+    const std::size_t size = reach / 4;
+    void* grow = std::malloc(size);
+    const auto block = reinterpret_cast<std::uintptr_t>(grow);
+    std::free(grow);
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // Only where the block came from the heap's top (not from a sanitizer's
+    // allocator, say).
+    if (grow == nullptr || block > top || top - block < size || top - block > 2 * reach) return;
+    const std::uintptr_t first = (block + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = top & ~(kHugePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)reach;
+#endif
+}
 
 void adviseFilledWhole(void* block, std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)

@@ -36,17 +36,24 @@ TextureLayout::TextureLayout(const InstanceMesh& mesh, const RemapList& list)
         targets_.push_back(list.target(i));
     }
     polygons_.assign(mesh.polygons.get(), mesh.polygons.get() + mesh.polygonCount);
-    std::vector<std::uint8_t> pairs;
+    // Room for every polygon caught, taken once: what is never reached is
+    // never touched, and nothing is copied as the arrays grow.
+    if (list.count() > 0) {
+        caughtPolygons_.reserve(polygons_.size());
+        caughtPairs_.reserve(polygons_.size());
+    }
     for (std::size_t i = 0; i < polygons_.size(); ++i) {
         MeshPolygon& after = polygons_[i];
+        const std::size_t first = caughtPairs_.size();
         list.apply(after, [&](int pair) {
             ++caught_[static_cast<std::size_t>(pair)];
-            pairs.push_back(static_cast<std::uint8_t>(pair));
+            caughtPairs_.push_back(static_cast<std::uint8_t>(pair));
         });
         const MeshPolygon& before = mesh.polygons[i];
-        if (!pairs.empty()) {
-            caughtPolygons_.push_back({i, before, std::move(pairs), !sameLayout(before, after)});
-            pairs.clear();
+        if (caughtPairs_.size() != first) {
+            caughtPolygons_.push_back({i, before, static_cast<std::uint32_t>(first),
+                                       static_cast<std::uint32_t>(caughtPairs_.size() - first),
+                                       !sameLayout(before, after)});
         }
         addPanelSheet(before.texture);
         addPanelSheet(after.texture);

@@ -5,8 +5,8 @@
 add_compile_options(-Wno-sign-conversion "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/libcxx_compat.h")
 
 # Header-only libraries that the library takes from the build host (tinygltf,
-# nlohmann-json) are looked for in the host's own include folder too, which
-# Emscripten's toolchain leaves out of the search.
+# nlohmann-json, rapidjson) are looked for in the host's own include folder
+# too, which Emscripten's toolchain leaves out of the search.
 list(APPEND CMAKE_INCLUDE_PATH /usr/include)
 
 # C++ exceptions as on the other systems: the library catches an allocation

@@ -146,10 +146,27 @@ inline TexCoord readUv(const PrimitiveData& d, std::size_t i) {
     return {d.uv.real(i, 0), d.uv.real(i, 1)};
 }
 
+// The export's own colours: four (or three) normalised 16-bit values, every
+// one finite; the game's ARGB word of element `i`, the bytes by a table.
+inline bool shortColors(const Elements& e) {
+    return e.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && e.normalized;
+}
+inline std::uint32_t readShortColor(const Elements& e, std::size_t i) {
+    std::uint32_t byte[4] = {255, 255, 255, 255};
+    const unsigned char* at = e.data + i * e.stride;
+    for (int c = 0; c < e.components; ++c) {
+        std::uint16_t v;
+        std::memcpy(&v, at + 2 * c, 2);
+        byte[c] = byteOfShortChannel(c, v);
+    }
+    return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
+}
+
 // RGBA components to the game's ARGB word (see gltf/colors.h); -1 (no
 // colour) when one is not finite.
 inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_t i) {
     if (!d.hasColor) return 0xFFFFFFFFu;
+    if (shortColors(d.color)) return readShortColor(d.color, i);
     std::uint32_t byte[4] = {255, 255, 255, 255};
     for (int c = 0; c < d.color.components; ++c) {
         const double value = d.color.component(i, c);
@@ -157,6 +174,23 @@ inline std::optional<std::uint32_t> readColor(const PrimitiveData& d, std::size_
         byte[c] = byteOfChannel(c, value);
     }
     return byte[3] << 24 | byte[0] << 16 | byte[1] << 8 | byte[2];
+}
+
+// Element `i` of an attribute of `count` floats each (a position, a normal,
+// a texture coordinate as the export writes them), without the conversions
+// of Elements::real: the floats themselves.
+inline bool plainFloats(const Elements& e) {
+    return e.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT;
+}
+inline Point readFloatPoint(const Elements& e, std::size_t i) {
+    float xyz[3];
+    std::memcpy(xyz, e.data + i * e.stride, sizeof xyz);
+    return {xyz[0], xyz[1], xyz[2]};
+}
+inline TexCoord readFloatUv(const Elements& e, std::size_t i) {
+    float uv[2];
+    std::memcpy(uv, e.data + i * e.stride, sizeof uv);
+    return {uv[0], uv[1]};
 }
 
 }  // namespace gltfparts

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,20 @@ inline std::uint32_t byteOfLinearRemembered(double value) {
 inline std::uint32_t byteOfChannel(int c, double value) {
     if (c == 3) return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
     return byteOfLinearRemembered(value);
+}
+
+// byteOfChannel of a normalised 16-bit value `v` (v / 65535), as the export
+// writes a colour: remembered for every value met, in a table by the value
+// (a byte plus one; 0 for one not met yet). Every thread that fills a slot
+// writes the same byte into it.
+inline std::uint32_t byteOfShortChannel(int c, std::uint16_t v) {
+    static std::array<std::atomic<std::uint16_t>, 2 * 65536> known{};
+    std::atomic<std::uint16_t>& slot = known[(c == 3 ? 65536u : 0u) + v];
+    const std::uint16_t met = slot.load(std::memory_order_relaxed);
+    if (met != 0) return met - 1u;
+    const std::uint32_t byte = byteOfChannel(c, v / 65535.0);
+    slot.store(static_cast<std::uint16_t>(byte + 1), std::memory_order_relaxed);
+    return byte;
 }
 
 }  // namespace gltfparts

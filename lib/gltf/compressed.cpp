@@ -15,6 +15,7 @@
 #include "gltf/extensions.h"
 
 #ifdef ZO_GLTF_MESHOPT
+#include <dlfcn.h>
 #include <meshoptimizer.h>
 #endif
 #ifdef ZO_GLTF_DRACO
@@ -39,9 +40,57 @@ bool decodesDraco() {
 #endif
 }
 
+namespace {
+
+#ifdef ZO_GLTF_MESHOPT
+// The meshopt decoder's functions, from its shared library, loaded the first
+// time a file holds meshopt data: the library is built on the C++ runtime's
+// shared library, which would otherwise be loaded and bound at every start
+// of a program that never needs it. Its functions take and give plain bytes,
+// so that the two copies of the runtime never share an object.
+struct MeshoptDecoder {
+    // The codecs' functions, as the library's header declares them.
+    using Codec = int (*)(void*, std::size_t, std::size_t, const unsigned char*, std::size_t);
+    using Filter = void (*)(void*, std::size_t, std::size_t);
+    Codec vertexBuffer = nullptr;
+    Codec indexBuffer = nullptr;
+    Codec indexSequence = nullptr;
+    Filter filterOct = nullptr;
+    Filter filterQuat = nullptr;
+    Filter filterExp = nullptr;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The decoder, or null where the system lacks its library (its files are
+// then refused as in a build without it).
+const MeshoptDecoder* meshoptDecoder() {
+    static const MeshoptDecoder decoder = [] {
+        MeshoptDecoder d;
+        void* library = dlopen(ZO_GLTF_MESHOPT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return d;
+        if (!bind(library, "meshopt_decodeVertexBuffer", d.vertexBuffer) ||
+            !bind(library, "meshopt_decodeIndexBuffer", d.indexBuffer) ||
+            !bind(library, "meshopt_decodeIndexSequence", d.indexSequence) ||
+            !bind(library, "meshopt_decodeFilterOct", d.filterOct) ||
+            !bind(library, "meshopt_decodeFilterQuat", d.filterQuat) ||
+            !bind(library, "meshopt_decodeFilterExp", d.filterExp))
+            return MeshoptDecoder{};
+        return d;
+    }();
+    return decoder.vertexBuffer ? &decoder : nullptr;
+}
+#endif
+
+}  // namespace
+
 bool decodesMeshopt() {
 #ifdef ZO_GLTF_MESHOPT
-    return true;
+    return meshoptDecoder() != nullptr;
 #else
     return false;
 #endif
@@ -149,6 +198,10 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
     for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
         const auto it = model.bufferViews[v].extensions.find(kMeshopt);
         if (it == model.bufferViews[v].extensions.end()) continue;
+        // Without the decoder's library the file is read as a build without
+        // the decoder reads it: its plain data, where it has some.
+        const MeshoptDecoder* const meshopt = meshoptDecoder();
+        if (!meshopt) return true;
         const tinygltf::Value& e = it->second;
         std::size_t buffer, offset, length, stride, count;
         if (!numberOf(e, "buffer", buffer, SIZE_MAX) || !numberOf(e, "byteOffset", offset, 0) ||
@@ -181,21 +234,21 @@ bool decodeMeshoptViews([[maybe_unused]] tinygltf::Model& model,
         // Each decoder asserts its sizes; a file's are checked here first.
         int result = -1;
         if (mode == "ATTRIBUTES" && stride % 4 == 0 && stride <= 256) {
-            result = meshopt_decodeVertexBuffer(out.data(), count, stride, in, length);
+            result = meshopt->vertexBuffer(out.data(), count, stride, in, length);
         } else if (mode == "TRIANGLES" && count % 3 == 0 && (stride == 2 || stride == 4)) {
-            result = meshopt_decodeIndexBuffer(out.data(), count, stride, in, length);
+            result = meshopt->indexBuffer(out.data(), count, stride, in, length);
         } else if (mode == "INDICES" && (stride == 2 || stride == 4)) {
-            result = meshopt_decodeIndexSequence(out.data(), count, stride, in, length);
+            result = meshopt->indexSequence(out.data(), count, stride, in, length);
         }
         if (result == 0 && filter != "NONE") {
             if (mode != "ATTRIBUTES") {
                 result = -1;
             } else if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
-                meshopt_decodeFilterOct(out.data(), count, stride);
+                meshopt->filterOct(out.data(), count, stride);
             } else if (filter == "QUATERNION" && stride == 8) {
-                meshopt_decodeFilterQuat(out.data(), count, stride);
+                meshopt->filterQuat(out.data(), count, stride);
             } else if (filter == "EXPONENTIAL") {
-                meshopt_decodeFilterExp(out.data(), count, stride);
+                meshopt->filterExp(out.data(), count, stride);
             } else {
                 result = -1;
             }

@@ -45,7 +45,7 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 }  // namespace
 
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh) {
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done) {
     if (size > kLargestFile) return refuse(path, "is too large for a model");
     const std::string_view all(reinterpret_cast<const char*>(bytes), size);
     // A .glb without a JSON chunk is left to the reader to refuse.
@@ -83,6 +83,9 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
         read = false;
         error = e.what();
     }
+    // The model holds all it needs of the file's bytes (and of `readied`).
+    readied = std::string();
+    if (done) done();
     if (!read && files.reported) return false;
     if (!read) return refuse(path, "is no glTF model it can read: " + reportedName(oneLine(error)));
     PositionSteps steps;

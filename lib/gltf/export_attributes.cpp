@@ -83,16 +83,21 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
     const std::size_t colorAt = layout.add(n * kColorBytes);
     const std::size_t indexBytes = group.indices.size() * indexWidth(n);
     const std::size_t indexAt = layout.add(indexBytes);
-    std::vector<double> low(3, INFINITY);
-    std::vector<double> high(3, -INFINITY);
+    // The bounds in floats, then widened: the same values, as every float is
+    // a double.
+    float low[3] = {INFINITY, INFINITY, INFINITY};
+    float high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const std::size_t first = gameVertexOf.size();
+    gameVertexOf.resize(first + n);
+    std::uint16_t* game = gameVertexOf.data() + first;
     for (const CornerUse& use : group.vertices) {
         const Point& position = written.positions[use.vertex];
         const float xyz[3] = {position.x, position.y, position.z};
         for (std::size_t a = 0; a < 3; ++a) {
-            low[a] = std::min(low[a], double(xyz[a]));
-            high[a] = std::max(high[a], double(xyz[a]));
+            low[a] = std::min(low[a], xyz[a]);
+            high[a] = std::max(high[a], xyz[a]);
         }
-        gameVertexOf.push_back(use.vertex);
+        *game++ = use.vertex;
     }
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
@@ -104,8 +109,8 @@ tinygltf::Primitive addPrimitive(tinygltf::Model& model, const WrittenVertices& 
     };
     const int position = attribute(positionAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT,
                                    TINYGLTF_TYPE_VEC3, false);
-    model.accessors[static_cast<std::size_t>(position)].minValues = low;
-    model.accessors[static_cast<std::size_t>(position)].maxValues = high;
+    model.accessors[static_cast<std::size_t>(position)].minValues = {low[0], low[1], low[2]};
+    model.accessors[static_cast<std::size_t>(position)].maxValues = {high[0], high[1], high[2]};
     primitive.attributes["POSITION"] = position;
     primitive.attributes["NORMAL"] = attribute(
         normalAt, n * sizeof(Point), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, false);
@@ -135,30 +140,52 @@ void putQuadRuns(nlohmann::json& document, const QuadRuns& quads) {
     }
 }
 
+namespace {
+
+// Puts `count` elements of `size` bytes (at most 16) into `out`, element `i`
+// written by `put(i, at)`, in blocks of room taken at once.
+template <typename Put>
+void putEach(BufferWriter& out, std::size_t count, std::size_t size, Put put) {
+    constexpr std::size_t kBlock = 2048;
+    for (std::size_t first = 0; first < count; first += kBlock) {
+        const std::size_t end = std::min(count, first + kBlock);
+        unsigned char* at = out.room((end - first) * size);
+        for (std::size_t i = first; i < end; ++i, at += size) put(i, at);
+    }
+}
+
+}  // namespace
+
 void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out) {
+    const CornerUse* uses = group.vertices.data();
+    const std::size_t n = group.vertices.size();
     out.align();
-    for (const CornerUse& use : group.vertices)
-        std::memcpy(out.room(12), &written.positions[use.vertex], 12);
+    putEach(out, n, 12, [&](std::size_t i, unsigned char* at) {
+        std::memcpy(at, &written.positions[uses[i].vertex], 12);
+    });
     out.align();
-    for (const CornerUse& use : group.vertices)
-        std::memcpy(out.room(12), &written.normals[use.vertex], 12);
+    putEach(out, n, 12, [&](std::size_t i, unsigned char* at) {
+        std::memcpy(at, &written.normals[uses[i].vertex], 12);
+    });
     out.align();
-    for (const CornerUse& use : group.vertices) std::memcpy(out.room(8), &use.uvBits, 8);
+    putEach(out, n, 8,
+            [&](std::size_t i, unsigned char* at) { std::memcpy(at, &uses[i].uvBits, 8); });
     out.align();
-    for (const CornerUse& use : group.vertices) {
+    putEach(out, n, kColorBytes, [&](std::size_t i, unsigned char* at) {
         // ARGB word to the linear values of R, G, B, and A (gltf/colors.h).
-        const std::uint32_t c = use.color;
+        const std::uint32_t c = uses[i].color;
         const std::uint16_t rgba[4] = {shortOfColorByte(c >> 16 & 0xFF),
                                        shortOfColorByte(c >> 8 & 0xFF), shortOfColorByte(c & 0xFF),
                                        shortOfAlphaByte(c >> 24)};
-        std::memcpy(out.room(kColorBytes), rgba, kColorBytes);
-    }
+        std::memcpy(at, rgba, kColorBytes);
+    });
     out.align();
-    if (indexWidth(group.vertices.size()) == 2) {
-        for (const std::uint32_t index : group.indices) {
-            const auto narrow = static_cast<std::uint16_t>(index);
-            std::memcpy(out.room(2), &narrow, 2);
-        }
+    if (indexWidth(n) == 2) {
+        const std::uint32_t* indices = group.indices.data();
+        putEach(out, group.indices.size(), 2, [&](std::size_t i, unsigned char* at) {
+            const auto narrow = static_cast<std::uint16_t>(indices[i]);
+            std::memcpy(at, &narrow, 2);
+        });
     } else {
         out.put(group.indices.data(), group.indices.size() * 4);
     }

@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "gltf/export.h"
 
@@ -28,22 +28,63 @@ bool facesItsNormals(const InstanceMesh& mesh, const std::uint16_t corner[3]) {
     return face.x * sum.x + face.y * sum.y + face.z * sum.z >= 0;
 }
 
+// The group of each material key seen: open addressing over a power of two
+// of slots, at least twice as many as there are groups, each slot a key and
+// its group's index.
+class GroupOfKey {
+public:
+    // The group of `key`, or `added` when it has none yet (which it then has).
+    std::size_t find(std::uint32_t key, std::size_t added) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        std::size_t at = slotOf(key);
+        while (slots_[at].used) {
+            if (slots_[at].key == key) return slots_[at].group;
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        slots_[at] = {true, key, static_cast<std::uint32_t>(added)};
+        ++count_;
+        return added;
+    }
+
+private:
+    struct Slot {
+        bool used = false;
+        std::uint32_t key = 0;
+        std::uint32_t group = 0;
+    };
+    std::size_t slotOf(std::uint32_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        for (const Slot& slot : old) {
+            if (!slot.used) continue;
+            std::size_t at = slotOf(slot.key);
+            while (slots_[at].used) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonRecord>& records) {
     std::vector<Group> groups;
     // Each key packed into one word: the kind, the sheet (0 to 32767), the
     // two flags.
-    std::unordered_map<std::uint32_t, std::size_t> groupOf;
+    GroupOfKey groupOf;
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MaterialKey key = materialKeyOf(mesh.polygons[i]);
         const std::uint32_t packed = static_cast<std::uint32_t>(key.kind) << 20 |
                                      static_cast<std::uint32_t>(key.sheet) << 2 |
                                      static_cast<std::uint32_t>(key.doubleSided) << 1 |
                                      static_cast<std::uint32_t>(key.transparent);
-        const auto [it, added] = groupOf.try_emplace(packed, groups.size());
-        if (added) groups.push_back(Group{key, {}, {}, {}, {}});
-        groups[it->second].polygons.push_back(static_cast<std::uint32_t>(i));
+        const std::size_t group = groupOf.find(packed, groups.size());
+        if (group == groups.size()) groups.push_back(Group{key, {}, {}, {}, {}});
+        groups[group].polygons.push_back(static_cast<std::uint32_t>(i));
     }
     std::stable_partition(groups.begin(), groups.end(),
                           [](const Group& g) { return g.key.kind != Kind::Invisible; });

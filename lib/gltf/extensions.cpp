@@ -75,11 +75,14 @@ bool readyForReader(nlohmann::json& doc) {
             changed = true;
         }
     }
-    if (nlohmann::json* buffers = decodesMeshopt() ? arrayAt(doc, "buffers") : nullptr) {
+    if (nlohmann::json* buffers = arrayAt(doc, "buffers")) {
         for (nlohmann::json& buffer : *buffers) {
             nlohmann::json* extensions = objectAt(buffer, "extensions");
             nlohmann::json* meshopt = extensions ? objectAt(*extensions, kMeshopt) : nullptr;
-            if (!meshopt || !meshopt->value("fallback", false) || buffer.contains("uri")) continue;
+            // The decoder asked for only where a file holds its data.
+            if (!meshopt || !meshopt->value("fallback", false) || buffer.contains("uri") ||
+                !decodesMeshopt())
+                continue;
             buffer["uri"] = kEmptyFallback;
             buffer["byteLength"] = 4;
             changed = true;

@@ -210,7 +210,8 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh) {
         return false;
     }
     if (length > kLargestFile) return refuse(path, "is too large for a model");
-    return decodeBytes(bytes.get(), length, path, gltfFormOf(path), mesh);
+    return decodeBytes(bytes.get(), length, path, gltfFormOf(path), mesh,
+                       [&bytes] { bytes.reset(); });
 }
 
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,

@@ -3,6 +3,8 @@
 // triangles. Private to the glTF library.
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <string>
 
@@ -13,9 +15,11 @@ namespace zo {
 
 namespace gltfparts {
 
-// What decodeGltf does, for the file's `size` bytes at `bytes`.
+// What decodeGltf does, for the file's `size` bytes at `bytes`; `done`, when
+// given, is called as soon as the glTF reader is done with them (the memory
+// they take may then serve the mesh, already filled once).
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh);
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done = {});
 
 // Import of glTF that other tools made, as a viewer shows it (morph
 // targets weighed, skins applied): every triangle a polygon, vertices merged

@@ -6,19 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gltf/common.h"
 #include "zo/gltf_scene.h"
+#include "zo/transform.h"
 
 namespace zo {
 
 namespace gltfparts {
-
-using Json = nlohmann::json;
 
 // The most nodes (and node references, and meshes) a scene of a track may
 // hold: its placements and the nodes beside them.
@@ -59,6 +58,12 @@ struct NodeNumbers {
     }
 };
 
+// A node's own transform from its lists (each null when absent; a
+// rotation is taken as the unit quaternion in its direction): false for one
+// that is not finite.
+bool transformOfLists(const double* matrix, const double* translation, const double* rotation,
+                      const double* scale, Mat4& out);
+
 // What the reader keeps of one node of the list until the walk: a few
 // indices into the document's shared stores, so that a node costs what it
 // holds and a bare `0` or `{}` next to nothing.
@@ -77,20 +82,24 @@ struct RawNode {
         kScale = 1024,
         kRecord = 2048,
         kModel = 4096,  // its extras name the model it places
+        kHeld = 8192,   // held by its record: no name, numbers or bytes kept
     };
-    std::uint16_t flags = 0;
+    // Offsets and counts of 32 bits: the JSON itself is shorter than 4 GiB,
+    // and the lists are bounded far below.
+    std::uint64_t record = 0;  // its extras' record number
     std::uint32_t mesh = 0;
     std::uint32_t placement = kNoIndex;  // its extras' record, in the document's store
-    std::uint64_t nameAt = 0;
+    std::uint32_t nameAt = 0;
     std::uint32_t nameLength = 0;
     std::uint32_t childCount = 0;
-    std::uint64_t childrenAt = 0;
-    std::uint64_t numbersAt = 0;
-    std::uint64_t record = 0;   // its extras' record number
-    std::uint64_t modelAt = 0;  // its extras' model, in the names
+    std::uint32_t childrenAt = 0;
+    std::uint32_t numbersAt = 0;
+    std::uint32_t modelAt = 0;  // its extras' model, in the names
     std::uint32_t modelLength = 0;
+    std::uint16_t flags = 0;
     bool has(std::uint16_t f) const { return (flags & f) != 0; }
 };
+static_assert(sizeof(RawNode) == 48, "a node of the list costs what it holds");
 
 struct RawScene {
     bool object = false;
@@ -101,15 +110,13 @@ struct RawScene {
 
 // What the scene reader keeps of the document, taken from the parser's
 // events as they come: no tree of the whole JSON is built, and of each node
-// only what the walk and the merge take.
+// only what the walk and the merge take. The parser hands every number over
+// as its text, which is read here as the JSON library of the rest of the
+// suite reads it: an integer as a signed or an unsigned one where it fits,
+// everything else as the double strtod gives, and a number that overflows a
+// double ends the parse.
 class SceneEvents {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     bool rootObject = false;
     bool hasNodes = false, nodesBad = false;
     // Deques: they grow without moving what they hold.
@@ -125,41 +132,56 @@ public:
     std::optional<std::uint64_t> defaultScene;
     bool tooDeep = false;
     const char* tooMany = nullptr;  // what passed its bound
+    // The base the merge will take, when the reader has it: a node that
+    // stands exactly where the scene writer put one of its records is kept
+    // as that record alone (RawNode::kHeld).
+    const PlacementRecord* base = nullptr;
+    std::size_t baseCount = 0;
 
-    bool null() { return scalar(Value::Other); }
-    bool boolean(bool) { return scalar(Value::Other); }
-    bool number_integer(number_integer_t v) {
-        number_ = static_cast<double>(v);
-        return scalar(Value::Number);
-    }
-    bool number_unsigned(number_unsigned_t v) {
-        number_ = static_cast<double>(v);
-        unsigned_ = v;
-        return scalar(Value::Unsigned);
-    }
-    bool number_float(number_float_t v, const string_t&) {
+    bool Null() { return scalar(Value::Other); }
+    bool Bool(bool) { return scalar(Value::Other); }
+    // Only numbers as text come (the parser is told so); these are there
+    // because the parser's interface names them.
+    bool Int(int v) { return integer(v); }
+    bool Uint(unsigned v) { return whole(v); }
+    bool Int64(std::int64_t v) { return integer(v); }
+    bool Uint64(std::uint64_t v) { return whole(v); }
+    bool Double(double v) {
         number_ = v;
         return scalar(Value::Number);
     }
-    bool string(string_t& v) {
-        string_ = &v;
-        return scalar(Value::String);
+    bool RawNumber(const char* text, unsigned length, bool);
+    bool String(const char* text, unsigned length, bool) {
+        string_ = std::string_view(text, length);
+        return validText(string_) && scalar(Value::String);
     }
-    bool binary(binary_t&) { return scalar(Value::Other); }
-    bool start_object(std::size_t) { return open(true); }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_array() { return close(); }
-    bool key(string_t& k) {
-        key_.swap(k);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
+    bool StartObject() { return open(true); }
+    bool EndObject(unsigned) { return close(); }
+    bool StartArray() { return open(false); }
+    bool EndArray(unsigned) { return close(); }
+    bool Key(const char* text, unsigned length, bool);
 
 private:
     enum class Value { Number, Unsigned, String, Other };
+    // The keys the reader looks for; every other one is Other.
+    enum class KeyName {
+        Other,
+        Nodes,
+        Meshes,
+        Scenes,
+        Scene,
+        Name,
+        Mesh,
+        Children,
+        Matrix,
+        Translation,
+        Rotation,
+        Scale,
+        Extras,
+        Record,
+        Model,
+        Placement
+    };
     // Where an event lands: which part of the document the open container is.
     enum class Place {
         Skip,
@@ -195,20 +217,51 @@ private:
         return v < kNoIndex ? static_cast<std::uint32_t>(v) : kNoIndex;
     }
 
-    NumberList* listNamed(const std::string& k) {
-        if (k == "matrix") return &numbers_.matrix;
-        if (k == "translation") return &numbers_.translation;
-        if (k == "rotation") return &numbers_.rotation;
-        if (k == "scale") return &numbers_.scale;
-        return nullptr;
+    NumberList* listNamed(KeyName k) {
+        switch (k) {
+            case KeyName::Matrix:
+                return &numbers_.matrix;
+            case KeyName::Translation:
+                return &numbers_.translation;
+            case KeyName::Rotation:
+                return &numbers_.rotation;
+            case KeyName::Scale:
+                return &numbers_.scale;
+            default:
+                return nullptr;
+        }
+    }
+
+    // True when `text` is UTF-8 as the JSON library of the rest of the suite
+    // takes it: no overlong form, no surrogate, nothing past U+10FFFF. The
+    // parser copies a string's bytes as they come and writes an escape's
+    // character as UTF-8, an escaped UTF-16 low surrogate with no high one
+    // before it as the UTF-8 of the surrogate itself, so the one check of
+    // what it gives refuses both.
+    static bool validText(std::string_view text);
+
+    bool integer(std::int64_t v) {
+        number_ = static_cast<double>(v);
+        return scalar(Value::Number);
+    }
+    bool whole(std::uint64_t v) {
+        number_ = static_cast<double>(v);
+        unsigned_ = v;
+        return scalar(Value::Unsigned);
     }
 
     bool newNode(bool object) {
         if (!counted(nodes.size(), "has more nodes than a track's scene holds")) return false;
         nodes.emplace_back().flags = object ? RawNode::kObject : 0;
         numbers_.clear();
+        namesBefore_ = names.size();
+        placementsBefore_ = placements.size();
         return true;
     }
+
+    // True when the node just read stands where the scene writer put the
+    // base record its extras name (see SceneNodeList).
+    bool heldByRecord(const RawNode& node) const;
 
     // The node's transform lists, as it ends: their numbers kept when every
     // one present is a list of finite numbers of its length.
@@ -227,10 +280,12 @@ private:
 
     std::vector<Frame> frames_;
     NodeNumbers numbers_;
-    std::string key_;
+    // The stores' sizes as the node being read began.
+    std::size_t namesBefore_ = 0, placementsBefore_ = 0;
+    KeyName key_ = KeyName::Other;
     double number_ = 0;
     std::uint64_t unsigned_ = 0;
-    string_t* string_ = nullptr;
+    std::string_view string_;
 };
 
 }  // namespace gltfparts

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gltf/scene_walk.h"
@@ -21,27 +22,25 @@ namespace {
 // scale. False for one that is no list of finite numbers of its length.
 bool localTransform(const SceneEvents& document, const RawNode& node, Mat4& out) {
     if (node.has(RawNode::kTransformBad)) return false;
+    // A held node's numbers are gone: it is a root without children (or the
+    // walk stops at it), so its transform plays no part.
+    if (node.has(RawNode::kHeld)) {
+        out = kIdentityMat4;
+        return true;
+    }
     double room[26];
     std::size_t at = 0;
     const double* lists[4] = {nullptr, nullptr, nullptr, nullptr};
     const std::uint16_t kinds[4] = {RawNode::kMatrix, RawNode::kTranslation, RawNode::kRotation,
                                     RawNode::kScale};
     const std::size_t sizes[4] = {16, 3, 4, 3};
-    std::size_t from = static_cast<std::size_t>(node.numbersAt);
+    std::size_t from = node.numbersAt;
     for (std::size_t k = 0; k < 4; ++k) {
         if (!node.has(kinds[k])) continue;
         lists[k] = room + at;
         for (std::size_t i = 0; i < sizes[k]; ++i) room[at++] = document.numbers[from++];
     }
-    // A rotation is taken as the unit quaternion in its direction.
-    double unit[4];
-    if (const double* q = lists[2]) {
-        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        if (!(length > 0) || !std::isfinite(length)) return false;
-        for (std::size_t i = 0; i < 4; ++i) unit[i] = q[i] / length;
-    }
-    out = nodeTransform(lists[0], lists[1], lists[2] ? unit : nullptr, lists[3]);
-    return isFinite(out);
+    return transformOfLists(lists[0], lists[1], lists[2], lists[3], out);
 }
 
 // A node the merge passes over whatever it holds: no name, no mesh, no
@@ -53,8 +52,9 @@ bool mergeTakesNone(const RawNode& node) {
 
 }  // namespace
 
-bool sceneNodesOf(const SceneEvents& document, const std::string& path,
-                  std::vector<SceneNode>& nodes) {
+bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNodeList& nodes,
+                  bool& needsWhole) {
+    needsWhole = false;
     if (!document.hasNodes) return true;
     if (document.nodesBad) return refuse(path, "has a node list that is no list");
     const std::size_t count = document.nodes.size();
@@ -86,6 +86,7 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path,
     for (const RawNode& node : document.nodes)
         if (!mergeTakesNone(node)) ++taken;
     nodes.reserve(taken);
+    nodes.setMeshNames(document.meshNames);
     const auto localOf = [&](std::size_t i, Mat4& local) {
         const RawNode& node = document.nodes[i];
         if (!node.has(RawNode::kObject)) return refuse(path, "has a node that is no object");
@@ -93,7 +94,7 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path,
             return refuse(path, "has a node whose transform is no list of finite numbers");
         return true;
     };
-    const auto visit = [&](std::size_t i, std::size_t, const Mat4& world) {
+    const auto visit = [&](std::size_t i, std::size_t parent, const Mat4& world) {
         const RawNode& node = document.nodes[i];
         const std::string_view name(document.names.data() + node.nameAt, node.nameLength);
         // Finite transforms whose product is not: a scale of 1e200 under
@@ -112,7 +113,18 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path,
             if (node.has(RawNode::kChildBad)) return refuse(path, "names a node it does not have");
         }
         if (mergeTakesNone(node)) return true;
-        SceneNode& out = nodes.emplace_back();
+        if (node.has(RawNode::kHeld)) {
+            // Held by its record only as a root: under another node it
+            // stands elsewhere, and the reader reads the scene again whole.
+            if (parent != kNoParent) {
+                needsWhole = true;
+                return false;
+            }
+            nodes.addHeld(static_cast<std::uint32_t>(node.record - 1),
+                          node.has(RawNode::kMesh) ? node.mesh : SceneNodeList::kNoMesh);
+            return true;
+        }
+        SceneNode out;
         out.name = name;
         out.world = world;
         if (node.has(RawNode::kMesh)) out.mesh = document.meshNames[node.mesh];
@@ -120,8 +132,8 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path,
             out.extrasRecord = static_cast<std::size_t>(node.record);
         if (node.placement != kNoIndex) out.extrasPlacement = document.placements[node.placement];
         if (node.has(RawNode::kModel))
-            out.extrasModel =
-                document.names.substr(static_cast<std::size_t>(node.modelAt), node.modelLength);
+            out.extrasModel = document.names.substr(node.modelAt, node.modelLength);
+        nodes.addWhole(std::move(out));
         return true;
     };
     const WalkEnd end = chosen ? walkNodes(count, sceneRoots, childrenOf, localOf, visit)

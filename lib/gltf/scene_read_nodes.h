@@ -13,9 +13,12 @@ namespace zo {
 
 namespace gltfparts {
 
-// The nodes of a parsed document, walked from its scene's roots.
-bool sceneNodesOf(const SceneEvents& document, const std::string& path,
-                  std::vector<SceneNode>& nodes);
+// The nodes of a parsed document, walked from its scene's roots. A node the
+// document holds by its record (RawNode::kHeld) is only one as a root: one
+// under another node stops the walk with `needsWhole` (no message), and the
+// scene must be read again without the base.
+bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNodeList& nodes,
+                  bool& needsWhole);
 
 }  // namespace gltfparts
 

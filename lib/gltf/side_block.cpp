@@ -175,11 +175,13 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     }
     for (std::size_t p = 0; p < b.primitives; ++p) {
         const PrimitiveData& d = data[p];
+        const bool floats = plainFloats(d.position) && plainFloats(d.normal);
         for (std::size_t v = 0; v < d.vertexCount; ++v) {
             const auto game = recordAt<std::uint16_t>(gameOf, firstVertex[p] + v);
             if (game >= b.vertices) return false;
-            const Point position = readPoint(d.position, v);
-            const Point normal = readPoint(d.normal, v);
+            const Point position =
+                floats ? readFloatPoint(d.position, v) : readPoint(d.position, v);
+            const Point normal = floats ? readFloatPoint(d.normal, v) : readPoint(d.normal, v);
             if (!finite(position) || !finite(normal)) {
                 refused = true;
                 return refuse(path, kNotFinite);
@@ -204,12 +206,18 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
         polygon.texture = r.texture;
         const int corners = polygon.cornerCount();
         triangles[r.primitive] += static_cast<std::size_t>(corners - 2);
+        // The export's own attributes (every primitive has colours and
+        // texture coordinates here) read the short way.
+        const bool ownColors = shortColors(d.color);
+        const bool floatUvs = plainFloats(d.uv);
         for (int k = 0; k < corners; ++k) {
             const std::uint32_t v = r.corner[k];
             if (v >= d.vertexCount) return false;
             polygon.vertexIndex[k] = recordAt<std::uint16_t>(gameOf, firstVertex[r.primitive] + v);
-            const auto color = readColor(d, v);
-            const TexCoord uv = readUv(d, v);
+            const std::optional<std::uint32_t> color =
+                ownColors ? std::optional<std::uint32_t>(readShortColor(d.color, v))
+                          : readColor(d, v);
+            const TexCoord uv = floatUvs ? readFloatUv(d.uv, v) : readUv(d, v);
             if (!color || !std::isfinite(uv.u) || !std::isfinite(uv.v)) {
                 refused = true;
                 return refuse(path, kNotFinite);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zo/node_file.h"
@@ -24,6 +26,16 @@ std::string sceneTextOf(std::string_view name);
 // The node name of record `number` (from 1): "<model> #<number>", the model
 // as sceneTextOf gives it.
 std::string placementNodeName(const PlacementRecord& record, std::size_t number);
+
+// True when `name` is placementNodeName(record, number), found without
+// making that name.
+bool isPlacementNodeName(std::string_view name, const PlacementRecord& record, std::size_t number);
+
+// True when the rotation part of `world` (finite) is, provably, within the
+// merge's tolerance of the one the scene holds for `record` (finite), found
+// without the nearest rotation that the scene's transform of the record
+// takes; false says nothing.
+bool surelyKeepsRotation(const Mat4& world, const PlacementRecord& record);
 
 // A record's 72 bytes as 144 lower-case hex digits, and back (false for text
 // that is no such encoding).
@@ -50,6 +62,51 @@ struct SceneNode {
     std::optional<std::size_t> extrasRecord;         // "record": its number from 1
     std::optional<PlacementRecord> extrasPlacement;  // "placement": its 72 bytes
     std::optional<std::string> extrasModel;          // "model": the model it places
+};
+
+// A scene's nodes as a reader that had the base at hand gives them: each a
+// SceneNode, but for a node that stands exactly where the scene writer put a
+// base record (a root without children; its extras that record's number and
+// 72 bytes and no model; its name the record's node name; its position the
+// record's and its rotation, provably, within the merge's tolerance of the
+// one the scene holds for the record), only the record's index and the
+// node's mesh: a few bytes a placement where a SceneNode takes hundreds. The
+// merge keeps such a node's record as it is, wherever it pairs it.
+class SceneNodeList {
+public:
+    static constexpr std::uint32_t kWhole = UINT32_MAX;
+    static constexpr std::uint32_t kNoMesh = UINT32_MAX;
+
+    std::size_t size() const { return heldRecord_.size(); }
+    // The base record a node is held by, kWhole for a SceneNode.
+    std::uint32_t heldRecord(std::size_t node) const { return heldRecord_[node]; }
+    // A held node's mesh, null for none.
+    const std::string* heldMesh(std::size_t node) const {
+        const std::uint32_t mesh = heldMesh_[node];
+        return mesh == kNoMesh ? nullptr : &meshNames_[mesh];
+    }
+    const SceneNode& whole(std::size_t node) const { return whole_[wholeAt_[node]]; }
+    // The nodes held as SceneNode, in scene order.
+    const std::vector<SceneNode>& wholeNodes() const { return whole_; }
+    // A node's name: a held one's is its record's node name, which `record`
+    // (a record of its bytes) gives.
+    std::string nameOf(std::size_t node, const PlacementRecord& record) const;
+
+    // Hands the whole nodes over (for a list that holds no others).
+    std::vector<SceneNode> releaseWhole() { return std::move(whole_); }
+
+    void clear();
+    void reserve(std::size_t count);
+    void addWhole(SceneNode node);
+    void addHeld(std::uint32_t record, std::uint32_t mesh);
+    void setMeshNames(std::vector<std::string> names) { meshNames_ = std::move(names); }
+
+private:
+    std::vector<std::uint32_t> heldRecord_;
+    // For each node, its mesh (held) or its place in whole_.
+    std::vector<std::uint32_t> heldMesh_, wholeAt_;
+    std::vector<SceneNode> whole_;
+    std::vector<std::string> meshNames_;
 };
 
 // What a merge did: the counts, the base's records that went (as their nodes
@@ -96,6 +153,12 @@ struct PlacementTotals {
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
                      PlacementTotals& totals, bool keepOthers = false);
+// The same for a reader's list of nodes, some of them held by their records
+// (`base` the base the reader had): the records and totals the nodes made
+// whole would give.
+bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
+                     std::vector<PlacementRecord>& records, PlacementTotals& totals,
+                     bool keepOthers = false);
 
 // The points of a track's pos nodes or AI nodes as a scene gives them back,
 // one node per point: "pos node #<n>" for pos node n's position, "ai node

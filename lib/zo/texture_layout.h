@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,17 +78,24 @@ private:
     friend class LayoutDrawing;  // the picture's writer, lib/layout_svg.cpp
 
     // A polygon that pairs caught: where it was before them, the pairs in
-    // the order they caught it, and whether they changed it.
+    // the order they caught it (`pairCount` of caughtPairs_ from
+    // `firstPair`: one array for all, not an array each), and whether they
+    // changed it.
     struct Caught {
         std::size_t index;
         MeshPolygon before;
-        std::vector<std::uint8_t> pairs;
+        std::uint32_t firstPair;
+        std::uint32_t pairCount;
         bool moved;
     };
+    std::span<const std::uint8_t> pairsOf(const Caught& caught) const {
+        return {caughtPairs_.data() + caught.firstPair, caught.pairCount};
+    }
     void addPanelSheet(std::int16_t sheet);
 
     std::vector<MeshPolygon> polygons_;   // every polygon, as the pairs leave it
     std::vector<Caught> caughtPolygons_;  // by index, ascending
+    std::vector<std::uint8_t> caughtPairs_;
     std::vector<int> caught_;
     std::vector<TextureArea> sources_;
     std::vector<TextureArea> targets_;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -281,6 +283,75 @@ TEST(PlacementMerge, ANodeAtInfinityIsRefused) {
     std::vector<PlacementRecord> records;
     PlacementTotals totals;
     EXPECT_FALSE(mergePlacements({node}, &record, 1, records, totals));
+}
+
+}  // namespace
+
+namespace {
+
+// The merge's shortcut past the nearest rotation never keeps a rotation the
+// whole comparison would take as turned, over every kind of record above
+// and nodes a hair inside and outside the tolerance; and it does hold for
+// the scene's own transform of a record that is a rotation, where it saves
+// the work.
+TEST(PlacementMerge, TheRotationShortcutAgreesWithTheWholeComparison) {
+    std::vector<PlacementRecord> records;
+    for (const Case& c : kCases) records.push_back(recordOf(c));
+    std::uint64_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0 * 2 - 1;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        Quaternion q{next(), next(), next(), next()};
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (double& x : q) x /= length;
+        const Mat3 r = rotationOf(q);
+        PlacementRecord record{};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                record.rotation[row * 3 + col] = static_cast<float>(r[row][col]);
+        const Mat4 held = composed(sceneTransformOf(record));
+        EXPECT_TRUE(surelyKeepsRotation(held, record)) << i;
+        records.push_back(record);
+    }
+    for (const PlacementRecord& record : records) {
+        const Mat4 held = composed(sceneTransformOf(record));
+        std::vector<Mat4> worlds{held, placementMatrix(record)};
+        for (const double step : {1e-7, 5e-6, 9.9e-6, 1.01e-5, 1e-4})
+            for (const std::size_t entry : {0u, 6u, 9u}) {
+                worlds.push_back(held);
+                worlds.back()[entry] += step;
+            }
+        for (const Mat4& world : worlds)
+            if (surelyKeepsRotation(world, record)) {
+                EXPECT_TRUE(sameRotationPart(world, held));
+            }
+    }
+}
+
+// A node's name told to be its record's without making the name: the same
+// answer as the name made, for names of every kind of byte.
+TEST(PlacementMerge, APlacementsNodeNameIsKnownWithoutMakingIt) {
+    const char* const models[] = {"box", "a%b", "x\x01y", "twenty_four_bytes_exactl"};
+    for (const char* model : models) {
+        PlacementRecord record{};
+        std::memcpy(record.name, model, std::min(std::strlen(model), sizeof record.name));
+        for (const std::size_t number : {std::size_t{1}, std::size_t{12}, std::size_t{1000000}}) {
+            const std::string name = placementNodeName(record, number);
+            const std::string candidates[] = {name,
+                                              name + ".001",
+                                              placementNodeName(record, number + 1),
+                                              name.substr(1),
+                                              "",
+                                              " #" + std::to_string(number),
+                                              std::string(model) + "#" + std::to_string(number),
+                                              "BOX #" + std::to_string(number)};
+            for (const std::string& candidate : candidates)
+                EXPECT_EQ(isPlacementNodeName(candidate, record, number), candidate == name)
+                    << model << " " << number << " " << candidate;
+        }
+    }
 }
 
 }  // namespace

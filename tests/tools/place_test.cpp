@@ -189,6 +189,32 @@ const PlaceRow kRows[] = {
      0,
      "Placements of 't.fin': 0 kept, 0 moved, 1 added, 0 removed.\n",
      {{"arch", {5, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}}},
+    // A node under another stands where their transforms together put it:
+    // a group moved moves its nodes, one that moves nothing keeps them.
+    {"AGroupMovesItsNodes",
+     mixedRecords(),
+     [](Json& s) {
+         removeNode(s, 0);
+         addNode(s, {{"name", "group"}, {"translation", {5, 0, 0}}, {"children", {0}}});
+     },
+     {},
+     0,
+     "Placements of 't.fin': 3 kept, 1 moved, 0 added, 0 removed.\n",
+     [] {
+         auto r = mixedRecords();
+         r[0].position.x = 6;
+         return r;
+     }()},
+    {"AGroupThatMovesNothingKeepsItsNodes",
+     mixedRecords(),
+     [](Json& s) {
+         for (std::size_t i : {0, 3}) removeNode(s, i);
+         addNode(s, {{"name", "group"}, {"children", {3, 0}}});
+     },
+     {},
+     0,
+     "Placements of 't.fin': 4 kept, 0 moved, 0 added, 0 removed.\n",
+     mixedRecords()},
     {"AModelNameTooLongIsRefused",
      mixedRecords(),
      [](Json& s) {
@@ -282,6 +308,37 @@ TEST(Place, NodeRecordsNameEachNodesNewRecord) {
                 {{"s.gltf", scene.dump()}, {"t.fin", fin}},
                 0,
                 "Placements of 't.fin': 3 kept, 0 moved, 0 added, 1 removed ('box #1').\n",
+                "",
+                {{"s.gltf", scene.dump()}, {"t.fin", finOf(records)}, {"n.json", json}}});
+}
+
+// A copy that carries its original's extras, met first in the scene, takes
+// the original's record; the original, standing where its record does, is
+// a copy of it, and the list of records still names it.
+TEST(Place, ACopyBeforeItsOriginalTakesTheRecord) {
+    Json scene = sceneOf(finOf(mixedRecords()));
+    Json copy = scene["nodes"][0];
+    copy["name"] = "box #1.001";
+    scene["nodes"].push_back(copy);
+    scene["scenes"][0]["nodes"].insert(scene["scenes"][0]["nodes"].begin(),
+                                       scene["nodes"].size() - 1);
+    auto records = mixedRecords();
+    records.push_back(records[0]);
+    std::string json = "{\"nodes\":[";
+    const char* const names[] = {"box #1.001", "tree #2", "TREE #3", "box #4", "box #1"};
+    const char* const newNames[] = {"box #1", "tree #2", "TREE #3", "box #4", "box #5"};
+    for (std::size_t r = 0; r < 5; ++r)
+        json += std::string(r ? "," : "") + "{\"node\":\"" + names[r] +
+                "\",\"record\":" + std::to_string(r + 1) + ",\"placement\":\"" +
+                hexOf(placementBytes(records[r])) + "\",\"name\":\"" + newNames[r] + "\"}";
+    json += "]}\n";
+    const std::string fin = finOf(mixedRecords());
+    expectCase({"CopyFirst",
+                "zoplace",
+                {"s.gltf", "t.fin", "--node-records", "n.json"},
+                {{"s.gltf", scene.dump()}, {"t.fin", fin}},
+                0,
+                "Placements of 't.fin': 4 kept, 0 moved, 1 added, 0 removed.\n",
                 "",
                 {{"s.gltf", scene.dump()}, {"t.fin", finOf(records)}, {"n.json", json}}});
 }

@@ -161,6 +161,38 @@ std::vector<ProgramCase> refusals() {
         refusedCase("PlaceBaseDamaged", "zoplace", {"s.gltf", "t.fin"},
                     {{"s.gltf", R"({"nodes": []})"}, {"t.fin", kTwoBoxes.substr(0, 50)}},
                     "File 't.fin' is truncated or corrupt.\n", ""),
+        // The base is read first, but a scene that cannot be read is what
+        // the run reports.
+        refusedCase("PlaceSceneReportedBeforeBase", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", "{\"nodes\": [}"}, {"t.fin", kTwoBoxes.substr(0, 50)}},
+                    "Error: File 's.gltf' is no glTF JSON.\n", ""),
+        // The JSON's text as the suite's JSON library reads it: a byte-order
+        // mark before it and a 0 byte ending it are taken; after that byte
+        // nothing may follow; its strings are UTF-8 without overlong forms
+        // or surrogates, escaped or not; a number that overflows a double
+        // is refused.
+        refusedCase("PlaceSceneAfterAByteOrderMark", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", "\xEF\xBB\xBF{\"nodes\": []}"}, {"t.fin", kTwoBoxes}},
+                    "Error: Scene 's.gltf' holds no placement node.\n", ""),
+        refusedCase("PlaceSceneEndedByAZeroByte", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", std::string("{\"nodes\": []}\0", 14)}, {"t.fin", kTwoBoxes}},
+                    "Error: Scene 's.gltf' holds no placement node.\n", ""),
+        refusedCase("PlaceSceneTextAfterAZeroByte", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", std::string("{\"nodes\": []}\0{}", 16)}, {"t.fin", kTwoBoxes}},
+                    "Error: File 's.gltf' is too large a glTF file to read.\n", ""),
+        refusedCase("PlaceSceneLoneSurrogate", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", R"({"nodes": [{"name": "box \udc00 #1"}]})"}},
+                    "Error: File 's.gltf' is no glTF JSON.\n", ""),
+        refusedCase("PlaceSceneOverlongText", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", "{\"nodes\": [{\"na\xC0\xAFme\": 1}]}"}},
+                    "Error: File 's.gltf' is no glTF JSON.\n", ""),
+        refusedCase("PlaceSceneSurrogateBytes", "zoplace", {"s.gltf", "t.fin"},
+                    {{"s.gltf", "{\"nodes\": [{\"name\": \"\xED\xA0\x80\"}]}"}},
+                    "Error: File 's.gltf' is no glTF JSON.\n", ""),
+        refusedCase(
+            "PlaceSceneNumberOverflows", "zoplace", {"s.gltf", "t.fin"},
+            {{"s.gltf", R"({"nodes": [{"name": "box #1", "translation": [1e309, 0, 0]}]})"}},
+            "Error: File 's.gltf' is no glTF JSON.\n", ""),
     };
 }
 

@@ -5,6 +5,7 @@
 
 #include "zo/gltf_model.h"
 #include "zo/instance_mesh.h"
+#include "zo/large_heap.h"
 #include "zo/out_of_memory.h"
 
 using namespace zo;
@@ -47,4 +48,7 @@ static int run(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, run); }
+int main(int argc, char** argv) {
+    takeLargeHeap();
+    return reportingLackOfMemory(argc, argv, 1, run);
+}

@@ -6,6 +6,7 @@
 
 #include "zo/file_kind.h"
 #include "zo/instance_mesh.h"
+#include "zo/large_heap.h"
 #include "zo/mesh_edit.h"
 #include "zo/out_of_memory.h"
 #include "zo/remap.h"
@@ -94,4 +95,7 @@ static int run(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) { return reportingLackOfMemory(argc, argv, 1, run); }
+int main(int argc, char** argv) {
+    takeLargeHeap();
+    return reportingLackOfMemory(argc, argv, 1, run);
+}

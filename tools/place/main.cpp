@@ -16,6 +16,7 @@
 #include "zo/out_of_memory.h"
 #include "zo/placement_merge.h"
 #include "zo/record_save.h"
+#include "zo/report.h"
 #include "zo/safe_file.h"
 #include "zo/track.h"
 
@@ -56,13 +57,13 @@ std::string removedList(const std::vector<std::string>& names) {
 // For each node that gave a record: its name, the record's number from 1 and
 // its 72 bytes, so that a modeller can make its objects agree with the file.
 // Written into `group`, with the track files.
-bool saveNodeRecords(SafeFileGroup& group, const std::string& path,
-                     const std::vector<SceneNode>& nodes,
-                     const std::vector<PlacementRecord>& records, const PlacementTotals& totals) {
+bool saveNodeRecords(SafeFileGroup& group, const std::string& path, const SceneNodeList& nodes,
+                     const PlacementFile& track, const PlacementTotals& totals) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (std::size_t r = 0; r < records.size(); ++r) {
+    const PlacementRecord* records = track.recordData();
+    for (std::size_t r = 0; r < track.recordCount(); ++r) {
         if (totals.sourceNode[r] == kNoNode) continue;
-        list.push_back({{"node", nodes[totals.sourceNode[r]].name},
+        list.push_back({{"node", nodes.nameOf(totals.sourceNode[r], records[r])},
                         {"record", r + 1},
                         {"placement", placementHex(records[r])},
                         {"name", placementNodeName(records[r], r + 1)}});
@@ -107,13 +108,30 @@ int place(int argc, char** argv, std::string& trackShown) {
         return 1;
     }
 
-    std::vector<SceneNode> nodes;
-    if (!readSceneNodes(sceneName, nodes)) return 1;
-    PlacementFile base;
-    bool exists = false;
     // Held until the save: a second editor of the same file waits for this one.
     const FileEdit edit(trackName);
-    if (!loadPlacementsIfAny(trackName, base, exists)) return 1;
+    // The base first, so that the scene's nodes standing where their records
+    // put them are held as those records alone; a scene that cannot be read
+    // is still reported before a base that cannot.
+    PlacementFile base;
+    bool exists = false;
+    bool baseLoaded = false;
+    std::vector<ReportLine> baseReports;
+    {
+        ReportCapture capture;
+        baseLoaded = loadPlacementsIfAny(trackName, base, exists);
+        baseReports = capture.take();
+    }
+    SceneNodeList nodes;
+    const bool held = baseLoaded && exists;
+    if (!readScenePlacements(sceneName, held ? base.recordData() : nullptr,
+                             held ? base.recordCount() : 0, nodes))
+        return 1;
+    if (!baseLoaded) {
+        for (const ReportLine& line : baseReports)
+            std::fputs(line.text.c_str(), line.kind == ReportKind::Message ? stdout : stderr);
+        return 1;
+    }
     PlacementTotals totals;
     std::vector<PlacementRecord> records;
     if (!mergePlacements(nodes, exists ? base.recordData() : nullptr,
@@ -132,11 +150,13 @@ int place(int argc, char** argv, std::string& trackShown) {
     PosNodeFile posNodes;
     AiNodeFile aiNodes;
     std::size_t posMoved = 0, aiMoved = 0;
-    if (options.posNodes && (!posNodes.load(*options.posNodes) ||
-                             !mergePosNodes(nodes, *options.posNodes, posNodes, posMoved)))
+    // (A node held by its record is never one of their points.)
+    if (options.posNodes &&
+        (!posNodes.load(*options.posNodes) ||
+         !mergePosNodes(nodes.wholeNodes(), *options.posNodes, posNodes, posMoved)))
         return 1;
     if (options.aiNodes && (!aiNodes.load(*options.aiNodes) ||
-                            !mergeAiNodes(nodes, *options.aiNodes, aiNodes, aiMoved)))
+                            !mergeAiNodes(nodes.wholeNodes(), *options.aiNodes, aiNodes, aiMoved)))
         return 1;
 
     PlacementFile track;
@@ -144,6 +164,7 @@ int place(int argc, char** argv, std::string& trackShown) {
     track.records = makeFileArray<PlacementRecord>(records.size());
     if (!records.empty())
         std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
+    records = {};
     // One save: the placements, the nodes and the list of records change
     // together or not at all, whichever of the files a failure meets. The
     // .fin is put in place last.
@@ -151,7 +172,7 @@ int place(int argc, char** argv, std::string& trackShown) {
     if (!saveInGroup(save, track, trackName)) return 1;
     if (options.posNodes && !saveInGroup(save, posNodes, *options.posNodes)) return 1;
     if (options.aiNodes && !saveInGroup(save, aiNodes, *options.aiNodes)) return 1;
-    if (options.nodeRecords && !saveNodeRecords(save, *options.nodeRecords, nodes, records, totals))
+    if (options.nodeRecords && !saveNodeRecords(save, *options.nodeRecords, nodes, track, totals))
         return 1;
     if (!save.commit()) return 1;
     std::string nodeTotals;

@@ -184,6 +184,15 @@ void releaseFilledWhole(void* block) noexcept;
 // huge pages where the system can; a hint, which changes no byte.
 void adviseFilledWhole(void* block, std::size_t size) noexcept;
 
+// From here on, the allocator's heap holds every block of up to 32 MB, grows
+// `reach` bytes at a time and gives nothing back until the program ends, and
+// what it takes is backed by huge pages where the system offers them to a
+// program that asks (the memory of many blocks on a page fault for every
+// 2 MB instead of every 4 kB). For a program, whose allocator it changes
+// for the rest of its run; nothing where the system's allocator has no such
+// settings.
+void takeHeapOnHugePages(std::size_t reach) noexcept;
+
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
