@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zo {
 
@@ -163,7 +166,7 @@ std::string percentDecoded(std::string_view text) {
     return bytes;
 }
 
-std::string hexOf(const void* bytes, std::size_t size) {
+char* putHexOf(const void* bytes, std::size_t size, char* out) {
     // Both digits of every byte: a scene writes 144 of them for every
     // placement.
     static const auto kPairs = [] {
@@ -176,9 +179,32 @@ std::string hexOf(const void* bytes, std::size_t size) {
         return pairs;
     }();
     const auto* at = static_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each byte's two digits side by side, a digit
+    // above 9 moved on to the letters.
+    const __m128i low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0'), letters = _mm_set1_epi8('a' - '0' - 10);
+    const auto digits = [&](__m128i n) {
+        return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
+    };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low);
+        const __m128i bottom = _mm_and_si128(v, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         digits(_mm_unpacklo_epi8(high, bottom)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                         digits(_mm_unpackhi_epi8(high, bottom)));
+    }
+#endif
+    for (; i < size; ++i) std::memcpy(out + 2 * i, &kPairs[2 * at[i]], 2);
+    return out + 2 * size;
+}
+
+std::string hexOf(const void* bytes, std::size_t size) {
     std::string hex(2 * size, '0');
-    char* out = hex.data();
-    for (std::size_t i = 0; i < size; ++i) std::memcpy(out + 2 * i, &kPairs[2 * at[i]], 2);
+    putHexOf(bytes, size, hex.data());
     return hex;
 }
 

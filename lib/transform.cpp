@@ -2,6 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// Four and eight lanes of doubles, chosen while the program runs: GCC on
+// x86-64 only, and not for Windows, whose stack GCC does not align for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
+#define ZO_TRANSFORM_LANES4 1
+#include <immintrin.h>
+#else
+#define ZO_TRANSFORM_LANES4 0
+#endif
 
 namespace zo {
 
@@ -20,41 +31,183 @@ struct V3 {
 
 constexpr Mat3 kIdentity3 = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-// The eigenvectors (columns of `vectors`) and eigenvalues of a symmetric
-// matrix, by Jacobi's rotations; a 3 x 3 matrix settles within a few sweeps.
-void symmetricEigen(Mat3 a, Mat3& vectors, V3& values) {
-    vectors = kIdentity3;
-    for (int sweep = 0; sweep < 64; ++sweep) {
-        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-        if (off == 0) break;
-        for (int p = 0; p < 2; ++p) {
-            for (int q = p + 1; q < 3; ++q) {
-                if (a[p][q] == 0) continue;
-                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const double t =
-                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1);
-                const double s = t * c;
-                for (int k = 0; k < 3; ++k) {
-                    const double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double vkp = vectors[k][p], vkq = vectors[k][q];
-                    vectors[k][p] = c * vkp - s * vkq;
-                    vectors[k][q] = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
-    values = {a[0][0], a[1][1], a[2][2]};
+// The last sweeps' turns are tiny: from |theta| 2^27 on (and short of where
+// theta^2 overflows), theta^2 + 1 rounds to theta^2, whose root rounds back
+// to |theta| exactly, and t^2 + 1 (t at most 2^-28) rounds to 1; so the turn
+// is t = sign / 2|theta|, c = 1 and s = t, the very values the full steps
+// give, for one division in place of three and two roots.
+constexpr double kSmallTurnFrom = 134217728.0;  // 2^27
+constexpr double kSmallTurnTo = 0x1p500;
+
+inline bool isSmallTurn(double theta) {
+    const double size = std::fabs(theta);
+    return size >= kSmallTurnFrom && size <= kSmallTurnTo;
 }
+
+// One of Jacobi's rotations of the symmetric matrix `a`, in plane p, q, taken
+// into `vectors` as well.
+inline void jacobiRotation(Mat3& a, Mat3& vectors, int p, int q) {
+    const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+    const double sign = theta >= 0 ? 1 : -1;
+    double t, c, s;
+    if (isSmallTurn(theta)) {
+        t = sign / (std::fabs(theta) + std::fabs(theta));
+        c = 1;
+        s = t;
+    } else {
+        t = sign / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        c = 1 / std::sqrt(t * t + 1);
+        s = t * c;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double akp = a[k][p], akq = a[k][q];
+        a[k][p] = c * akp - s * akq;
+        a[k][q] = s * akp + c * akq;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double apk = a[p][k], aqk = a[q][k];
+        a[p][k] = c * apk - s * aqk;
+        a[q][k] = s * apk + c * aqk;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double vkp = vectors[k][p], vkq = vectors[k][q];
+        vectors[k][p] = c * vkp - s * vkq;
+        vectors[k][q] = s * vkp + c * vkq;
+    }
+}
+
+// The eigenvectors (columns of `vectors`) of N symmetric matrices, each left
+// with its eigenvalues on its diagonal, by Jacobi's rotations; a 3 x 3 matrix
+// settles within a few sweeps. Each matrix takes the steps it would take
+// alone, the matrices side by side a step at a time, so that one's chain of
+// divisions and roots overlaps the others' (a single matrix waits on each).
+template <std::size_t N>
+void symmetricEigens(Mat3 (&a)[N], Mat3 (&vectors)[N]) {
+    bool settling[N];
+    for (std::size_t l = 0; l < N; ++l) {
+        vectors[l] = kIdentity3;
+        settling[l] = true;
+    }
+    for (int sweep = 0; sweep < 64; ++sweep) {
+        bool any = false;
+        for (std::size_t l = 0; l < N; ++l) {
+            if (!settling[l]) continue;
+            const Mat3& m = a[l];
+            const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+            settling[l] = off != 0;
+            any = any || settling[l];
+        }
+        if (!any) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+                for (std::size_t l = 0; l < N; ++l)
+                    if (settling[l] && a[l][p][q] != 0) jacobiRotation(a[l], vectors[l], p, q);
+    }
+}
+
+#if defined(__SSE2__)
+// Two matrices in a register.
+namespace lanes2 {
+using L = __m128d;
+constexpr std::size_t kWidth = 2;
+inline L lset1(double x) { return _mm_set1_pd(x); }
+inline L lzero() { return _mm_setzero_pd(); }
+inline L lload(const double* p) { return _mm_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm_sqrt_pd(x); }
+inline L land(L x, L y) { return _mm_and_pd(x, y); }
+inline L landnot(L x, L y) { return _mm_andnot_pd(x, y); }
+inline L lor(L x, L y) { return _mm_or_pd(x, y); }
+inline L lcmpge(L x, L y) { return _mm_cmpge_pd(x, y); }
+inline L lcmple(L x, L y) { return _mm_cmple_pd(x, y); }
+inline L lcmpneq(L x, L y) { return _mm_cmpneq_pd(x, y); }
+inline int lmask(L x) { return _mm_movemask_pd(x); }
+using M = L;
+inline L labs(L x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
+#include "transform_lanes.inc"
+}  // namespace lanes2
+#endif
+
+#if ZO_TRANSFORM_LANES4
+// Four matrices in a register, where the processor has them (AVX, which has
+// no fused multiply-add: each product is rounded as it is alone).
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace lanes4 {
+using L = __m256d;
+constexpr std::size_t kWidth = 4;
+inline L lset1(double x) { return _mm256_set1_pd(x); }
+inline L lzero() { return _mm256_setzero_pd(); }
+inline L lload(const double* p) { return _mm256_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm256_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm256_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm256_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm256_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm256_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm256_sqrt_pd(x); }
+inline L land(L x, L y) { return _mm256_and_pd(x, y); }
+inline L landnot(L x, L y) { return _mm256_andnot_pd(x, y); }
+inline L lor(L x, L y) { return _mm256_or_pd(x, y); }
+inline L lcmpge(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GE_OQ); }
+inline L lcmple(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_LE_OQ); }
+inline L lcmpneq(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_NEQ_UQ); }
+inline int lmask(L x) { return _mm256_movemask_pd(x); }
+using M = L;
+inline L labs(L x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot(take, kept)); }
+#include "transform_lanes.inc"
+// Eight matrices, two registers at a time.
+void symmetricEigens8(Mat3 (&a)[8], Mat3 (&vectors)[8]) { symmetricEigenLanes<2>(a, vectors); }
+}  // namespace lanes4
+#pragma GCC pop_options
+
+bool hasLanes4() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// Eight matrices in a register, where the processor has AVX-512; its fused
+// multiply-adds are kept out, so that each product is rounded alone.
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#pragma GCC optimize("fp-contract=off")
+namespace lanes8 {
+using L = __m512d;
+using M = __mmask8;
+constexpr std::size_t kWidth = 8;
+inline L lset1(double x) { return _mm512_set1_pd(x); }
+inline L lzero() { return _mm512_setzero_pd(); }
+inline L lload(const double* p) { return _mm512_loadu_pd(p); }
+inline void lstore(double* p, L x) { _mm512_storeu_pd(p, x); }
+inline L ladd(L x, L y) { return _mm512_add_pd(x, y); }
+inline L lsub(L x, L y) { return _mm512_sub_pd(x, y); }
+inline L lmul(L x, L y) { return _mm512_mul_pd(x, y); }
+inline L ldiv(L x, L y) { return _mm512_div_pd(x, y); }
+inline L lsqrt(L x) { return _mm512_mask_sqrt_pd(x, 0xFF, x); }
+inline L labs(L x) { return _mm512_abs_pd(x); }
+inline M land(M x, M y) { return static_cast<M>(x & y); }
+inline M landnot(M x, M y) { return static_cast<M>(~x & y); }
+inline M lcmpge(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_GE_OQ); }
+inline M lcmple(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_LE_OQ); }
+inline M lcmpneq(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_NEQ_UQ); }
+inline int lmask(M x) { return x; }
+inline L chosen(M take, L taken, L kept) { return _mm512_mask_blend_pd(take, kept, taken); }
+#include "transform_lanes.inc"
+// Sixteen matrices, two registers at a time.
+void symmetricEigens16(Mat3 (&a)[16], Mat3 (&vectors)[16]) { symmetricEigenLanes<2>(a, vectors); }
+}  // namespace lanes8
+#pragma GCC pop_options
+
+bool hasLanes8() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#endif
 
 V3 column(const Mat3& m, int c) { return {m[0][c], m[1][c], m[2][c]}; }
 double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -187,10 +340,12 @@ Quaternion quaternionOf(const Mat3& m) {
     return q;
 }
 
-Mat3 nearestRotation(const Mat3& m) {
-    Mat3 v;
-    V3 lambda;
-    symmetricEigen(product(transposed(m), m), v, lambda);
+namespace {
+
+// The nearest rotation to `m`, from the eigenvectors `v` of M^T M and its
+// eigenvalues on the diagonal of `settled`.
+Mat3 nearestRotationFrom(const Mat3& m, const Mat3& v, const Mat3& settled) {
+    const V3 lambda = {settled[0][0], settled[1][1], settled[2][2]};
     // Singular values in falling order.
     int order[3] = {0, 1, 2};
     std::sort(order, order + 3, [&](int a, int b) { return lambda[a] > lambda[b]; });
@@ -235,6 +390,15 @@ Mat3 nearestRotation(const Mat3& m) {
     return q;
 }
 
+}  // namespace
+
+Mat3 nearestRotation(const Mat3& m) {
+    Mat3 a[1] = {product(transposed(m), m)};
+    Mat3 v[1];
+    symmetricEigens(a, v);
+    return nearestRotationFrom(m, v[0], a[0]);
+}
+
 Mat4 composed(const SceneTransform& transform) {
     Mat4 t = kIdentityMat4;
     t[12] = transform.translation[0];
@@ -265,8 +429,10 @@ Mat4 nodeTransform(const double* matrix, const double* translation, const double
     return composed(t);
 }
 
-SceneTransform decomposed(const Mat3& part) {
-    const Mat3 q = nearestRotation(part);
+namespace {
+
+// `part` taken apart about its nearest rotation `q`.
+SceneTransform decomposedAbout(const Mat3& part, const Mat3& q) {
     SceneTransform t;
     Mat3 proper = q;
     if (determinant(q) < 0)
@@ -282,6 +448,10 @@ SceneTransform decomposed(const Mat3& part) {
         if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
     return t;
 }
+
+}  // namespace
+
+SceneTransform decomposed(const Mat3& part) { return decomposedAbout(part, nearestRotation(part)); }
 
 bool sameRotationPart(const Mat4& a, const Mat4& b) {
     const Mat3 pa = partOf(a), pb = partOf(b);
@@ -342,6 +512,50 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
     SceneTransform t = decomposed(partOf(m));
     t.translation = {m[12], m[13], m[14]};
     return t;
+}
+
+namespace {
+
+// The transforms of N records, their eigenvectors by `eigens`; every step
+// after the sweeps inlined, which lets the records' steps overlap.
+template <std::size_t N, class Eigens>
+[[gnu::flatten]] void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out,
+                                             Eigens eigens) {
+    Mat3 parts[N], settled[N], vectors[N];
+    for (std::size_t l = 0; l < N; ++l) {
+        const Mat4 m = placementMatrix(records[l]);
+        parts[l] = partOf(m);
+        settled[l] = product(transposed(parts[l]), parts[l]);
+        out[l].translation = {m[12], m[13], m[14]};
+    }
+    eigens(settled, vectors);
+    for (std::size_t l = 0; l < N; ++l) {
+        const std::array<double, 3> translation = out[l].translation;
+        out[l] = decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
+        out[l].translation = translation;
+    }
+}
+
+}  // namespace
+
+void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out) {
+    // Records a few at a time, their nearest rotations side by side: sixteen
+    // at a time where the processor has eight lanes, eight where it has
+    // four, then four by two lanes, then one by one.
+    std::size_t i = 0;
+#if ZO_TRANSFORM_LANES4
+    if (hasLanes8())
+        for (; i + 16 <= count; i += 16)
+            sceneTransformsOfGroup<16>(records + i, out + i, lanes8::symmetricEigens16);
+    if (hasLanes4())
+        for (; i + 8 <= count; i += 8)
+            sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8);
+#endif
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        sceneTransformsOfGroup<4>(records + i, out + i, lanes2::symmetricEigenLanes<2>);
+#endif
+    for (; i < count; ++i) out[i] = sceneTransformOf(records[i]);
 }
 
 void setPlacementPosition(const Mat4& m, PlacementRecord& record) {

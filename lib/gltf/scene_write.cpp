@@ -1,6 +1,7 @@
 // A track as one glTF scene: the model export's groups, materials and
 // attributes for every distinct model once, and one node per placement.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "zo/gltf_scene.h"
 #include "zo/placement_dump.h"
 #include "zo/safe_file.h"
+#include "zo/text.h"
 
 namespace zo {
 
@@ -64,28 +66,86 @@ int addSolidMaterial(tinygltf::Model& model, const char* name, const std::vector
     return static_cast<int>(model.materials.size() - 1);
 }
 
-// Appends `size` bytes at a 4-byte boundary and returns their offset.
-std::size_t append(std::vector<unsigned char>& buffer, const void* data, std::size_t size) {
-    buffer.resize(padded4(buffer.size()));
-    const std::size_t at = buffer.size();
-    buffer.resize(at + size);
-    if (size != 0) std::memcpy(buffer.data() + at, data, size);
-    return at;
-}
+// The buffer's bytes as they are planned, each piece at a 4-byte boundary:
+// its small pieces (points) held, a picture by its bytes, a model's
+// primitive by its group, whose attributes are written only when the file
+// is, so that the buffer is never held whole.
+class ScenePlan {
+public:
+    // Places `size` bytes at the next 4-byte boundary (kept as they are:
+    // they outlive the plan) and returns their offset.
+    std::size_t add(const void* bytes, std::size_t size) {
+        Piece piece;
+        piece.bytes = static_cast<const unsigned char*>(bytes);
+        piece.size = size;
+        return place(std::move(piece));
+    }
+    // The same for bytes that go with the plan.
+    std::size_t addCopy(const void* bytes, std::size_t size) {
+        Piece piece;
+        const auto* from = static_cast<const unsigned char*>(bytes);
+        piece.held.assign(from, from + size);
+        piece.size = size;
+        return place(std::move(piece));
+    }
+    // The primitive of `groups[model][group]`, laid out in `layout` (which
+    // started at size()); its regions end where the layout does.
+    void addPrimitive(std::size_t model, std::size_t group, const BufferLayout& layout) {
+        Piece piece;
+        piece.model = model;
+        piece.group = group;
+        pieces_.push_back(std::move(piece));
+        size_ = layout.size();
+    }
+    // The buffer's length so far, at a 4-byte boundary.
+    std::size_t size() const { return padded4(size_); }
 
-// A writer of the export's regions onto the end of `buffer`.
-BufferWriter writerOnto(std::vector<unsigned char>& buffer) {
-    return BufferWriter(
-        [&buffer](const unsigned char* bytes, std::size_t size) {
-            buffer.insert(buffer.end(), bytes, bytes + size);
-        },
-        buffer.size());
-}
+    // Writes the buffer's bytes: each model's vertices worked out again for
+    // its primitives.
+    void write(const TrackModels& models, const std::vector<std::vector<Group>>& groups,
+               BufferWriter& out) const {
+        std::optional<WrittenVertices> written;
+        std::size_t writtenModel = SIZE_MAX;
+        for (const Piece& piece : pieces_) {
+            if (piece.model == SIZE_MAX) {
+                out.align();
+                out.put(piece.held.empty() ? piece.bytes : piece.held.data(), piece.size);
+                continue;
+            }
+            if (piece.model != writtenModel) {
+                written = writtenVertices(*models.models[piece.model].mesh);
+                writtenModel = piece.model;
+            }
+            writePrimitive(*written, groups[piece.model][piece.group], out);
+        }
+        out.align();
+        out.flush();
+    }
+
+private:
+    struct Piece {
+        const unsigned char* bytes = nullptr;
+        std::vector<unsigned char> held;
+        std::size_t size = 0;
+        std::size_t model = SIZE_MAX;  // a primitive's model; SIZE_MAX for bytes
+        std::size_t group = 0;
+    };
+
+    std::size_t place(Piece piece) {
+        const std::size_t at = padded4(size_);
+        size_ = at + piece.size;
+        pieces_.push_back(std::move(piece));
+        return at;
+    }
+
+    std::size_t size_ = 0;
+    std::vector<Piece> pieces_;
+};
 
 // An accessor of `count` float vectors of `type` in a view of its own.
-int addFloats(tinygltf::Model& model, std::vector<unsigned char>& data, const float* values,
-              std::size_t count, int type, std::size_t width, bool bounds) {
-    const std::size_t at = append(data, values, count * width * sizeof(float));
+int addFloats(tinygltf::Model& model, ScenePlan& data, const float* values, std::size_t count,
+              int type, std::size_t width, bool bounds) {
+    const std::size_t at = data.addCopy(values, count * width * sizeof(float));
     tinygltf::Accessor accessor;
     accessor.bufferView =
         addView(model, at, count * width * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
@@ -108,8 +168,7 @@ int addFloats(tinygltf::Model& model, std::vector<unsigned char>& data, const fl
 }
 
 // The marker's primitive, its points turned into glTF's axes.
-tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned char>& data,
-                                    int material) {
+tinygltf::Primitive markerPrimitive(tinygltf::Model& model, ScenePlan& data, int material) {
     std::vector<float> positions, normals;
     for (const auto& triangle : kMarkerTriangles) {
         Point p[3];
@@ -142,7 +201,7 @@ tinygltf::Primitive markerPrimitive(tinygltf::Model& model, std::vector<unsigned
 
 // A mesh of one primitive of points in glTF's axes; its index, or -1 for
 // no points (a mesh needs a primitive, and a primitive points).
-int addPointsMesh(tinygltf::Model& model, std::vector<unsigned char>& data, const char* name,
+int addPointsMesh(tinygltf::Model& model, ScenePlan& data, const char* name,
                   const std::vector<float>& points, int mode, int material) {
     if (points.empty()) return -1;
     tinygltf::Primitive primitive;
@@ -162,49 +221,86 @@ void putTurned(std::vector<float>& out, const Vec3& p) {
     out.insert(out.end(), {t.x, t.y, t.z});
 }
 
-// The JSON library's writer, appending to one string: a placement's node is
-// written through it a value at a time, so that its bytes are the
-// library's, without a tree of the node and a string of each value.
-using JsonWriter = nlohmann::detail::serializer<nlohmann::ordered_json>;
+// A placement's node is written as text straight into a staging area, each
+// number by the JSON library's own formatting of a double (the function its
+// writer calls for one), so that every byte is the library's, without its
+// writer's work for every value.
 
-template <std::size_t N>
-void putNumbers(JsonWriter& writer, std::string& out, const std::array<double, N>& values) {
-    out += '[';
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) out += ',';
-        writer.dump(nlohmann::ordered_json(values[i] == 0 ? 0.0 : values[i]), false, false, 0);
-    }
-    out += ']';
+// The most one node takes: its name (at most 24 bytes, each as %XX, each
+// character perhaps escaped, and its number), ten numbers, the record's hex
+// and the member names, with room to spare.
+constexpr std::size_t kNodeRoom = 2048;
+// The staging area's text handed on at a time.
+constexpr std::size_t kStage = 64 * 1024;
+
+char* putText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// The node of record `index` (from 0), its mesh `mesh` (-1: none), appended
-// to `out` (which `writer` writes to): glTF's defaults left out, a zero
-// written as 0 whatever its sign.
-void putPlacementNode(JsonWriter& writer, std::string& out, const PlacementRecord& record,
-                      std::size_t index, int mesh) {
-    out += "{\"name\":";
-    writer.dump(nlohmann::ordered_json(placementNodeName(record, index + 1)), false, false, 0);
-    if (mesh >= 0) {
-        out += ",\"mesh\":";
-        writer.dump(nlohmann::ordered_json(mesh), false, false, 0);
+char* putInteger(char* out, std::size_t value) { return std::to_chars(out, out + 24, value).ptr; }
+
+// A zero written as 0 whatever its sign.
+char* putNumber(char* out, double value) {
+    if (value == 0) value = 0.0;
+    if (!std::isfinite(value)) return putText(out, "null");
+    return nlohmann::detail::to_chars(out, out + 64, value);
+}
+
+template <std::size_t N>
+char* putNumbers(char* out, const std::array<double, N>& values) {
+    *out++ = '[';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) *out++ = ',';
+        out = putNumber(out, values[i]);
     }
-    const SceneTransform t = sceneTransformOf(record);
-    out += ",\"translation\":";
-    putNumbers(writer, out, t.translation);
+    *out++ = ']';
+    return out;
+}
+
+// A string as JSON writes it: printable ASCII as it is but for the quote and
+// the backslash; a name with any other byte goes through the library.
+char* putString(char* out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (!plain) return putText(out, nlohmann::ordered_json(text).dump());
+    *out++ = '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') *out++ = '\\';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+// The node of record `index` (from 0), its mesh `mesh` (-1: none), its
+// transform `t`, written at `out` (kNodeRoom bytes): glTF's defaults left
+// out, a zero written as 0 whatever its sign.
+char* putPlacementNode(char* out, const PlacementRecord& record, std::size_t index, int mesh,
+                       const SceneTransform& t) {
+    out = putText(out, "{\"name\":");
+    out = putString(out, placementNodeName(record, index + 1));
+    if (mesh >= 0) {
+        out = putText(out, ",\"mesh\":");
+        out = putInteger(out, static_cast<std::size_t>(mesh));
+    }
+    out = putText(out, ",\"translation\":");
+    out = putNumbers(out, t.translation);
     if (t.rotation != Quaternion{0, 0, 0, 1}) {
-        out += ",\"rotation\":";
-        putNumbers(writer, out, t.rotation);
+        out = putText(out, ",\"rotation\":");
+        out = putNumbers(out, t.rotation);
     }
     if (t.scale != std::array<double, 3>{1, 1, 1}) {
-        out += ",\"scale\":";
-        putNumbers(writer, out, t.scale);
+        out = putText(out, ",\"scale\":");
+        out = putNumbers(out, t.scale);
     }
-    out += ",\"extras\":{\"record\":";
-    writer.dump(nlohmann::ordered_json(index + 1), false, false, 0);
+    out = putText(out, ",\"extras\":{\"record\":");
+    out = putInteger(out, index + 1);
     // Hex digits, which JSON writes as they are.
-    out += ",\"placement\":\"";
-    out += placementHex(record);
-    out += "\"}}";
+    out = putText(out, ",\"placement\":\"");
+    out = putHexOf(&record, sizeof record, out);
+    return putText(out, "\"}}");
 }
 
 // The scene's JSON: the document's members as the writer makes them, then
@@ -229,13 +325,34 @@ public:
         piece += ',';
         member(piece, "nodes");
         piece += '[';
-        JsonWriter writer(nlohmann::detail::output_adapter<char, std::string>(piece), ' ');
-        for (std::size_t i = 0; i < track_.recordCount; ++i) {
-            if (i > 0) piece += ',';
-            putPlacementNode(writer, piece, track_.records[i], i,
-                             meshOfModel_[track_.models->modelOfRecord[i]]);
-            flush(sink, piece);
+        sink(std::string_view(piece));
+        piece.clear();
+        std::vector<char> stage(kStage + kNodeRoom);
+        char* const begin = stage.data();
+        char* out = begin;
+        const auto handOn = [&] {
+            if (out - begin < static_cast<std::ptrdiff_t>(kStage)) return;
+            sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+            out = begin;
+        };
+        // The transforms a block of records at a time, which takes less
+        // time a record than one by one.
+        constexpr std::size_t kBlock = 256;
+        std::vector<SceneTransform> transforms(kBlock);
+        for (std::size_t first = 0; first < track_.recordCount; first += kBlock) {
+            const std::size_t count = std::min(kBlock, track_.recordCount - first);
+            sceneTransformsOf(track_.records + first, count, transforms.data());
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::size_t i = first + j;
+                if (i > 0) *out++ = ',';
+                out =
+                    putPlacementNode(out, track_.records[i], i,
+                                     meshOfModel_[track_.models->modelOfRecord[i]], transforms[j]);
+                handOn();
+            }
         }
+        sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+        out = begin;
         for (std::size_t v = 0; v < viewNodes_.size(); ++v) {
             if (track_.recordCount + v > 0) piece += ',';
             nlohmann::ordered_json node;
@@ -250,19 +367,20 @@ public:
         piece += "[{";
         member(piece, "nodes");
         piece += '[';
+        sink(std::string_view(piece));
         const std::size_t total = track_.recordCount + viewNodes_.size();
         for (std::size_t i = 0; i < total; ++i) {
-            if (i > 0) piece += ',';
-            writer.dump(nlohmann::ordered_json(i), false, false, 0);
-            flush(sink, piece);
+            if (i > 0) *out++ = ',';
+            out = putInteger(out, i);
+            handOn();
         }
-        piece += "]}]}";
-        sink(piece);
+        out = putText(out, "]}]}");
+        sink(std::string_view(begin, static_cast<std::size_t>(out - begin)));
     }
 
     std::size_t size() const {
         std::size_t total = 0;
-        write([&total](const std::string& piece) { total += piece.size(); });
+        write([&total](std::string_view piece) { total += piece.size(); });
         return total;
     }
 
@@ -270,13 +388,6 @@ private:
     static void member(std::string& piece, const std::string& key) {
         piece += nlohmann::json(key).dump();
         piece += ':';
-    }
-
-    template <class Sink>
-    static void flush(Sink& sink, std::string& piece) {
-        if (piece.size() < 4096) return;
-        sink(piece);
-        piece.clear();
     }
 
     const nlohmann::json& document_;
@@ -307,31 +418,24 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         if (model.mesh && !checkPolygons(*model.mesh, model.path)) return false;
     if (!trackNodesAreFinite(track)) return false;
 
-    // Every model's groups first, so that the buffer is allocated once: the
-    // attributes are written straight into it.
+    // Every model's groups first.
     std::vector<std::vector<Group>> groups(models.models.size());
-    std::size_t total = 4096 + track.posNodeCount * 12 + track.aiNodeCount * 24;
-    if (form == GltfForm::Binary)
-        for (const GltfSheetImage& image : images) total += padded4(image.png.size());
     for (std::size_t m = 0; m < models.models.size(); ++m) {
         const InstanceMesh* mesh = models.models[m].mesh.get();
         if (!mesh) continue;
         BigVector<PolygonRecord> records(mesh->polygonCount);
         groups[m] = groupPolygons(*mesh, records);
-        for (const Group& group : groups[m]) total += attributeBytes(group) + 16;
     }
 
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = kGenerator;
-    tinygltf::Buffer buffer;
-    std::vector<unsigned char>& data = buffer.data;
-    data.reserve(total);
+    ScenePlan data;
     std::vector<const GltfSheetImage*> embedded;
     BufferLayout imageLayout;
     const std::map<int, int> textureOfSheet =
         addSheetImages(model, form, images, imageLayout, embedded);
-    for (const GltfSheetImage* image : embedded) append(data, image->png.data(), image->png.size());
+    for (const GltfSheetImage* image : embedded) data.add(image->png.data(), image->png.size());
 
     // One mesh per model, and one marker mesh that every name without a file
     // shares: a million such names cost one mesh, not a million.
@@ -368,7 +472,8 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         tinygltf::Mesh mesh;
         mesh.name = sceneTextOf(source.name);
         const WrittenVertices written = writtenVertices(*source.mesh);
-        for (const Group& group : groups[m]) {
+        for (std::size_t g = 0; g < groups[m].size(); ++g) {
+            const Group& group = groups[m][g];
             if (group.key.kind == Kind::Invisible) continue;
             const int material = materials.of(model, group.key, textureOfSheet);
             gameVertexOf.clear();
@@ -376,9 +481,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
             noteQuadRuns(quads, model.meshes.size(), mesh.primitives.size(), group);
             mesh.primitives.push_back(
                 addPrimitive(model, written, group, material, layout, gameVertexOf));
-            BufferWriter out = writerOnto(data);
-            writePrimitive(written, group, out);
-            out.flush();
+            data.addPrimitive(m, g, layout);
         }
         if (mesh.primitives.empty()) continue;  // nothing of the model is visible
         model.meshes.push_back(std::move(mesh));
@@ -408,7 +511,6 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         viewNodes.emplace_back(kAiNodesName, addPointsMesh(model, data, kAiNodesName, points,
                                                            TINYGLTF_MODE_LINE, material));
     }
-    data.resize(padded4(data.size()));
 
     // The document as the writer makes it, without the buffer's bytes,
     // which go into the .glb's binary chunk or the .bin beside a .gltf.
@@ -416,7 +518,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     nlohmann::json document = gltfDocumentOf(model, form == GltfForm::Binary);
     putQuadRuns(document, quads);
     document.erase("buffers");
-    if (!data.empty()) {
+    if (data.size() != 0) {
         nlohmann::json described = {{"byteLength", data.size()}};
         if (form == GltfForm::Text) described["uri"] = uriOf(binName);
         document["buffers"] = nlohmann::json::array({described});
@@ -426,8 +528,11 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
     SafeFileGroup group;
     SafeFile* file = group.open(path);
     if (!file) return false;
-    const auto write = [file](const std::string& piece) {
-        file->write(piece.data(), piece.size());
+    const auto write = [file](std::string_view piece) { file->write(piece.data(), piece.size()); };
+    const auto writeBuffer = [&] {
+        BufferWriter out(
+            [file](const unsigned char* bytes, std::size_t size) { file->write(bytes, size); });
+        data.write(models, groups, out);
     };
     if (form == GltfForm::Binary) {
         const auto tooLarge = [&path] {
@@ -442,7 +547,7 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
             write(frame->head);
             text.write(write);
             write(frame->between);
-            file->write(data.data(), data.size());
+            writeBuffer();
             return group.commit();
         }
         // The JSON written once, its length counted on the way; the header
@@ -451,21 +556,21 @@ bool saveTrackScene(const Track& track, const std::vector<GltfSheetImage>& image
         if (!frame) return tooLarge();
         write(frame->head);
         std::size_t jsonSize = 0;
-        text.write([&](const std::string& piece) {
+        text.write([&](std::string_view piece) {
             jsonSize += piece.size();
             write(piece);
         });
         frame = glbFrame(jsonSize, data.size());
         if (!frame) return tooLarge();
         write(frame->between);
-        file->write(data.data(), data.size());
+        writeBuffer();
         file->rewriteAt(0, frame->head.data(), frame->head.size());
         return group.commit();
     }
     text.write(write);
     write("\n");
     const BufferBytes bytes{data.size(),
-                            [&data](BufferWriter& out) { out.put(data.data(), data.size()); }};
+                            [&](BufferWriter& out) { data.write(models, groups, out); }};
     return writeBesideGltf(group, path, images, bytes) && group.commit();
 }
 

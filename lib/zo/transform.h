@@ -126,6 +126,9 @@ Mat4 placementMatrix(const PlacementRecord& record);
 // whose rotation is a rotation, possibly scaled along the model's axes, that
 // is the record's own transform.
 SceneTransform sceneTransformOf(const PlacementRecord& record);
+// The same for `count` records into `out`, each exactly as sceneTransformOf
+// gives it, but in less time a record.
+void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneTransform* out);
 
 // Sets the record's position and rotation from a transform in glTF's axes,
 // taken back through the conventions above, in single precision (a zero as

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace zo;
@@ -55,6 +56,18 @@ TEST(Hex, EveryByteRoundTripsAndAnythingElseIsRefused) {
     const std::string hex = hexOf(all, sizeof all);
     EXPECT_EQ(hex.substr(0, 8), "00010203");
     EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
+    // Every digit lower-case, in runs of any length from any byte on.
+    std::string expected;
+    for (int i = 0; i < 256; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", i);
+        expected += pair;
+    }
+    EXPECT_EQ(hex, expected);
+    for (const std::size_t from : {1, 13, 100})
+        for (const std::size_t size : {0, 15, 16, 17, 72, 155})
+            EXPECT_EQ(hexOf(all + from, size), expected.substr(2 * from, 2 * size))
+                << from << " " << size;
     unsigned char back[256] = {};
     ASSERT_TRUE(bytesFromHex(hex, back, sizeof back));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 256),

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zo/placement_merge.h"
@@ -190,6 +192,83 @@ TEST(Transform, PointsAndNormalsAreCarried) {
         EXPECT_NEAR(dot(carried, along(m, u)), 0, 1e-12);
         EXPECT_NEAR(dot(carried, along(m, v)), 0, 1e-12);
         EXPECT_GT(dot(carried, along(m, n)), 0);
+    }
+}
+
+// Records worked out a few at a time side by side give each the very bits it
+// gets alone: every case above in every place of a group of records, among
+// turns about every axis, scaled, mirrored, arbitrary and singular matrices.
+TEST(Transform, ManyRecordsAtOnceGiveEachRecordsOwnBits) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::vector<PlacementRecord> records;
+    for (const Case& c : kCases) records.push_back(recordOf(c));
+    for (int i = 0; i < 2000; ++i) {
+        double q[4], length = 0;
+        for (double& x : q) {
+            x = normal(random);
+            length += x * x;
+        }
+        for (double& x : q) x /= std::sqrt(length);
+        const Mat3 r = rotationOf({q[0], q[1], q[2], q[3]});
+        Case c{"", {}, true};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                double v = r[row][col];
+                switch (i % 5) {
+                    case 1:
+                        v *= row == 0 ? 2.5 : row == 1 ? -1 : 0.25;
+                        break;  // scaled, mirrored
+                    case 2:
+                        v = uniform(random) * 3;
+                        break;  // arbitrary
+                    case 3:
+                        v = row == 2 ? 0 : v;
+                        break;  // singular
+                    default:
+                        break;
+                }
+                c.rotation[static_cast<std::size_t>(row * 3 + col)] = static_cast<float>(v);
+            }
+        records.push_back(recordOf(c));
+        records.back().position = {static_cast<float>(uniform(random) * 4000),
+                                   static_cast<float>(uniform(random) * 50), -0.0f};
+    }
+    // All of them from each of the first places, and short runs (taken in
+    // the narrower groups) from each of the first records.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t from = 0; from < 8; ++from) runs.emplace_back(from, records.size() - from);
+    for (std::size_t from = 0; from < 24; ++from)
+        for (std::size_t count = 4; count < 32; ++count) runs.emplace_back(from, count);
+    for (const auto& [from, count] : runs) {
+        std::vector<SceneTransform> together(count);
+        sceneTransformsOf(records.data() + from, count, together.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const SceneTransform alone = sceneTransformOf(records[from + i]);
+            ASSERT_EQ(std::memcmp(&alone, &together[i], sizeof alone), 0)
+                << "record " << from + i << " of " << count << " from " << from;
+        }
+    }
+}
+
+// The sweeps' last turns are worked out by one division: from |theta| 2^27
+// to 2^500 the full steps give exactly t = sign / 2|theta|, c = 1, s = t.
+TEST(Transform, ATinyTurnsFullStepsGiveOneDivisionsValues) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    for (int exponent = 27; exponent <= 500; ++exponent) {
+        for (int i = 0; i < 200; ++i) {
+            const double size = std::ldexp(i == 0 ? 1 : mantissa(random), exponent);
+            for (const double theta : {size, -size}) {
+                const double sign = theta >= 0 ? 1 : -1;
+                const double t = sign / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1);
+                ASSERT_EQ(t, sign / (std::fabs(theta) + std::fabs(theta))) << theta;
+                ASSERT_EQ(c, 1) << theta;
+                ASSERT_EQ(t * c, t) << theta;
+            }
+        }
     }
 }
 

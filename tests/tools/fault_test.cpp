@@ -869,7 +869,7 @@ TEST(InterruptedSave, LongSceneWriteLeavesTheOldSceneAndNoTemporaryFile) {
             options.cwd = dir.path();
             options.memcheck = false;
             options.environment =
-                stopping({{"ZO_STOP_AT_WRITE", "100"}, {"ZO_STOP_SIGNAL", signal}});
+                stopping({{"ZO_STOP_AT_WRITE", "20"}, {"ZO_STOP_SIGNAL", signal}});
             const RunResult r = runTool("zoscene", {"t.fin", scene}, options);
             EXPECT_EQ(r.status, -1) << scene << ": SIG" << signal << " did not stop it";
             EXPECT_EQ(r.out, "");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 #include "program_case.h"
@@ -358,6 +359,58 @@ TEST(Scene, ModelsAreFoundWithLetterCaseIgnored) {
     EXPECT_EQ(
         scene["accessors"][scene["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"],
         3 * 6);
+}
+
+// The scene's text is the JSON library's own, byte for byte: read back and
+// written again by the library, it is the same. Names with characters JSON
+// escapes or the scene percent-encodes, and turns about every axis, whose
+// numbers take every digit, over more records than are worked out at once.
+TEST(Scene, ItsTextIsTheJsonLibrarysOwn) {
+    std::mt19937 random(5);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<float> place(-3000, 3000);
+    const char* const names[] = {"box",      "q\"uote", "back\\slash",
+                                 "per%cent", "ctl\x01", "\xe9t\xe9"};
+    std::vector<PlacementSpec> records;
+    for (int i = 0; i < 601; ++i) {
+        double q[4], length = 0;
+        for (double& x : q) {
+            x = normal(random);
+            length += x * x;
+        }
+        for (double& x : q) x /= std::sqrt(length);
+        const double x = q[0], y = q[1], z = q[2], w = q[3];
+        const double rows[9] = {
+            1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
+            2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
+            2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
+        std::array<float, 9> rotation;
+        for (std::size_t k = 0; k < 9; ++k)
+            rotation[k] = static_cast<float>(rows[k] * (i % 7 == 0 ? 2 : 1));
+        records.push_back({names[i % 6],
+                           {place(random), place(random) / 100, place(random)},
+                           i % 50 == 0 ? kIdentity : rotation});
+    }
+    ScratchDir dir;
+    writeBytes(dir.path() / "t.fin", finBytes(records));
+    writeBytes(dir.path() / "box.prm", kBox);
+    for (const char* scene : {"t.gltf", "t.glb"}) {
+        const RunResult r = runTool("zoscene", {"t.fin", scene}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string text = readBytes(dir.file(scene));
+        if (text.rfind("glTF", 0) == 0) {
+            text = text.substr(20, getU32(text, 12));
+            text.erase(text.find_last_not_of(' ') + 1);
+        } else {
+            ASSERT_EQ(text.back(), '\n');
+            text.pop_back();
+        }
+        EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump()) << scene;
+        const Json nodes = nlohmann::json::parse(text)["nodes"];
+        ASSERT_EQ(nodes.size(), records.size());
+        EXPECT_EQ(nodes[1]["name"], "q\"uote #2");
+        EXPECT_EQ(nodes[4]["name"], "ctl%01 #5");
+    }
 }
 
 // The sheets' pictures, shared by every model of the track: beside a .gltf

@@ -37,6 +37,8 @@ std::string percentDecoded(std::string_view text);
 // `size` bytes as 2 * size lower-case hex digits, and back: false, with
 // `out` unchanged, for text of another length or with another character.
 std::string hexOf(const void* bytes, std::size_t size);
+// The same digits written at `out` (room for 2 * size); the end of them.
+char* putHexOf(const void* bytes, std::size_t size, char* out);
 bool bytesFromHex(std::string_view hex, void* out, std::size_t size);
 
 }  // namespace zo
