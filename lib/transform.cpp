@@ -542,10 +542,21 @@ template <std::size_t N, class Eigens, class Turns>
     SceneTransform group[N];
     bool alone[N];
     for (std::size_t l = 0; l < N; ++l) {
-        const Mat4 m = placementMatrix(records[l]);
-        parts[l] = partOf(m);
-        settled[l] = product(transposed(parts[l]), parts[l]);
-        group[l].translation = {m[12], m[13], m[14]};
+        // partOf(placementMatrix(record)) and its M^T M, entry by entry.
+        const PlacementRecord& record = records[l];
+        Mat3& part = parts[l];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                part[r][c] = kTurn[r] * kTurn[c] * static_cast<double>(record.rotation[c * 3 + r]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k) sum += part[k][r] * part[k][c];
+                settled[l][r][c] = sum;
+            }
+        group[l].translation = {kTurn[0] * kTurn[3] * static_cast<double>(record.position.x),
+                                kTurn[1] * kTurn[3] * static_cast<double>(record.position.y),
+                                kTurn[2] * kTurn[3] * static_cast<double>(record.position.z)};
     }
     eigens(settled, vectors);
     turns(parts, vectors, settled, group, alone);
