@@ -206,11 +206,11 @@ inline M lcmpneq(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_NEQ_UQ); }
 inline int lmask(M x) { return x; }
 inline L chosen(M take, L taken, L kept) { return _mm512_mask_blend_pd(take, kept, taken); }
 #include "transform_lanes.inc"
-// Thirty-two matrices, four registers at a time.
-void symmetricEigens32(Mat3 (&a)[32], Mat3 (&vectors)[32]) { symmetricEigenLanes<4>(a, vectors); }
-void nearestTurns32(const Mat3 (&parts)[32], const Mat3 (&vectors)[32], const Mat3 (&settled)[32],
-                    SceneTransform (&out)[32], bool (&alone)[32]) {
-    nearestTurnLanes<4>(parts, vectors, settled, out, alone);
+// Sixteen matrices, two registers at a time.
+void symmetricEigens16(Mat3 (&a)[16], Mat3 (&vectors)[16]) { symmetricEigenLanes<2>(a, vectors); }
+void nearestTurns16(const Mat3 (&parts)[16], const Mat3 (&vectors)[16], const Mat3 (&settled)[16],
+                    SceneTransform (&out)[16], bool (&alone)[16]) {
+    nearestTurnLanes<2>(parts, vectors, settled, out, alone);
 }
 }  // namespace lanes8
 #pragma GCC pop_options
@@ -582,9 +582,9 @@ void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneT
     std::size_t i = 0;
 #if ZO_TRANSFORM_LANES4
     if (hasLanes8())
-        for (; i + 32 <= count; i += 32)
-            sceneTransformsOfGroup<32>(records + i, out + i, lanes8::symmetricEigens32,
-                                       lanes8::nearestTurns32);
+        for (; i + 16 <= count; i += 16)
+            sceneTransformsOfGroup<16>(records + i, out + i, lanes8::symmetricEigens16,
+                                       lanes8::nearestTurns16);
     if (hasLanes4())
         for (; i + 8 <= count; i += 8)
             sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8,
