@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "gltf/files.h"
 #include "gltf/glb.h"
 #include "gltf/import.h"
+#include "gltf/import_runs.h"
 #include "gltf/json_limits.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
@@ -45,7 +47,8 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 }  // namespace
 
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done) {
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done,
+                 unsigned char* writable) {
     if (size > kLargestFile) return refuse(path, "is too large for a model");
     const std::string_view all(reinterpret_cast<const char*>(bytes), size);
     // A .glb without a JSON chunk is left to the reader to refuse.
@@ -55,6 +58,25 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     // Only then is it parsed, also to ready it for the reader.
     std::string readied;
     if (!prepareDocument(all, form, path, readied)) return false;
+    RunsAside runs;
+    if (readied.empty()) {
+        const GlbParts parts = form == GltfForm::Binary ? splitGlb(all) : GlbParts{};
+        const bool wholeGlb = parts.magic && parts.jsonFirst && parts.complete;
+        if (form == GltfForm::Text || (wholeGlb && writable != nullptr)) {
+            std::optional<std::string> shorter = setRunsAside(text, runs);
+            if (shorter && form == GltfForm::Text) {
+                readied = std::move(*shorter);
+            } else if (shorter && shorter->size() <= parts.json.size()) {
+                // Into the JSON chunk in place, the rest of it spaces: the
+                // binary chunk is not copied again.
+                unsigned char* chunk = writable + kGlbJsonAt;
+                std::memcpy(chunk, shorter->data(), shorter->size());
+                std::memset(chunk + shorter->size(), ' ', parts.json.size() - shorter->size());
+            } else {
+                runs.clear();
+            }
+        }
+    }
     const std::string_view input = readied.empty() ? all : std::string_view(readied);
     if (form == GltfForm::Binary && !glbBinChunkFits(input))
         return refuse(path,
@@ -108,6 +130,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             path.c_str());
     }
     mesh.release();
+    putRunsBack(model, runs);
     if (importForeign(model, path, steps, mesh)) return true;
     mesh.release();
     return false;

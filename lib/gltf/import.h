@@ -17,9 +17,12 @@ namespace gltfparts {
 
 // What decodeGltf does, for the file's `size` bytes at `bytes`; `done`, when
 // given, is called as soon as the glTF reader is done with them (the memory
-// they take may then serve the mesh, already filled once).
+// they take may then serve the mesh, already filled once). `writable`, when
+// given, is `bytes` the import may change: a .glb's JSON chunk is then
+// rewritten in place where the reader is spared part of it.
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done = {});
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done = {},
+                 unsigned char* writable = nullptr);
 
 // Import of glTF that other tools made, as a viewer shows it (morph
 // targets weighed, skins applied): every triangle a polygon, vertices merged
