@@ -210,8 +210,9 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh) {
         return false;
     }
     if (length > kLargestFile) return refuse(path, "is too large for a model");
-    return decodeBytes(bytes.get(), length, path, gltfFormOf(path), mesh,
-                       [&bytes] { bytes.reset(); }, bytes.get());
+    return decodeBytes(
+        bytes.get(), length, path, gltfFormOf(path), mesh, [&bytes] { bytes.reset(); },
+        bytes.get());
 }
 
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
