@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "gltf/files.h"
+
 namespace zo {
 
 namespace gltfparts {
@@ -25,8 +27,34 @@ Name nameOf(const std::string& key) {
 
 }  // namespace
 
-std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside) {
+// Names the buffers of `document` that the binary chunk (of `chunkLength`
+// bytes) holds by glbChunkUri; false, with none named, where one is not
+// plain.
+bool nameChunkBuffers(nlohmann::json& document, std::uint64_t chunkLength) {
+    const auto buffers = document.find("buffers");
+    if (buffers == document.end() || !buffers->is_array() || buffers->empty()) return false;
+    for (const nlohmann::json& buffer : *buffers) {
+        if (!buffer.is_object()) return false;
+        const auto uri = buffer.find("uri");
+        if (uri != buffer.end()) {
+            if (!uri->is_string()) return false;
+            continue;
+        }
+        const auto length = buffer.find("byteLength");
+        if (length == buffer.end() || !length->is_number_unsigned() ||
+            length->get<std::uint64_t>() == 0 || length->get<std::uint64_t>() > chunkLength)
+            return false;
+    }
+    for (nlohmann::json& buffer : *buffers)
+        if (!buffer.contains("uri"))
+            buffer["uri"] = glbChunkUri(buffer["byteLength"].get<std::uint64_t>());
+    return true;
+}
+
+std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside,
+                                        std::uint64_t chunkLength, bool* chunkNamed) {
     aside.clear();
+    if (chunkNamed) *chunkNamed = false;
     if (json.find("\"zotools\"") == std::string_view::npos) return std::nullopt;
     constexpr int kRunsLevel = 6;
     std::array<bool, kRunsLevel> isObject{};
@@ -68,6 +96,8 @@ std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside)
         aside.clear();
         return std::nullopt;
     }
+    if (chunkNamed && chunkLength != 0 && json.find(kGlbChunkUri) == std::string_view::npos)
+        *chunkNamed = nameChunkBuffers(document, chunkLength);
     return document.dump();
 }
 

@@ -8,6 +8,7 @@
 // which joins the triangles of its quads by them. Private to the glTF library.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,16 @@ using RunsAside = std::vector<nlohmann::json>;
 // the primitives' runs set aside into `aside`: a shorter document, of the
 // same values but for those. Nothing, and `aside` empty, for a text that
 // names no side block or cannot be parsed (the reader says why).
-std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside);
+//
+// With `chunkLength` (a .glb's whole binary chunk, that many bytes), each
+// buffer without a URI, which the reader would copy out of the chunk in
+// memory, is named glbChunkUri of its byte length instead, so that it is
+// read from the file straight into the reader's buffer; `chunkNamed` says
+// whether that was done: only where every such buffer is plain (a byte
+// length from 1 to the chunk's) and no other URI is not a string or looks
+// like one of those.
+std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside,
+                                        std::uint64_t chunkLength = 0, bool* chunkNamed = nullptr);
 
 // Puts the runs set aside back into `model`'s primitives as the reader would
 // have read them from the document.
