@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gltf/document.h"
 #include "gltf/export.h"
@@ -15,6 +16,11 @@ namespace zo {
 namespace gltfparts {
 
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
+    // Each vertex told finite once, not at every corner that uses it.
+    std::vector<char> finiteVertex(mesh.vertexCount);
+    for (std::size_t v = 0; v < mesh.vertexCount; ++v)
+        finiteVertex[v] =
+            finite(positionOf(mesh.vertices[v])) && finite(normalOf(mesh.vertices[v]));
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MeshPolygon& p = mesh.polygons[i];
         for (int k = 0; k < p.cornerCount(); ++k) {
@@ -24,9 +30,7 @@ bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
                               meshPath.c_str(), index, unsigned{mesh.vertexCount});
                 return false;
             }
-            const MeshVertex& v = mesh.vertices[index];
-            if (!finite(positionOf(v)) || !finite(normalOf(v)) || !std::isfinite(p.uv[k].u) ||
-                !std::isfinite(p.uv[k].v)) {
+            if (!finiteVertex[index] || !std::isfinite(p.uv[k].u) || !std::isfinite(p.uv[k].v)) {
                 reportMessage(
                     "Error: Polygon %zu of '%s' has a position, normal or texture coordinate "
                     "that is not finite.\n",
