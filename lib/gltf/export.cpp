@@ -120,9 +120,9 @@ void writeGlb(const tinygltf::Model& model, const QuadRuns& quads, const BufferB
     // container is laid out here around the document, whose buffer is given
     // the length of the bytes written behind it.
     nlohmann::json document = gltfDocumentOf(model, true);
-    putQuadRuns(document, quads);
+    markQuadRuns(document, quads);
     if (bytes.size != 0) document["buffers"][0]["byteLength"] = bytes.size;
-    const std::string json = document.dump();
+    const std::string json = withQuadRuns(document.dump(), quads, false);
     const GlbFrame frame = glbFrame(json.size(), bytes.size).value();
     stream.write(frame.head.data(), static_cast<std::streamsize>(frame.head.size()));
     stream.write(json.data(), static_cast<std::streamsize>(json.size()));
@@ -177,8 +177,8 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
             writeBuffer(plan, writer);
         }
         nlohmann::json document = gltfDocumentOf(model, false);
-        putQuadRuns(document, plan.quads);
-        stream << gltfText(document);
+        markQuadRuns(document, plan.quads);
+        stream << withQuadRuns(gltfText(document), plan.quads, true);
     }
     out = std::move(stream).str();
     return true;

@@ -314,14 +314,14 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, Gl
     // read back. So the document holds no bytes of it, only the file's URI
     // and length.
     nlohmann::json document = gltfDocumentOf(model, false);
-    putQuadRuns(document, quads);
+    markQuadRuns(document, quads);
     const std::string binName = stemOf(path) + ".bin";
     if (bytes.size != 0) {
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
         buffer["byteLength"] = bytes.size;
     }
-    const std::string json = gltfText(document);
+    const std::string json = withQuadRuns(gltfText(document), quads, true);
     file->write(json.data(), json.size());
     return writeBesideGltf(group, path, images, bytes) && group.commit();
 }
