@@ -265,6 +265,49 @@ TEST(GltfImport, ExportWhoseDataNoLongerMatchesReadsItsRunsAsWithout) {
     }
 }
 
+// An exported .glb is read the same however its container is laid out: as
+// written, with room to spare in its JSON chunk (where the import names the
+// buffer for the reader to take it from the file), with bytes after its
+// binary chunk, with a second buffer in the chunk, and with text in its
+// document like the name the import gives a buffer it reads so.
+TEST(GltfImport, ExportedGlbReadsTheSameInAnyLayout) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    ASSERT_EQ(runTool("zoexport", {"m.prm", "m.glb"}, dir.path()).status, 0);
+    const std::string exported = readBytes(dir.path() / "m.glb");
+    const Glb glb = readGlb(exported);
+    const auto glbOf = [](const json& doc, const std::string& bin, const std::string& after) {
+        std::string text = doc.dump();
+        text.append((4 - text.size() % 4) % 4 + 64, ' ');
+        std::string out = "glTF";
+        putU32(out, 2);
+        putU32(out, static_cast<std::uint32_t>(28 + text.size() + bin.size() + after.size()));
+        putU32(out, static_cast<std::uint32_t>(text.size()));
+        out += "JSON" + text;
+        putU32(out, static_cast<std::uint32_t>(bin.size()));
+        return out + std::string("BIN\0", 4) + bin + after;
+    };
+    json twoBuffers = glb.document;
+    twoBuffers["buffers"].push_back({{"byteLength", 4}});
+    json named = glb.document;
+    named["asset"]["generator"] = "zotools:glb-binary-chunk/4";
+    const std::pair<const char*, std::string> layouts[] = {
+        {"as written", exported},
+        {"room in its JSON chunk", glbOf(glb.document, glb.bin, "")},
+        {"bytes after the chunk", glbOf(glb.document, glb.bin, std::string(8, '\0'))},
+        {"a second buffer", glbOf(twoBuffers, glb.bin, "")},
+        {"the reader's name in its text", glbOf(named, glb.bin, "")},
+    };
+    for (const auto& [layout, bytes] : layouts) {
+        SCOPED_TRACE(layout);
+        writeBytes(dir.path() / "l.glb", bytes);
+        const RunResult r = runTool("zoimport", {"l.glb", "back.prm"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "Instance file 'back.prm' successfully created.\n");
+        EXPECT_EQ(readBytes(dir.path() / "back.prm"), readBytes(ZO_SAMPLE_MODEL));
+    }
+}
+
 // A .gltf's buffer is read from where its URI leads from the .gltf's own
 // folder: beside it, below, above with "..", by an absolute path or a file:
 // URI.
