@@ -27,27 +27,22 @@ Name nameOf(const std::string& key) {
 
 }  // namespace
 
-// Names the buffers of `document` that the binary chunk (of `chunkLength`
-// bytes) holds by glbChunkUri; false, with none named, where one is not
-// plain.
+// Names the buffers of `document`, all of which the binary chunk (of
+// `chunkLength` bytes) holds, by glbChunkUri; false, with none named, where
+// one is not plain or has a URI of its own (which, decoded, might read as
+// one of those names).
 bool nameChunkBuffers(nlohmann::json& document, std::uint64_t chunkLength) {
     const auto buffers = document.find("buffers");
     if (buffers == document.end() || !buffers->is_array() || buffers->empty()) return false;
     for (const nlohmann::json& buffer : *buffers) {
-        if (!buffer.is_object()) return false;
-        const auto uri = buffer.find("uri");
-        if (uri != buffer.end()) {
-            if (!uri->is_string()) return false;
-            continue;
-        }
+        if (!buffer.is_object() || buffer.contains("uri")) return false;
         const auto length = buffer.find("byteLength");
         if (length == buffer.end() || !length->is_number_unsigned() ||
             length->get<std::uint64_t>() == 0 || length->get<std::uint64_t>() > chunkLength)
             return false;
     }
     for (nlohmann::json& buffer : *buffers)
-        if (!buffer.contains("uri"))
-            buffer["uri"] = glbChunkUri(buffer["byteLength"].get<std::uint64_t>());
+        buffer["uri"] = glbChunkUri(buffer["byteLength"].get<std::uint64_t>());
     return true;
 }
 

@@ -32,12 +32,11 @@ using RunsAside = std::vector<nlohmann::json>;
 // names no side block or cannot be parsed (the reader says why).
 //
 // With `chunkLength` (a .glb's whole binary chunk, that many bytes), each
-// buffer without a URI, which the reader would copy out of the chunk in
-// memory, is named glbChunkUri of its byte length instead, so that it is
-// read from the file straight into the reader's buffer; `chunkNamed` says
-// whether that was done: only where every such buffer is plain (a byte
-// length from 1 to the chunk's) and no other URI is not a string or looks
-// like one of those.
+// buffer, which the reader would copy out of the chunk in memory, is named
+// glbChunkUri of its byte length instead, so that it is read from the file
+// straight into the reader's buffer; `chunkNamed` says whether that was
+// done: only where no buffer has a URI of its own, every one is plain (a
+// byte length from 1 to the chunk's) and the text holds no such name.
 std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside,
                                         std::uint64_t chunkLength = 0, bool* chunkNamed = nullptr);
 

@@ -306,6 +306,16 @@ TEST(GltfImport, ExportedGlbReadsTheSameInAnyLayout) {
         EXPECT_EQ(r.out, "Instance file 'back.prm' successfully created.\n");
         EXPECT_EQ(readBytes(dir.path() / "back.prm"), readBytes(ZO_SAMPLE_MODEL));
     }
+    // A buffer of its own whose URI decodes to that name is no file.
+    json forged = glb.document;
+    forged["buffers"].push_back({{"uri", "zotools:glb-binary-chunk%2F4"}, {"byteLength", 4}});
+    writeBytes(dir.path() / "f.glb", glbOf(forged, glb.bin, ""));
+    const RunResult r = runTool("zoimport", {"f.glb", "f.prm"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Error: File 'f.glb' names the buffer 'zotools:glb-binary-chunk/4', which is no "
+              "file it can read.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "f.prm"));
 }
 
 // A .gltf's buffer is read from where its URI leads from the .gltf's own
