@@ -122,6 +122,10 @@ struct WholeNodes {
     std::uint32_t heldRecord(std::size_t) const { return SceneNodeList::kWhole; }
     const std::string* heldMesh(std::size_t) const { return nullptr; }
     const SceneNode& whole(std::size_t node) const { return nodes[node]; }
+    bool moved(std::size_t) const { return false; }
+    const SceneNode& movedNode(std::size_t node, const PlacementRecord*) const {
+        return nodes[node];
+    }
 };
 
 // Which node stands for which record of the base, both ways (32 bits each: a
@@ -517,10 +521,13 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
         PlacementRecord record = base[r];
         // A held node stands where its record's bytes, which are these, put
         // it: the record stays.
-        if (nodes.heldRecord(n) != SceneNodeList::kWhole)
+        if (nodes.moved(n)) {
+            if (!bringBack(nodes.movedNode(n, base), record, totals)) return false;
+        } else if (nodes.heldRecord(n) != SceneNodeList::kWhole) {
             ++totals.kept;
-        else if (!bringBack(nodes.whole(n), record, totals))
+        } else if (!bringBack(nodes.whole(n), record, totals)) {
             return false;
+        }
         records.push_back(record);
         totals.sourceNode.push_back(n);
     }
@@ -528,11 +535,14 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (matching.paired(i)) continue;
         PlacementRecord record;
-        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+        const std::uint32_t held = nodes.heldRecord(i);
+        if (held != SceneNodeList::kWhole && !nodes.moved(i)) {
             // A copy of its record, standing where that record does.
             record = base[held];
         } else {
-            const SceneNode& node = nodes.whole(i);
+            std::optional<SceneNode> madeWhole;
+            const SceneNode& node =
+                nodes.moved(i) ? madeWhole.emplace(nodes.movedNode(i, base)) : nodes.whole(i);
             if (isViewNode(node)) continue;
             if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
             const Outcome outcome = newPlacement(node, models, base, baseCount, record);
@@ -565,11 +575,29 @@ std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& recor
     return placementNodeName(record, heldRecord_[node] + std::size_t{1});
 }
 
+Mat4 SceneNodeList::movedLocal(const Moved& moved) {
+    const double translation[3] = {moved.translation[0], moved.translation[1],
+                                   moved.translation[2]};
+    return nodeTransform(nullptr, translation, moved.rotation, nullptr);
+}
+
+SceneNode SceneNodeList::movedNode(std::size_t node, const PlacementRecord* base) const {
+    const std::uint32_t record = heldRecord_[node];
+    SceneNode out;
+    out.name = placementNodeName(base[record], record + std::size_t{1});
+    if (const std::string* mesh = heldMesh(node)) out.mesh = *mesh;
+    out.world = movedTransform(moved_[wholeAt_[node]]);
+    out.extrasRecord = record + std::size_t{1};
+    out.extrasPlacement = base[record];
+    return out;
+}
+
 void SceneNodeList::clear() {
     heldRecord_.clear();
     heldMesh_.clear();
     wholeAt_.clear();
     whole_.clear();
+    moved_.clear();
     meshNames_.clear();
 }
 
@@ -590,6 +618,12 @@ void SceneNodeList::addHeld(std::uint32_t record, std::uint32_t mesh) {
     heldRecord_.push_back(record);
     heldMesh_.push_back(mesh);
     wholeAt_.push_back(kWhole);
+}
+
+void SceneNodeList::addMoved(std::uint32_t record, std::uint32_t mesh, std::uint32_t at) {
+    heldRecord_.push_back(record);
+    heldMesh_.push_back(mesh);
+    wholeAt_.push_back(at);
 }
 
 namespace {
