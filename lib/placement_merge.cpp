@@ -1,6 +1,7 @@
 #include "zo/placement_merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -489,8 +490,43 @@ bool surelyKeepsRotation(const Mat4& world, const PlacementRecord& record) {
 
 std::string placementHex(const PlacementRecord& record) { return hexOf(&record, sizeof record); }
 
+namespace {
+
+// Eight hex digits (either case) at once, the first in the lowest byte, into
+// their four bytes; false for a character that is no hex digit. Every byte
+// below 0x80 plus (0x80 - low) carries into its own top bit alone when it is
+// at least `low`.
+bool fourBytesOfHex(std::uint64_t word, unsigned char* out) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+    if ((word & kTops) != 0) return false;
+    const auto within = [word](std::uint64_t low, std::uint64_t high) {
+        return (word + (0x80 - low) * kOnes) & ~(word + (0x7F - high) * kOnes) & kTops;
+    };
+    const std::uint64_t letters = within('a', 'f') | within('A', 'F');
+    if ((within('0', '9') | letters) != kTops) return false;
+    // A digit's value is its low four bits, a letter's those and 9.
+    const std::uint64_t values = (word & 0x0F * kOnes) + (letters >> 7) * 9;
+    constexpr std::uint64_t kLow = 0x000F000F000F000Fu;
+    const std::uint64_t pairs = ((values & kLow) << 4) | ((values >> 8) & kLow);
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<unsigned char>(pairs >> (16 * k));
+    return true;
+}
+
+}  // namespace
+
 bool placementFromHex(std::string_view hex, PlacementRecord& record) {
-    return bytesFromHex(hex, &record, sizeof record);
+    // A scene holds one such text for every placement: eight digits at a
+    // time, into a copy that goes into the record only when all are digits.
+    static_assert(sizeof record % 4 == 0 && std::endian::native == std::endian::little);
+    if (hex.size() != 2 * sizeof record) return false;
+    unsigned char bytes[sizeof record];
+    for (std::size_t at = 0; at < sizeof record; at += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, hex.data() + 2 * at, 8);
+        if (!fourBytesOfHex(word, bytes + at)) return false;
+    }
+    std::memcpy(&record, bytes, sizeof record);
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // byte, the messages included.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "zo/gltf_scene.h"
 #include "zo/placement_merge.h"
 #include "zo/report.h"
+#include "zo/text.h"
 #include "zo/transform.h"
 
 using namespace zo;
@@ -202,6 +204,36 @@ TEST_P(SceneHeldTable, MergesAsTheWholeNodes) {
     EXPECT_EQ(got.totals.removed, want.totals.removed);
     EXPECT_EQ(got.totals.removedNames, want.totals.removedNames);
     EXPECT_EQ(got.totals.sourceNode, want.totals.sourceNode);
+}
+
+// A record's hex read eight digits at a time takes what the byte-wise
+// reader takes and refuses what it refuses: every byte value at every
+// place of a record's text, in either case, and the wrong lengths.
+TEST(SceneHex, ARecordsHexReadsAsTheByteWiseReader) {
+    PlacementRecord record = recordOf("tree", -400, 0, 2500.5f, 170);
+    for (std::size_t k = 0; k < sizeof record; ++k)
+        reinterpret_cast<unsigned char*>(&record)[k] = static_cast<unsigned char>(k * 37 + 11);
+    std::string lower = placementHex(record), upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& text : {lower, upper}) {
+        for (std::size_t at = 0; at < text.size(); ++at)
+            for (int c = 0; c < 256; ++c) {
+                std::string changed = text;
+                changed[at] = static_cast<char>(c);
+                PlacementRecord got{}, want{};
+                const bool ok = placementFromHex(changed, got);
+                ASSERT_EQ(ok, bytesFromHex(changed, &want, sizeof want)) << at << " " << c;
+                if (ok) {
+                    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << at << " " << c;
+                }
+            }
+    }
+    PlacementRecord back{};
+    ASSERT_TRUE(placementFromHex(upper, back));
+    EXPECT_EQ(std::memcmp(&back, &record, sizeof back), 0);
+    EXPECT_FALSE(placementFromHex(lower.substr(1), back));
+    EXPECT_FALSE(placementFromHex(lower + "0", back));
+    EXPECT_FALSE(placementFromHex(lower.substr(0, 136), back));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, SceneHeldTable, ::testing::ValuesIn(kRows),
