@@ -246,8 +246,13 @@ bool readWith(const std::string& path, HeldBy heldBy, SceneNodeList& nodes) {
                 return false;
             }
             if (readSceneNodesFrom(stream.get(), path, form, pass == 0 ? heldBy : HeldBy{}, nodes,
-                                   needsWhole))
+                                   needsWhole)) {
+                // The document's nodes went as they were walked, in blocks too
+                // small for the allocator to hand back by itself: the merge's
+                // records would come on top of their pages.
+                platform::returnFreedPages();
                 return true;
+            }
             if (!needsWhole) return false;
             // Read again, every node whole.
             nodes.clear();

@@ -128,7 +128,7 @@ public:
     std::deque<double> numbers;
     std::deque<PlacementRecord> placements;
     // The numbers of the nodes held by their records but moved (kMoved).
-    std::deque<SceneNodeList::Moved> moved;
+    std::vector<SceneNodeList::Moved> moved;
     std::vector<std::string> meshNames;
     bool hasScenes = false;
     std::vector<RawScene> scenes;

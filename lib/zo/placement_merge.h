@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,7 +127,7 @@ public:
     void addHeld(std::uint32_t record, std::uint32_t mesh);
     // A moved node, its numbers `at` in the moved nodes' store (setMoved).
     void addMoved(std::uint32_t record, std::uint32_t mesh, std::uint32_t at);
-    void setMoved(std::deque<Moved> moved) { moved_ = std::move(moved); }
+    void setMoved(std::vector<Moved> moved) { moved_ = std::move(moved); }
     void setMeshNames(std::vector<std::string> names) { meshNames_ = std::move(names); }
 
 private:
@@ -137,7 +136,7 @@ private:
     // moved one, in moved_).
     std::vector<std::uint32_t> heldMesh_, wholeAt_;
     std::vector<SceneNode> whole_;
-    std::deque<Moved> moved_;
+    std::vector<Moved> moved_;
     std::vector<std::string> meshNames_;
 };
 
