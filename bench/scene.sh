@@ -4,7 +4,8 @@
 # turned about every axis. zoscene's floor is one cat of the files it reads
 # (the .fin and the models) and the .glb it writes, into one file; zoplace's
 # is cp of the scene. Each must take at most 3 times its floor; zoplace's
-# peak memory at most 16 MB and 200 bytes a placement.
+# peak memory at most 16 MB and 200 bytes a placement, on the untouched scene
+# and on the scene with every placement moved (bench/move_scene_nodes.py).
 source "$(dirname "$0")/lib.sh"
 
 models=40
@@ -55,6 +56,17 @@ for count in $counts; do
         limit_kb=$(((16 * 1024 * 1024 + 200 * count) / 1024))
         notes+=("zoplace scene-$count.glb ($size bytes): $(python3 -c "print('%.2f' % ($ms / $cp_ms))")x cp (limit 3x): $(verdict "$ms <= 3 * $cp_ms"); peak $kb kB (limit $limit_kb kB): $(verdict "$kb <= $limit_kb")")
         cmp -s "track-$count.fin" "place-$count.fin" || notes+=("zoplace changed the untouched track-$count.fin: FAILED")
+        # Every placement moved half a metre, as a modeller's drag leaves it;
+        # each run on a fresh copy of the track.
+        python3 "$BENCH_ROOT/bench/move_scene_nodes.py" "scene-$count.glb" "moved-$count.glb"
+        cmd="$BIN/zoplace $WORK/moved-$count.glb $WORK/place-$count.fin"
+        prep="cp $WORK/track-$count.fin $WORK/place-$count.fin"
+        ms=$(bench_median_ms "$prep" "$cmd")
+        kb=$(bench_peak_kb "$prep" "$cmd")
+        bench_row zoplace "moved-$count.glb>fin (/ cp)" "$ms" "$cp_ms" "$kb"
+        notes+=("zoplace moved-$count.glb (every placement moved): $(python3 -c "print('%.2f' % ($ms / $cp_ms))")x cp; peak $kb kB (limit $limit_kb kB): $(verdict "$kb <= $limit_kb")")
+        rm -f "moved-$count.glb"
+        cp "track-$count.fin" "place-$count.fin"
     else
         notes+=("zoplace refuses scene-$count.glb ($size bytes): $(head -n 1 "$WORK/place.out")")
     fi

@@ -4,7 +4,7 @@
 // base and with the records their extras carry as the base, give finite
 // records, as many as the totals count, and the same records, totals and
 // names when the reader holds the nodes that stand where their base records
-// put them, and a base every node of which
+// put them or moved from there, and a base every node of which
 // stands where zoscene put it comes back whole; the nodes merged into three
 // pos nodes and three AI nodes are refused or keep every byte but the
 // positions.

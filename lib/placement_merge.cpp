@@ -1,6 +1,7 @@
 #include "zo/placement_merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,6 +123,10 @@ struct WholeNodes {
     std::uint32_t heldRecord(std::size_t) const { return SceneNodeList::kWhole; }
     const std::string* heldMesh(std::size_t) const { return nullptr; }
     const SceneNode& whole(std::size_t node) const { return nodes[node]; }
+    bool moved(std::size_t) const { return false; }
+    const SceneNode& movedNode(std::size_t node, const PlacementRecord*) const {
+        return nodes[node];
+    }
 };
 
 // Which node stands for which record of the base, both ways (32 bits each: a
@@ -485,8 +490,43 @@ bool surelyKeepsRotation(const Mat4& world, const PlacementRecord& record) {
 
 std::string placementHex(const PlacementRecord& record) { return hexOf(&record, sizeof record); }
 
+namespace {
+
+// Eight hex digits (either case) at once, the first in the lowest byte, into
+// their four bytes; false for a character that is no hex digit. Every byte
+// below 0x80 plus (0x80 - low) carries into its own top bit alone when it is
+// at least `low`.
+bool fourBytesOfHex(std::uint64_t word, unsigned char* out) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+    if ((word & kTops) != 0) return false;
+    const auto within = [word](std::uint64_t low, std::uint64_t high) {
+        return (word + (0x80 - low) * kOnes) & ~(word + (0x7F - high) * kOnes) & kTops;
+    };
+    const std::uint64_t letters = within('a', 'f') | within('A', 'F');
+    if ((within('0', '9') | letters) != kTops) return false;
+    // A digit's value is its low four bits, a letter's those and 9.
+    const std::uint64_t values = (word & 0x0F * kOnes) + (letters >> 7) * 9;
+    constexpr std::uint64_t kLow = 0x000F000F000F000Fu;
+    const std::uint64_t pairs = ((values & kLow) << 4) | ((values >> 8) & kLow);
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<unsigned char>(pairs >> (16 * k));
+    return true;
+}
+
+}  // namespace
+
 bool placementFromHex(std::string_view hex, PlacementRecord& record) {
-    return bytesFromHex(hex, &record, sizeof record);
+    // A scene holds one such text for every placement: eight digits at a
+    // time, into a copy that goes into the record only when all are digits.
+    static_assert(sizeof record % 4 == 0 && std::endian::native == std::endian::little);
+    if (hex.size() != 2 * sizeof record) return false;
+    unsigned char bytes[sizeof record];
+    for (std::size_t at = 0; at < sizeof record; at += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, hex.data() + 2 * at, 8);
+        if (!fourBytesOfHex(word, bytes + at)) return false;
+    }
+    std::memcpy(&record, bytes, sizeof record);
+    return true;
 }
 
 namespace {
@@ -517,10 +557,13 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
         PlacementRecord record = base[r];
         // A held node stands where its record's bytes, which are these, put
         // it: the record stays.
-        if (nodes.heldRecord(n) != SceneNodeList::kWhole)
+        if (nodes.moved(n)) {
+            if (!bringBack(nodes.movedNode(n, base), record, totals)) return false;
+        } else if (nodes.heldRecord(n) != SceneNodeList::kWhole) {
             ++totals.kept;
-        else if (!bringBack(nodes.whole(n), record, totals))
+        } else if (!bringBack(nodes.whole(n), record, totals)) {
             return false;
+        }
         records.push_back(record);
         totals.sourceNode.push_back(n);
     }
@@ -528,11 +571,14 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (matching.paired(i)) continue;
         PlacementRecord record;
-        if (const std::uint32_t held = nodes.heldRecord(i); held != SceneNodeList::kWhole) {
+        const std::uint32_t held = nodes.heldRecord(i);
+        if (held != SceneNodeList::kWhole && !nodes.moved(i)) {
             // A copy of its record, standing where that record does.
             record = base[held];
         } else {
-            const SceneNode& node = nodes.whole(i);
+            std::optional<SceneNode> madeWhole;
+            const SceneNode& node =
+                nodes.moved(i) ? madeWhole.emplace(nodes.movedNode(i, base)) : nodes.whole(i);
             if (isViewNode(node)) continue;
             if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
             const Outcome outcome = newPlacement(node, models, base, baseCount, record);
@@ -565,11 +611,29 @@ std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& recor
     return placementNodeName(record, heldRecord_[node] + std::size_t{1});
 }
 
+Mat4 SceneNodeList::movedLocal(const Moved& moved) {
+    const double translation[3] = {moved.translation[0], moved.translation[1],
+                                   moved.translation[2]};
+    return nodeTransform(nullptr, translation, moved.rotation, nullptr);
+}
+
+SceneNode SceneNodeList::movedNode(std::size_t node, const PlacementRecord* base) const {
+    const std::uint32_t record = heldRecord_[node];
+    SceneNode out;
+    out.name = placementNodeName(base[record], record + std::size_t{1});
+    if (const std::string* mesh = heldMesh(node)) out.mesh = *mesh;
+    out.world = movedTransform(moved_[wholeAt_[node]]);
+    out.extrasRecord = record + std::size_t{1};
+    out.extrasPlacement = base[record];
+    return out;
+}
+
 void SceneNodeList::clear() {
     heldRecord_.clear();
     heldMesh_.clear();
     wholeAt_.clear();
     whole_.clear();
+    moved_.clear();
     meshNames_.clear();
 }
 
@@ -590,6 +654,12 @@ void SceneNodeList::addHeld(std::uint32_t record, std::uint32_t mesh) {
     heldRecord_.push_back(record);
     heldMesh_.push_back(mesh);
     wholeAt_.push_back(kWhole);
+}
+
+void SceneNodeList::addMoved(std::uint32_t record, std::uint32_t mesh, std::uint32_t at) {
+    heldRecord_.push_back(record);
+    heldMesh_.push_back(mesh);
+    wholeAt_.push_back(at);
 }
 
 namespace {

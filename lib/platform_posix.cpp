@@ -355,6 +355,12 @@ void takeHeapOnHugePages(std::size_t reach) noexcept {
 #endif
 }
 
+void returnFreedPages() noexcept {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 void adviseFilledWhole(void* block, std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;

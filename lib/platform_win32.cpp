@@ -473,6 +473,8 @@ void adviseFilledWhole(void*, std::size_t) noexcept {}
 
 void takeHeapOnHugePages(std::size_t) noexcept {}
 
+void returnFreedPages() noexcept {}
+
 // The C runtime's rand() yields only 15 bits; the portable generator gives the
 // full range, and the same draws for a seed as the other systems' random().
 void seedRandom(unsigned int seed) { processRandom() = PortableRandom(seed); }

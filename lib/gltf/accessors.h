@@ -152,8 +152,15 @@ inline bool shortColors(const Elements& e) {
     return e.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && e.normalized;
 }
 inline std::uint32_t readShortColor(const Elements& e, std::size_t i) {
-    std::uint32_t byte[4] = {255, 255, 255, 255};
     const unsigned char* at = e.data + i * e.stride;
+    if (e.components == 4) {
+        // The export's four, each looked up on its own: their loads overlap.
+        std::uint16_t v[4];
+        std::memcpy(v, at, sizeof v);
+        return byteOfShortChannel(3, v[3]) << 24 | byteOfShortChannel(0, v[0]) << 16 |
+               byteOfShortChannel(1, v[1]) << 8 | byteOfShortChannel(2, v[2]);
+    }
+    std::uint32_t byte[4] = {255, 255, 255, 255};
     for (int c = 0; c < e.components; ++c) {
         std::uint16_t v;
         std::memcpy(&v, at + 2 * c, 2);

@@ -77,6 +77,8 @@ inline std::uint32_t byteOfChannel(int c, double value) {
 // (a byte plus one; 0 for one not met yet). Every thread that fills a slot
 // writes the same byte into it.
 inline std::uint32_t byteOfShortChannel(int c, std::uint16_t v) {
+    // An alpha the export wrote (257 times its byte) needs no table.
+    if (c == 3 && v % 257 == 0) return v / 257u;
     static std::array<std::atomic<std::uint16_t>, 2 * 65536> known{};
     std::atomic<std::uint16_t>& slot = known[(c == 3 ? 65536u : 0u) + v];
     const std::uint16_t met = slot.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "gltf/files.h"
 #include "gltf/glb.h"
 #include "gltf/import.h"
+#include "gltf/import_runs.h"
 #include "gltf/json_limits.h"
 #include "gltf/side_block.h"
 #include "zo/gltf_model.h"
@@ -45,16 +47,62 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 }  // namespace
 
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done) {
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done,
+                 unsigned char* writable, GlbRest* rest) {
     if (size > kLargestFile) return refuse(path, "is too large for a model");
-    const std::string_view all(reinterpret_cast<const char*>(bytes), size);
+    // Of a .glb read only through its binary chunk's header, that head.
+    std::string_view all(reinterpret_cast<const char*>(bytes), rest ? rest->filled : size);
     // A .glb without a JSON chunk is left to the reader to refuse.
     const std::string_view text = form == GltfForm::Binary ? splitGlb(all).json : all;
     if (const std::string cause = jsonRefusal(text, size); !cause.empty())
         return refuse(path, cause);
-    // Only then is it parsed, also to ready it for the reader.
+    const auto readRest = [&] {
+        if (!rest) return true;
+        const std::optional<std::size_t> length = rest->read();
+        if (!length) return false;
+        all = std::string_view(reinterpret_cast<const char*>(bytes), *length);
+        rest = nullptr;
+        return true;
+    };
+    // Only then is it parsed, also to ready it for the reader, which takes
+    // the whole file.
     std::string readied;
     if (!prepareDocument(all, form, path, readied)) return false;
+    if (!readied.empty() && rest) {
+        if (!readRest()) return false;
+        readied.clear();
+        if (!prepareDocument(all, form, path, readied)) return false;
+    }
+    RunsAside runs;
+    bool chunkNamed = false;
+    if (readied.empty()) {
+        const GlbParts parts = form == GltfForm::Binary ? splitGlb(all) : GlbParts{};
+        const bool wholeGlb = parts.magic && parts.jsonFirst && parts.complete;
+        if (form == GltfForm::Text || (wholeGlb && writable != nullptr)) {
+            std::optional<std::string> shorter = setRunsAside(
+                text, runs, rest ? rest->chunkLength : 0, rest ? &chunkNamed : nullptr);
+            if (shorter && form == GltfForm::Text) {
+                readied = std::move(*shorter);
+            } else if (shorter && shorter->size() <= parts.json.size()) {
+                // Into the JSON chunk in place, the rest of it spaces: the
+                // binary chunk is not copied again.
+                unsigned char* chunk = writable + kGlbJsonAt;
+                std::memcpy(chunk, shorter->data(), shorter->size());
+                std::memset(chunk + shorter->size(), ' ', parts.json.size() - shorter->size());
+                if (chunkNamed) {
+                    // The container ends with the JSON: the buffers are
+                    // read from the file.
+                    const auto length = static_cast<std::uint32_t>(kGlbJsonAt + parts.jsonLength);
+                    std::memcpy(writable + 8, &length, 4);
+                    all = all.substr(0, length);
+                }
+            } else {
+                runs.clear();
+                chunkNamed = false;
+            }
+        }
+    }
+    if (!chunkNamed && !readRest()) return false;
     const std::string_view input = readied.empty() ? all : std::string_view(readied);
     if (form == GltfForm::Binary && !glbBinChunkFits(input))
         return refuse(path,
@@ -65,6 +113,10 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     tinygltf::TinyGLTF reader;
     reader.SetImageLoader(skipImage, nullptr);
     BufferFiles files{path, folderPrefix(path), kLargestFile - size};
+    if (chunkNamed) {
+        files.glb = rest->file;
+        files.chunkAt = rest->chunkAt;
+    }
     readBuffersThrough(reader, files);
     bool read;
     try {
@@ -87,6 +139,10 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
     readied = std::string();
     if (done) done();
     if (!read && files.reported) return false;
+    if (chunkNamed)
+        for (tinygltf::Buffer& buffer : model.buffers)
+            if (std::string_view(buffer.uri).substr(0, kGlbChunkUri.size()) == kGlbChunkUri)
+                buffer.uri.clear();
     if (!read) return refuse(path, "is no glTF model it can read: " + reportedName(oneLine(error)));
     PositionSteps steps;
     if (!makePlain(model, path, files.budget, steps)) return false;
@@ -108,6 +164,7 @@ bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string
             path.c_str());
     }
     mesh.release();
+    putRunsBack(model, runs);
     if (importForeign(model, path, steps, mesh)) return true;
     mesh.release();
     return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gltf/document.h"
 #include "gltf/export.h"
@@ -15,6 +16,11 @@ namespace zo {
 namespace gltfparts {
 
 bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
+    // Each vertex told finite once, not at every corner that uses it.
+    std::vector<char> finiteVertex(mesh.vertexCount);
+    for (std::size_t v = 0; v < mesh.vertexCount; ++v)
+        finiteVertex[v] =
+            finite(positionOf(mesh.vertices[v])) && finite(normalOf(mesh.vertices[v]));
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MeshPolygon& p = mesh.polygons[i];
         for (int k = 0; k < p.cornerCount(); ++k) {
@@ -24,9 +30,7 @@ bool checkPolygons(const InstanceMesh& mesh, const std::string& meshPath) {
                               meshPath.c_str(), index, unsigned{mesh.vertexCount});
                 return false;
             }
-            const MeshVertex& v = mesh.vertices[index];
-            if (!finite(positionOf(v)) || !finite(normalOf(v)) || !std::isfinite(p.uv[k].u) ||
-                !std::isfinite(p.uv[k].v)) {
+            if (!finiteVertex[index] || !std::isfinite(p.uv[k].u) || !std::isfinite(p.uv[k].v)) {
                 reportMessage(
                     "Error: Polygon %zu of '%s' has a position, normal or texture coordinate "
                     "that is not finite.\n",
@@ -116,9 +120,9 @@ void writeGlb(const tinygltf::Model& model, const QuadRuns& quads, const BufferB
     // container is laid out here around the document, whose buffer is given
     // the length of the bytes written behind it.
     nlohmann::json document = gltfDocumentOf(model, true);
-    putQuadRuns(document, quads);
+    markQuadRuns(document, quads);
     if (bytes.size != 0) document["buffers"][0]["byteLength"] = bytes.size;
-    const std::string json = document.dump();
+    const std::string json = withQuadRuns(document.dump(), quads, false);
     const GlbFrame frame = glbFrame(json.size(), bytes.size).value();
     stream.write(frame.head.data(), static_cast<std::streamsize>(frame.head.size()));
     stream.write(json.data(), static_cast<std::streamsize>(json.size()));
@@ -173,8 +177,8 @@ bool encodeGltf(const InstanceMesh& mesh, const std::string& meshPath, GltfForm 
             writeBuffer(plan, writer);
         }
         nlohmann::json document = gltfDocumentOf(model, false);
-        putQuadRuns(document, plan.quads);
-        stream << gltfText(document);
+        markQuadRuns(document, plan.quads);
+        stream << withQuadRuns(gltfText(document), plan.quads, true);
     }
     out = std::move(stream).str();
     return true;

@@ -147,6 +147,13 @@ void noteQuadRuns(QuadRuns& quads, std::size_t mesh, std::size_t primitive, cons
 // gltfDocumentOf makes it) as its extras.
 void putQuadRuns(nlohmann::json& document, const QuadRuns& quads);
 
+// What putQuadRuns does, in two steps: a mark in each primitive's extras,
+// then, in the document's text (as `pretty` gltfText or as a plain dump
+// writes it), each mark replaced by the runs as the dump would have written
+// them. Tens of thousands of numbers cost less as text than as values.
+void markQuadRuns(nlohmann::json& document, const QuadRuns& quads);
+std::string withQuadRuns(const std::string& text, const QuadRuns& quads, bool pretty);
+
 // Writes the bytes of the regions addPrimitive planned for `group`.
 void writePrimitive(const WrittenVertices& written, const Group& group, BufferWriter& out);
 

@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gltf/colors.h"
 #include "gltf/export.h"
@@ -138,6 +142,67 @@ void putQuadRuns(nlohmann::json& document, const QuadRuns& quads) {
         document["meshes"][q.mesh]["primitives"][q.primitive]["extras"] =
             nlohmann::json{{"quads", std::move(runs)}};
     }
+}
+
+namespace {
+
+// The mark of the runs of `quads`' entry `index` as a string value, and as
+// the document's text has it: a character no name or URI of ours holds,
+// escaped.
+std::string runsMark(std::size_t index) { return "\x01quads " + std::to_string(index); }
+std::string runsMarkText(std::size_t index) {
+    return "\"\\u0001quads " + std::to_string(index) + "\"";
+}
+
+}  // namespace
+
+void markQuadRuns(nlohmann::json& document, const QuadRuns& quads) {
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const PrimitiveQuads& q = quads[i];
+        document["meshes"][q.mesh]["primitives"][q.primitive]["extras"] =
+            nlohmann::json{{"quads", runsMark(i)}};
+    }
+}
+
+std::string withQuadRuns(const std::string& text, const QuadRuns& quads, bool pretty) {
+    std::vector<std::pair<std::size_t, std::size_t>> marks;  // where, and whose
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const std::size_t at = text.find(runsMarkText(i));
+        if (at != std::string::npos) marks.emplace_back(at, i);
+        runs += quads[i].runs->size();
+    }
+    std::sort(marks.begin(), marks.end());
+    std::string out;
+    out.reserve(text.size() + runs * 12);
+    std::size_t from = 0;
+    char digits[16];
+    for (const auto& [at, i] : marks) {
+        out.append(text, from, at - from);
+        from = at + runsMarkText(i).size();
+        // As the document's own array: compact, or each value on a line of
+        // its own two spaces in from the member's, the bracket back at it.
+        std::string inner, outer;
+        if (pretty) {
+            const std::size_t line = text.rfind('\n', at) + 1;
+            const std::size_t indent = text.find_first_not_of(' ', line) - line;
+            outer.assign(1, '\n').append(indent, ' ');
+            inner.assign(outer).append(2, ' ');
+        }
+        const std::vector<std::uint32_t>& values = *quads[i].runs;
+        out += '[';
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            if (v != 0) out += ',';
+            out += inner;
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<int>(values[v])).ptr;
+            out.append(digits, end);
+        }
+        if (!values.empty()) out += outer;
+        out += ']';
+    }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 namespace {

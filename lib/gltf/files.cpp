@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
 #include "gltf/export.h"
+#include "gltf/glb.h"
 #include "gltf/import.h"
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -57,6 +59,7 @@ std::string pathOfFileUri(const std::string& uri) {
 std::string expandBufferPath(const std::string& uri, void* user) {
     BufferFiles& files = *static_cast<BufferFiles*>(user);
     if (files.reported || uri.empty()) return {};
+    if (files.glb && uri.rfind(kGlbChunkUri, 0) == 0) return uri;
     const std::string scheme = schemeOf(uri);
     if (scheme.empty()) return platform::isAbsolutePath(uri) ? uri : files.folder + uri;
     if (equalIgnoringCase(scheme, "file")) {
@@ -71,10 +74,33 @@ std::string expandBufferPath(const std::string& uri, void* user) {
 
 bool bufferFileExists(const std::string& path, void*) { return !path.empty(); }
 
+// A buffer of a .glb's binary chunk, by its URI glbChunkUri(length): its
+// first `length` bytes, straight from the file into the reader's buffer.
+bool readChunkBuffer(std::vector<unsigned char>* out, const std::string& uri, BufferFiles& files) {
+    const std::size_t length = std::stoull(uri.substr(kGlbChunkUri.size()));
+    // One read into the buffer, whose clearing costs less than a second
+    // copy through a smaller one.
+    out->resize(length);
+    platform::adviseFilledWhole(out->data(), out->capacity());
+    if (!platform::seekStream(files.glb, files.chunkAt)) {
+        reportSystemError("Error while read", files.gltf);
+        files.reported = true;
+        return false;
+    }
+    out->resize(std::fread(out->data(), 1, length, files.glb));
+    if (std::ferror(files.glb)) {
+        reportSystemError("Error while read", files.gltf);
+        files.reported = true;
+        return false;
+    }
+    return true;
+}
+
 bool readBufferFile(std::vector<unsigned char>* out, std::string*, const std::string& path,
                     void* user) {
     BufferFiles& files = *static_cast<BufferFiles*>(user);
     if (files.reported) return false;
+    if (files.glb && path.rfind(kGlbChunkUri, 0) == 0) return readChunkBuffer(out, path, files);
     files.reported = true;
     std::string kind;
     const platform::FileHandle stream = platform::openRegularFile(path, kind);
@@ -192,26 +218,71 @@ bool loadGltf(const std::string& path, InstanceMesh& mesh) {
     std::size_t capacity = size >= 0 ? static_cast<std::size_t>(size) + 1 : 65536;
     FileArray<unsigned char> bytes = makeFileArray<unsigned char>(capacity);
     std::size_t length = 0;
-    for (;;) {
-        if (length == capacity) {
-            if (length > kLargestFile) return refuse(path, "is too large for a model");
-            const std::size_t grown = std::min(2 * capacity, kLargestFile + 1);
-            FileArray<unsigned char> bigger = makeFileArray<unsigned char>(grown);
-            std::memcpy(bigger.get(), bytes.get(), length);
-            bytes = std::move(bigger);
-            capacity = grown;
+    const auto readTo = [&](std::size_t end) {
+        while (length < end) {
+            const std::size_t n = std::fread(bytes.get() + length, 1, end - length, stream.get());
+            if (n == 0) break;
+            length += n;
         }
-        const std::size_t n = std::fread(bytes.get() + length, 1, capacity - length, stream.get());
-        if (n == 0) break;
-        length += n;
+    };
+    // The rest of the file, the bytes then whole: their length; nothing, with
+    // the file reported, when it cannot be read or is too large.
+    const auto readAll = [&]() -> std::optional<std::size_t> {
+        for (;;) {
+            if (length == capacity) {
+                if (length > kLargestFile) {
+                    refuse(path, "is too large for a model");
+                    return std::nullopt;
+                }
+                const std::size_t grown = std::min(2 * capacity, kLargestFile + 1);
+                FileArray<unsigned char> bigger = makeFileArray<unsigned char>(grown);
+                std::memcpy(bigger.get(), bytes.get(), length);
+                bytes = std::move(bigger);
+                capacity = grown;
+            }
+            const std::size_t before = length;
+            readTo(capacity);
+            if (length == before) break;
+        }
+        if (std::ferror(stream.get())) {
+            reportSystemError("Error while read", path);
+            return std::nullopt;
+        }
+        if (length > kLargestFile) {
+            refuse(path, "is too large for a model");
+            return std::nullopt;
+        }
+        return length;
+    };
+    const GltfForm form = gltfFormOf(path);
+    const auto release = [&bytes] { bytes.reset(); };
+    // A .glb of ours laid out exactly needs, before the reader, only its
+    // head: the reader may then take the binary chunk from the file itself.
+    if (form == GltfForm::Binary && size >= 0) {
+        readTo(std::min(kGlbJsonAt, capacity - 1));
+        const std::string_view first(reinterpret_cast<const char*>(bytes.get()), length);
+        if (length == kGlbJsonAt && glbHeadLength(first) <= static_cast<std::uint64_t>(size)) {
+            readTo(static_cast<std::size_t>(glbHeadLength(first)));
+            const std::string_view head(reinterpret_cast<const char*>(bytes.get()), length);
+            if (const std::optional<GlbBinChunk> chunk =
+                    exactBinChunk(head, static_cast<std::uint64_t>(size))) {
+                // The rest into the same memory, which the import already
+                // points into: as far as the file's size went.
+                const auto readRest = [&]() -> std::optional<std::size_t> {
+                    readTo(capacity);
+                    if (!std::ferror(stream.get())) return length;
+                    reportSystemError("Error while read", path);
+                    return std::nullopt;
+                };
+                GlbRest rest{length, stream.get(), chunk->at, chunk->length, readRest};
+                return decodeBytes(bytes.get(), static_cast<std::size_t>(size), path, form, mesh,
+                                   release, bytes.get(), &rest);
+            }
+        }
     }
-    if (std::ferror(stream.get())) {
-        reportSystemError("Error while read", path);
-        return false;
-    }
-    if (length > kLargestFile) return refuse(path, "is too large for a model");
-    return decodeBytes(bytes.get(), length, path, gltfFormOf(path), mesh,
-                       [&bytes] { bytes.reset(); });
+    const std::optional<std::size_t> whole = readAll();
+    if (!whole) return false;
+    return decodeBytes(bytes.get(), *whole, path, form, mesh, release, bytes.get());
 }
 
 bool saveGltf(const InstanceMesh& mesh, const std::string& meshPath, const std::string& path,
@@ -243,14 +314,14 @@ bool gltfparts::saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, Gl
     // read back. So the document holds no bytes of it, only the file's URI
     // and length.
     nlohmann::json document = gltfDocumentOf(model, false);
-    putQuadRuns(document, quads);
+    markQuadRuns(document, quads);
     const std::string binName = stemOf(path) + ".bin";
     if (bytes.size != 0) {
         nlohmann::json& buffer = document["buffers"][0];
         buffer["uri"] = uriOf(binName);
         buffer["byteLength"] = bytes.size;
     }
-    const std::string json = gltfText(document);
+    const std::string json = withQuadRuns(gltfText(document), quads, true);
     file->write(json.data(), json.size());
     return writeBesideGltf(group, path, images, bytes) && group.commit();
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gltf/common.h"
@@ -30,6 +33,11 @@ struct BufferFiles {
     std::string folder;      // its folder, with the separator; empty for none
     std::size_t budget = 0;  // bytes the buffers may still take
     bool reported = false;
+    // The .glb whose binary chunk, at `chunkAt`, buffers named by
+    // glbChunkUri are read from (they take none of the budget: the file's
+    // size counted them); null for none.
+    std::FILE* glb = nullptr;
+    std::uint64_t chunkAt = 0;
 };
 
 // Writes `model` to the glTF file `path` in `form`, with `bytes` as its
@@ -46,6 +54,14 @@ bool saveModelFiles(tinygltf::Model& model, const QuadRuns& quads, GltfForm form
 // and writes them; false when one cannot be opened (the group reports it).
 bool writeBesideGltf(SafeFileGroup& group, const std::string& path,
                      const std::vector<GltfSheetImage>& images, const BufferBytes& bytes);
+
+// The URI by which the import names a buffer of `length` bytes of a .glb's
+// binary chunk, so that the reader reads it through BufferFiles straight
+// from the file: no real URI, nor one the reader changes as it decodes it.
+inline constexpr std::string_view kGlbChunkUri = "zotools:glb-binary-chunk/";
+inline std::string glbChunkUri(std::uint64_t length) {
+    return std::string(kGlbChunkUri) + std::to_string(length);
+}
 
 // Has `reader` read the buffers of a .gltf through `files`.
 void readBuffersThrough(tinygltf::TinyGLTF& reader, BufferFiles& files);

@@ -60,6 +60,20 @@ bool glbBinChunkFits(std::string_view glb) {
     return binAt + kChunkHeaderSize + binLength <= length || binAt + binLength > length;
 }
 
+std::optional<GlbBinChunk> exactBinChunk(std::string_view head, std::uint64_t size) {
+    if (head.size() < kGlbJsonAt || head.size() != glbHeadLength(head)) return std::nullopt;
+    const GlbParts parts = splitGlb(head);
+    if (!parts.magic || !parts.version2 || !parts.jsonFirst || parts.declaredLength != size ||
+        parts.jsonLength == 0 || parts.jsonLength % 4 != 0)
+        return std::nullopt;
+    const std::size_t binAt = kGlbJsonAt + parts.jsonLength;
+    const std::uint32_t length = u32At(head, binAt);
+    if (u32At(head, binAt + 4) != kBinChunk || length < 4 || length % 4 != 0 ||
+        std::uint64_t{binAt} + kChunkHeaderSize + length != size)
+        return std::nullopt;
+    return GlbBinChunk{binAt + kChunkHeaderSize, length};
+}
+
 std::optional<GlbFrame> glbFrame(std::size_t jsonSize, std::size_t binSize) {
     const std::size_t jsonChunk = padded4(jsonSize);
     const std::uint64_t length = std::uint64_t{kGlbJsonAt} + jsonChunk +

@@ -57,6 +57,24 @@ std::uint32_t glbJsonLength(std::string_view head);
 // refuses anyway is left to it.
 bool glbBinChunkFits(std::string_view bytes);
 
+// The binary chunk's data of a container laid out exactly: the header's
+// length the file's `size`, the JSON chunk's end on a 4-byte boundary, and
+// then the BIN chunk, its length a multiple of 4 and at least 4, ending the
+// file. `head` holds the file's first bytes, through the BIN chunk's header
+// (glbHeadLength of its first kGlbJsonAt). Nothing for any other layout.
+struct GlbBinChunk {
+    std::uint64_t at = 0;      // its data's offset in the file
+    std::uint32_t length = 0;  // its data's length
+};
+std::optional<GlbBinChunk> exactBinChunk(std::string_view head, std::uint64_t size);
+
+// The length of a container's head: its header, the JSON chunk whole and
+// the next chunk's header, by the JSON chunk's declared length in `first`,
+// the file's first kGlbJsonAt bytes.
+inline std::uint64_t glbHeadLength(std::string_view first) {
+    return std::uint64_t{kGlbJsonAt} + glbJsonLength(first) + kChunkHeaderSize;
+}
+
 // The bytes of a container around its two chunks' data: `head` before the
 // JSON (the header and the JSON chunk's header), `between` after it (the
 // JSON's padding and, for a buffer of `binSize` bytes, the BIN chunk's

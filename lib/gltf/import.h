@@ -6,6 +6,9 @@
 #include <functional>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "gltf/common.h"
@@ -15,11 +18,28 @@ namespace zo {
 
 namespace gltfparts {
 
+// A .glb read as far as its binary chunk's header (`filled` bytes), its
+// chunk whole in the `file` still open: the reader may take the buffers
+// from there, or the rest is read into the bytes after the head.
+struct GlbRest {
+    std::size_t filled = 0;
+    std::FILE* file = nullptr;
+    std::uint64_t chunkAt = 0;  // the chunk's data in the file
+    std::uint32_t chunkLength = 0;
+    // Reads the rest: the bytes then whole, their length; nothing, with the
+    // file reported, when it cannot be read.
+    std::function<std::optional<std::size_t>()> read;
+};
+
 // What decodeGltf does, for the file's `size` bytes at `bytes`; `done`, when
 // given, is called as soon as the glTF reader is done with them (the memory
-// they take may then serve the mesh, already filled once).
+// they take may then serve the mesh, already filled once). `writable`, when
+// given, is `bytes` the import may change: a .glb's JSON chunk is then
+// rewritten in place where the reader is spared part of it. `rest`, when
+// given, says that only the head of the .glb is in `bytes` so far.
 bool decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& path,
-                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done = {});
+                 GltfForm form, InstanceMesh& mesh, const std::function<void()>& done = {},
+                 unsigned char* writable = nullptr, GlbRest* rest = nullptr);
 
 // Import of glTF that other tools made, as a viewer shows it (morph
 // targets weighed, skins applied): every triangle a polygon, vertices merged

@@ -54,11 +54,24 @@ public:
     BlockStream(const BlockStream&) = delete;
     BlockStream& operator=(const BlockStream&) = delete;
 
-    char Peek() const { return *at_; }
+    // A block ends in a 0 byte: only at a 0 byte does the stream look
+    // whether its block is done (and read the next) or the text ends there.
+    char Peek() {
+        const char c = *at_;
+        if (c != '\0') [[likely]]
+            return c;
+        if (at_ == end_) fill();
+        return *at_;
+    }
     char Take() {
         const char c = *at_;
-        if (at_ != end_ && ++at_ == end_) fill();
-        return c;
+        if (c != '\0') [[likely]] {
+            ++at_;
+            return c;
+        }
+        if (at_ == end_) fill();
+        if (at_ != end_) return *at_++;
+        return '\0';
     }
     std::size_t Tell() const {
         return static_cast<std::size_t>(before_ + static_cast<std::uint64_t>(at_ - block_));
@@ -69,7 +82,10 @@ public:
     void Flush() {}
     std::size_t PutEnd(char*) { return 0; }
 
-    bool atEnd() const { return at_ == end_; }
+    bool atEnd() {
+        if (at_ == end_) fill();
+        return at_ == end_;
+    }
     bool failed() const { return failed_; }
     // The stream ended before the length was read.
     bool cutShort() const { return cutShort_; }
@@ -230,8 +246,13 @@ bool readWith(const std::string& path, HeldBy heldBy, SceneNodeList& nodes) {
                 return false;
             }
             if (readSceneNodesFrom(stream.get(), path, form, pass == 0 ? heldBy : HeldBy{}, nodes,
-                                   needsWhole))
+                                   needsWhole)) {
+                // The document's nodes went as they were walked, in blocks too
+                // small for the allocator to hand back by itself: the merge's
+                // records would come on top of their pages.
+                platform::returnFreedPages();
                 return true;
+            }
             if (!needsWhole) return false;
             // Read again, every node whole.
             nodes.clear();

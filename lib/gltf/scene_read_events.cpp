@@ -143,30 +143,50 @@ bool transformOfLists(const double* matrix, const double* translation, const dou
     return isFinite(out);
 }
 
-bool SceneEvents::heldByRecord(const RawNode& n) const {
+SceneEvents::ByRecord SceneEvents::byRecord(const RawNode& n, SceneNodeList::Moved& kept) const {
     constexpr std::uint16_t kNot = RawNode::kTransformBad | RawNode::kModel | RawNode::kChildren;
     if (!base || !n.has(RawNode::kObject) || n.has(kNot) || !n.has(RawNode::kRecord) ||
         n.record == 0 || n.record > baseCount || n.placement == kNoIndex)
-        return false;
+        return ByRecord::No;
     const std::size_t r = static_cast<std::size_t>(n.record - 1);
     const PlacementRecord& record = base[r];
     if (std::memcmp(&placements[n.placement], &record, sizeof record) != 0 ||
         !placementIsFinite(record))
-        return false;
+        return ByRecord::No;
     // Its name the record's, and none that the pos nodes' merge takes.
     const std::string_view name(names.data() + n.nameAt, n.nameLength);
     if (name.substr(0, 10) == "pos node #" || !isPlacementNodeName(name, record, r + 1))
-        return false;
+        return ByRecord::No;
     const auto listOf = [](const NumberList& l) { return l.present ? l.values : nullptr; };
     Mat4 local;
     if (!transformOfLists(listOf(numbers_.matrix), listOf(numbers_.translation),
                           listOf(numbers_.rotation), listOf(numbers_.scale), local))
-        return false;
+        return ByRecord::No;
     // Its position exactly the record's, its rotation provably the one the
     // merge keeps.
     const Mat4 placed = placementMatrix(record);
-    return local[12] == placed[12] && local[13] == placed[13] && local[14] == placed[14] &&
-           surelyKeepsRotation(local, record);
+    if (local[12] == placed[12] && local[13] == placed[13] && local[14] == placed[14] &&
+        surelyKeepsRotation(local, record))
+        return ByRecord::Held;
+    // Elsewhere: a translation that single precision holds as it is and a
+    // rotation are all a moved node keeps, and they must give its transform
+    // bit for bit.
+    if (numbers_.matrix.present || numbers_.scale.present) return ByRecord::No;
+    kept = {{0, 0, 0, 1}, {0, 0, 0}};
+    if (numbers_.translation.present)
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double t = numbers_.translation.values[i];
+            kept.translation[i] = static_cast<float>(t);
+            if (static_cast<double>(kept.translation[i]) != t) return ByRecord::No;
+        }
+    if (const double* q = listOf(numbers_.rotation)) {
+        // As transformOfLists takes it: the unit quaternion in its direction.
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (std::size_t i = 0; i < 4; ++i) kept.rotation[i] = q[i] / length;
+    }
+    const Mat4 again = SceneNodeList::movedLocal(kept);
+    return std::memcmp(again.data(), local.data(), sizeof local) == 0 ? ByRecord::Moved
+                                                                      : ByRecord::No;
 }
 
 void SceneEvents::endNode() {
@@ -183,13 +203,19 @@ void SceneEvents::endNode() {
         n.flags |= RawNode::kTransformBad;
         return;
     }
-    if (heldByRecord(n)) {
-        // Its record says it all: its name and bytes go again.
-        n.flags |= RawNode::kHeld;
+    SceneNodeList::Moved kept;
+    const ByRecord by = byRecord(n, kept);
+    if (by != ByRecord::No) {
+        // Its record says the rest: its name and bytes go again.
+        n.flags |= by == ByRecord::Held ? RawNode::kHeld : RawNode::kMoved;
         names.resize(namesBefore_);
         placements.resize(placementsBefore_);
         n.placement = kNoIndex;
         n.nameLength = 0;
+        if (by == ByRecord::Moved) {
+            n.numbersAt = static_cast<std::uint32_t>(moved.size());
+            moved.push_back(kept);
+        }
         return;
     }
     n.numbersAt = static_cast<std::uint32_t>(numbers.size());

@@ -13,6 +13,7 @@
 
 #include "gltf/common.h"
 #include "zo/gltf_scene.h"
+#include "zo/placement_merge.h"
 #include "zo/transform.h"
 
 namespace zo {
@@ -81,8 +82,9 @@ struct RawNode {
         kRotation = 512,
         kScale = 1024,
         kRecord = 2048,
-        kModel = 4096,  // its extras name the model it places
-        kHeld = 8192,   // held by its record: no name, numbers or bytes kept
+        kModel = 4096,   // its extras name the model it places
+        kHeld = 8192,    // held by its record: no name, numbers or bytes kept
+        kMoved = 16384,  // held by its record but moved: its numbers in `moved`
     };
     // Offsets and counts of 32 bits: the JSON itself is shorter than 4 GiB,
     // and the lists are bounded far below.
@@ -125,6 +127,8 @@ public:
     std::vector<std::uint32_t> children;
     std::deque<double> numbers;
     std::deque<PlacementRecord> placements;
+    // The numbers of the nodes held by their records but moved (kMoved).
+    std::vector<SceneNodeList::Moved> moved;
     std::vector<std::string> meshNames;
     bool hasScenes = false;
     std::vector<RawScene> scenes;
@@ -259,9 +263,12 @@ private:
         return true;
     }
 
-    // True when the node just read stands where the scene writer put the
-    // base record its extras name (see SceneNodeList).
-    bool heldByRecord(const RawNode& node) const;
+    // How the node just read stands to the base record its extras name
+    // (see SceneNodeList): not its record's node at all, where the scene
+    // writer put that record, or elsewhere with a transform that a moved
+    // node's numbers hold.
+    enum class ByRecord { No, Held, Moved };
+    ByRecord byRecord(const RawNode& node, SceneNodeList::Moved& numbers) const;
 
     // The node's transform lists, as it ends: their numbers kept when every
     // one present is a list of finite numbers of its length.

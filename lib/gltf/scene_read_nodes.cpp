@@ -28,6 +28,11 @@ bool localTransform(const SceneEvents& document, const RawNode& node, Mat4& out)
         out = kIdentityMat4;
         return true;
     }
+    // A moved one's are its numbers (finite: they give its lists' transform).
+    if (node.has(RawNode::kMoved)) {
+        out = SceneNodeList::movedLocal(document.moved[node.numbersAt]);
+        return true;
+    }
     double room[26];
     std::size_t at = 0;
     const double* lists[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -52,7 +57,7 @@ bool mergeTakesNone(const RawNode& node) {
 
 }  // namespace
 
-bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNodeList& nodes,
+bool sceneNodesOf(SceneEvents& document, const std::string& path, SceneNodeList& nodes,
                   bool& needsWhole) {
     needsWhole = false;
     if (!document.hasNodes) return true;
@@ -124,6 +129,17 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNod
                           node.has(RawNode::kMesh) ? node.mesh : SceneNodeList::kNoMesh);
             return true;
         }
+        if (node.has(RawNode::kMoved)) {
+            // The same, with the numbers that give its transform again.
+            if (parent != kNoParent) {
+                needsWhole = true;
+                return false;
+            }
+            nodes.addMoved(static_cast<std::uint32_t>(node.record - 1),
+                           node.has(RawNode::kMesh) ? node.mesh : SceneNodeList::kNoMesh,
+                           node.numbersAt);
+            return true;
+        }
         SceneNode out;
         out.name = name;
         out.world = world;
@@ -139,7 +155,9 @@ bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNod
     const WalkEnd end = chosen ? walkNodes(count, sceneRoots, childrenOf, localOf, visit)
                                : walkNodes(count, unnamed, childrenOf, localOf, visit);
     if (end == WalkEnd::NoSuchNode) return refuse(path, "names a node it does not have");
-    return end == WalkEnd::Whole;
+    if (end != WalkEnd::Whole) return false;
+    nodes.setMoved(std::move(document.moved));
+    return true;
 }
 
 }  // namespace gltfparts

@@ -16,8 +16,9 @@ namespace gltfparts {
 // The nodes of a parsed document, walked from its scene's roots. A node the
 // document holds by its record (RawNode::kHeld) is only one as a root: one
 // under another node stops the walk with `needsWhole` (no message), and the
-// scene must be read again without the base.
-bool sceneNodesOf(const SceneEvents& document, const std::string& path, SceneNodeList& nodes,
+// scene must be read again without the base. The moved nodes' numbers go
+// from the document into `nodes`.
+bool sceneNodesOf(SceneEvents& document, const std::string& path, SceneNodeList& nodes,
                   bool& needsWhole);
 
 }  // namespace gltfparts

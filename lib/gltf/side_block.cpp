@@ -42,6 +42,18 @@ T recordAt(const unsigned char* data, std::size_t index) {
     return t;
 }
 
+// A polygon's record, in two copies of sizes the processor moves in a few
+// registers: one copy of its 44 bytes becomes a string move, whose start
+// costs more than the record.
+PolygonRecord polygonRecordAt(const unsigned char* data, std::size_t index) {
+    PolygonRecord r;
+    const unsigned char* at = data + index * sizeof(PolygonRecord);
+    static_assert(sizeof(PolygonRecord) == 32 + 12);
+    std::memcpy(&r, at, 32);
+    std::memcpy(reinterpret_cast<unsigned char*>(&r) + 32, at + 32, 12);
+    return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,7 +210,7 @@ bool importOwn(const tinygltf::Model& model, const Block& b, const std::string& 
     }
     std::vector<std::size_t> triangles(b.primitives, 0);
     for (std::size_t i = 0; i < b.polygons; ++i) {
-        const auto r = recordAt<PolygonRecord>(records, i);
+        const PolygonRecord r = polygonRecordAt(records, i);
         if (r.primitive >= b.primitives) return false;
         const PrimitiveData& d = data[r.primitive];
         MeshPolygon& polygon = mesh.polygons[i];

@@ -5,6 +5,7 @@
 // The header part first, through the declaration of what this file adds;
 // then the implementation, once.
 #include "gltf/document.h"
+#include "gltf/import_runs.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
@@ -46,4 +47,11 @@ nlohmann::json zo::gltfparts::gltfDocumentOf(const tinygltf::Model& model, bool 
         JsonAddMember(output, "images", std::move(images));
     }
     return output;
+}
+
+// The reader's conversion of extras, for a value the import read itself.
+tinygltf::Value zo::gltfparts::gltfValueOf(const nlohmann::json& json) {
+    tinygltf::Value value;
+    tinygltf::ParseJsonAsValue(&value, json);
+    return value;
 }

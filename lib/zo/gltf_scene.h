@@ -17,8 +17,8 @@ namespace zo {
 // The most placements a track's scene holds, as zoscene writes it and
 // zoplace reads it back: a million, hundreds of times a real track's. Such a
 // scene is about 380 MB of JSON, which a modeller still opens; zoplace holds
-// a few bytes for a node left where zoscene put it, a few hundred for any
-// other. zoscene refuses a larger track before it
+// a few bytes for a node left where zoscene put it, a few dozen for one moved
+// from there, a few hundred for any other. zoscene refuses a larger track before it
 // loads a model, zoplace a scene of more nodes than these and the nodes
 // beside them.
 inline constexpr std::size_t kMostScenePlacements = 1000000;
@@ -72,8 +72,9 @@ bool decodeSceneNodes(const std::string& bytes, const std::string& path, GltfFor
 
 // The same with the base the merge will take (`baseCount` records, none
 // when null) at hand: a node that stands exactly where the scene writer put
-// a base record is held as that record's index (see SceneNodeList), so that
-// the nodes cost a few bytes a placement. The messages are readSceneNodes'.
+// a base record, or that is such a node moved, is held as that record's index
+// (see SceneNodeList), so that the nodes cost a few bytes a placement. The
+// messages are readSceneNodes'.
 bool readScenePlacements(const std::string& path, const PlacementRecord* base,
                          std::size_t baseCount, SceneNodeList& nodes);
 bool decodeScenePlacements(const std::string& bytes, const std::string& path, GltfForm form,

@@ -72,10 +72,29 @@ struct SceneNode {
 // one the scene holds for the record), only the record's index and the
 // node's mesh: a few bytes a placement where a SceneNode takes hundreds. The
 // merge keeps such a node's record as it is, wherever it pairs it.
+//
+// A node that meets all of that but stands elsewhere (moved or turned in a
+// modeller, its transform only a translation that single precision holds as
+// it is and a rotation) is held as its record's index, its mesh and its
+// transform's own numbers: 48 bytes where a SceneNode takes hundreds. The
+// merge makes it whole again (movedNode) where it needs the transform.
 class SceneNodeList {
 public:
     static constexpr std::uint32_t kWhole = UINT32_MAX;
     static constexpr std::uint32_t kNoMesh = UINT32_MAX;
+
+    // A moved node's transform: its translation and its rotation as the unit
+    // quaternion (x, y, z, w), which give its transform in the scene again.
+    struct Moved {
+        double rotation[4];
+        float translation[3];
+    };
+    // Its own transform, and its transform in the scene (a moved node is a
+    // root).
+    static Mat4 movedLocal(const Moved& moved);
+    static Mat4 movedTransform(const Moved& moved) {
+        return multiply(kIdentityMat4, movedLocal(moved));
+    }
 
     std::size_t size() const { return heldRecord_.size(); }
     // The base record a node is held by, kWhole for a SceneNode.
@@ -86,6 +105,13 @@ public:
         return mesh == kNoMesh ? nullptr : &meshNames_[mesh];
     }
     const SceneNode& whole(std::size_t node) const { return whole_[wholeAt_[node]]; }
+    // True for a node held by its record that stands elsewhere.
+    bool moved(std::size_t node) const {
+        return heldRecord_[node] != kWhole && wholeAt_[node] != kWhole;
+    }
+    // A moved node whole, as the scene gave it (`base` the base the reader
+    // had): its record's name, number and bytes, its mesh and its transform.
+    SceneNode movedNode(std::size_t node, const PlacementRecord* base) const;
     // The nodes held as SceneNode, in scene order.
     const std::vector<SceneNode>& wholeNodes() const { return whole_; }
     // A node's name: a held one's is its record's node name, which `record`
@@ -99,15 +125,22 @@ public:
     void reserve(std::size_t count);
     void addWhole(SceneNode node);
     void addHeld(std::uint32_t record, std::uint32_t mesh);
+    // A moved node, its numbers `at` in the moved nodes' store (setMoved).
+    void addMoved(std::uint32_t record, std::uint32_t mesh, std::uint32_t at);
+    void setMoved(std::vector<Moved> moved) { moved_ = std::move(moved); }
     void setMeshNames(std::vector<std::string> names) { meshNames_ = std::move(names); }
 
 private:
     std::vector<std::uint32_t> heldRecord_;
-    // For each node, its mesh (held) or its place in whole_.
+    // For each node, its mesh (held) and its place in whole_ (or, for a
+    // moved one, in moved_).
     std::vector<std::uint32_t> heldMesh_, wholeAt_;
     std::vector<SceneNode> whole_;
+    std::vector<Moved> moved_;
     std::vector<std::string> meshNames_;
 };
+
+static_assert(sizeof(SceneNodeList::Moved) == 48, "a moved node costs its numbers alone");
 
 // What a merge did: the counts, the base's records that went (as their nodes
 // were named, "<model> #<n>"), and for each record written the node it came

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gltf_files.h"
 #include "program_case.h"
+#include "strict_glb.h"
 
 using namespace gltffiles;
 namespace fs = std::filesystem;
@@ -200,6 +202,120 @@ TEST(GltfImport, ExportWithoutItsDataKeepsTheQuads) {
         }
         EXPECT_TRUE(found) << "polygon " << i;
     }
+}
+
+// The sample exported, then its zoexport data made not to match (a version
+// to come): read as another tool's model, in both containers, it gives the
+// bytes of the same file without the data, whatever a primitive's runs hold,
+// and its quads come back as quads.
+TEST(GltfImport, ExportWhoseDataNoLongerMatchesReadsItsRunsAsWithout) {
+    const auto glbOf = [](const json& doc, const std::string& bin) {
+        std::string text = doc.dump();
+        text.append((4 - text.size() % 4) % 4, ' ');
+        std::string glb = "glTF";
+        putU32(glb, 2);
+        putU32(glb, static_cast<std::uint32_t>(28 + text.size() + bin.size()));
+        putU32(glb, static_cast<std::uint32_t>(text.size()));
+        glb += "JSON" + text;
+        putU32(glb, static_cast<std::uint32_t>(bin.size()));
+        glb += std::string("BIN\0", 4) + bin;
+        return glb;
+    };
+    const std::pair<const char*, std::optional<json>> runs[] = {
+        {"as exported", std::nullopt}, {"empty", json::array()}, {"an object", json{{"a", 0}}}};
+    for (const char* container : {"gltf", "glb"}) {
+        ScratchDir dir;
+        writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+        const std::string name = std::string("m.") + container;
+        ASSERT_EQ(runTool("zoexport", {"m.prm", name}, dir.path()).status, 0);
+        const std::string exported = readBytes(dir.path() / name);
+        const bool binary = std::string(container) == "glb";
+        const Glb glb = binary ? readGlb(exported) : Glb{json::parse(exported), ""};
+        for (const auto& [what, value] : runs) {
+            SCOPED_TRACE(std::string(container) + ", runs " + what);
+            json doc = glb.document;
+            json& extras = doc["meshes"][0]["primitives"][0]["extras"];
+            ASSERT_TRUE(extras.contains("quads"));
+            if (value) extras["quads"] = *value;
+            std::string prm[2];
+            for (const bool matching : {false, true}) {
+                if (matching)
+                    doc.erase("extras");
+                else
+                    doc["extras"]["zotools"]["version"] = 99;
+                writeBytes(dir.path() / name, binary ? glbOf(doc, glb.bin) : doc.dump(2));
+                const RunResult r = runTool("zoimport", {name, "back.prm"}, dir.path());
+                ASSERT_EQ(r.status, 0) << r.out;
+                EXPECT_EQ(r.out, (matching ? std::string()
+                                           : "Warning: The zotools data in '" + name +
+                                                 "' does not match its meshes; it is read as a "
+                                                 "model of another tool.\n") +
+                                     "Instance file 'back.prm' successfully created.\n");
+                EXPECT_EQ(r.err, "");
+                prm[matching] = readBytes(dir.path() / "back.prm");
+            }
+            EXPECT_EQ(prm[0], prm[1]);
+            if (std::string(what) == "as exported") {
+                int quads = 0;
+                for (std::size_t i = 0; i < getU16(prm[0], 0); ++i)
+                    quads += getU16(prm[0], kPrmPolygonsAt + 60 * i) & 1;
+                EXPECT_EQ(quads, 5);
+            }
+        }
+    }
+}
+
+// An exported .glb is read the same however its container is laid out: as
+// written, with room to spare in its JSON chunk (where the import names the
+// buffer for the reader to take it from the file), with bytes after its
+// binary chunk, with a second buffer in the chunk, and with text in its
+// document like the name the import gives a buffer it reads so.
+TEST(GltfImport, ExportedGlbReadsTheSameInAnyLayout) {
+    ScratchDir dir;
+    writeBytes(dir.path() / "m.prm", readBytes(ZO_SAMPLE_MODEL));
+    ASSERT_EQ(runTool("zoexport", {"m.prm", "m.glb"}, dir.path()).status, 0);
+    const std::string exported = readBytes(dir.path() / "m.glb");
+    const Glb glb = readGlb(exported);
+    const auto glbOf = [](const json& doc, const std::string& bin, const std::string& after) {
+        std::string text = doc.dump();
+        text.append((4 - text.size() % 4) % 4 + 64, ' ');
+        std::string out = "glTF";
+        putU32(out, 2);
+        putU32(out, static_cast<std::uint32_t>(28 + text.size() + bin.size() + after.size()));
+        putU32(out, static_cast<std::uint32_t>(text.size()));
+        out += "JSON" + text;
+        putU32(out, static_cast<std::uint32_t>(bin.size()));
+        return out + std::string("BIN\0", 4) + bin + after;
+    };
+    json twoBuffers = glb.document;
+    twoBuffers["buffers"].push_back({{"byteLength", 4}});
+    json named = glb.document;
+    named["asset"]["generator"] = "zotools:glb-binary-chunk/4";
+    const std::pair<const char*, std::string> layouts[] = {
+        {"as written", exported},
+        {"room in its JSON chunk", glbOf(glb.document, glb.bin, "")},
+        {"bytes after the chunk", glbOf(glb.document, glb.bin, std::string(8, '\0'))},
+        {"a second buffer", glbOf(twoBuffers, glb.bin, "")},
+        {"the reader's name in its text", glbOf(named, glb.bin, "")},
+    };
+    for (const auto& [layout, bytes] : layouts) {
+        SCOPED_TRACE(layout);
+        writeBytes(dir.path() / "l.glb", bytes);
+        const RunResult r = runTool("zoimport", {"l.glb", "back.prm"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "Instance file 'back.prm' successfully created.\n");
+        EXPECT_EQ(readBytes(dir.path() / "back.prm"), readBytes(ZO_SAMPLE_MODEL));
+    }
+    // A buffer of its own whose URI decodes to that name is no file.
+    json forged = glb.document;
+    forged["buffers"].push_back({{"uri", "zotools:glb-binary-chunk%2F4"}, {"byteLength", 4}});
+    writeBytes(dir.path() / "f.glb", glbOf(forged, glb.bin, ""));
+    const RunResult r = runTool("zoimport", {"f.glb", "f.prm"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Error: File 'f.glb' names the buffer 'zotools:glb-binary-chunk/4', which is no "
+              "file it can read.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "f.prm"));
 }
 
 // A .gltf's buffer is read from where its URI leads from the .gltf's own

@@ -193,6 +193,12 @@ void adviseFilledWhole(void* block, std::size_t size) noexcept;
 // settings.
 void takeHeapOnHugePages(std::size_t reach) noexcept;
 
+// Gives the system back the pages of the freed blocks the allocator keeps,
+// after many small blocks went at once (a scene's nodes as its JSON gave
+// them), so that the larger blocks taken next are no more than the program
+// holds; nothing where the system's allocator has no such call.
+void returnFreedPages() noexcept;
+
 // The system's pseudo-random generator: seeded once, then drawn from. A draw
 // is a non-negative number below 2^31.
 void seedRandom(unsigned int seed);
