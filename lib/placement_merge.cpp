@@ -220,12 +220,22 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
         if (!recordsOfBytes) recordsOfBytes.emplace(base, baseCount);
         return *recordsOfBytes;
     };
-    // Each whole node's first record of its extras' bytes, looked up once.
-    std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
+    // Each whole node's first record of its extras' bytes, looked up once;
+    // the array made only when some node has such a record (4 bytes a node
+    // that a scene of held nodes alone does without).
+    std::vector<std::uint32_t> withBytesOf;
+    const auto withBytes = [&](std::size_t i) {
+        return withBytesOf.empty() ? RecordsByBytes::kNone : withBytesOf[i];
+    };
+    const auto setWithBytes = [&](std::size_t i, std::uint32_t record) {
+        if (record == RecordsByBytes::kNone && withBytesOf.empty()) return;
+        if (withBytesOf.empty()) withBytesOf.assign(nodes.size(), RecordsByBytes::kNone);
+        withBytesOf[i] = record;
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes.heldRecord(i) == SceneNodeList::kWhole && nodes.whole(i).extrasPlacement &&
             !isViewNode(nodes.whole(i)))
-            withBytes[i] = table().first(*nodes.whole(i).extrasPlacement);
+            setWithBytes(i, table().first(*nodes.whole(i).extrasPlacement));
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
     // then any record of those bytes still free. A held node agrees with its
@@ -240,9 +250,9 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
                     continue;
                 }
                 if (agreeing) continue;
-                withBytes[i] = table().first(base[held]);
+                setWithBytes(i, table().first(base[held]));
             }
-            for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
+            for (std::uint32_t r = withBytes(i); r != RecordsByBytes::kNone;
                  r = recordsOfBytes->after(r)) {
                 if (m.nodeOfRecord[r] != Matching::kUnpaired) continue;
                 if (agreeing && extrasNumber(i) != r + std::size_t{1} &&
@@ -259,7 +269,7 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (m.paired(i) || nodes.heldRecord(i) != SceneNodeList::kWhole ||
-                withBytes[i] != RecordsByBytes::kNone)
+                withBytes(i) != RecordsByBytes::kNone)
                 continue;
             const SceneNode& node = nodes.whole(i);
             if (isViewNode(node)) continue;
@@ -533,19 +543,24 @@ namespace {
 
 template <class Nodes>
 bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount,
-                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers) {
+                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers,
+                bool withSources) {
     totals = {};
     records.clear();
     const Matching matching = matchNodes(nodes, base, baseCount);
     const std::set<std::string> models = sceneModels(nodes, matching, base, baseCount);
 
     records.reserve(baseCount);
-    totals.sourceNode.reserve(baseCount);
+    // Each record's node, 8 bytes a record, only where the caller lists them.
+    const auto source = [&](std::size_t node) {
+        if (withSources) totals.sourceNode.push_back(node);
+    };
+    if (withSources) totals.sourceNode.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
         const std::size_t n = matching.nodeOf(r);
         if (n == kNone && keepOthers) {
             records.push_back(base[r]);
-            totals.sourceNode.push_back(kNoNode);
+            source(kNoNode);
             ++totals.kept;
             continue;
         }
@@ -565,7 +580,7 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
             return false;
         }
         records.push_back(record);
-        totals.sourceNode.push_back(n);
+        source(n);
     }
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -586,7 +601,7 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
             if (outcome == Outcome::LeftOut) continue;
         }
         records.push_back(record);
-        totals.sourceNode.push_back(i);
+        source(i);
         ++totals.added;
     }
     return true;
@@ -596,14 +611,14 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
 
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals, bool keepOthers) {
-    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers);
+                     PlacementTotals& totals, bool keepOthers, bool withSources) {
+    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers, withSources);
 }
 
 bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
                      std::vector<PlacementRecord>& records, PlacementTotals& totals,
-                     bool keepOthers) {
-    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers);
+                     bool keepOthers, bool withSources) {
+    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers, withSources);
 }
 
 std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& record) const {

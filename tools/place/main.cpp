@@ -135,7 +135,8 @@ int place(int argc, char** argv, std::string& trackShown) {
     PlacementTotals totals;
     std::vector<PlacementRecord> records;
     if (!mergePlacements(nodes, exists ? base.recordData() : nullptr,
-                         exists ? base.recordCount() : 0, records, totals, options.keepOthers))
+                         exists ? base.recordCount() : 0, records, totals, options.keepOthers,
+                         options.nodeRecords.has_value()))
         return 1;
     if (totals.kept + totals.moved + totals.added == 0) {
         std::printf("Error: Scene '%s' holds no placement node.\n", sceneName.c_str());
