@@ -504,12 +504,23 @@ std::string chunkOf(const char* type, const std::string& data, std::uint32_t dec
 // binary one, more buffers than one and buffers named as the import names
 // those it reads from the file.
 std::vector<Seed> glbSeeds() {
+    // A quad and a triangle on each of many sheets, a primitive each, so
+    // that the runs the import sets aside are more than the names it gives
+    // the buffers: it rewrites the JSON in place only where that leaves the
+    // JSON no longer.
+    std::vector<PolygonSpec> polygons;
+    for (std::int16_t sheet = 0; sheet < 24; ++sheet) {
+        for (PolygonSpec polygon : twoPolygons()) {
+            polygon.texture = sheet;
+            polygons.push_back(polygon);
+        }
+    }
     InstanceMesh mesh;
     const std::string meshPath =
         (std::filesystem::temp_directory_path() / "zoseed-glb.prm").string();
     {
         std::ofstream out(meshPath, std::ios::binary);
-        out << prmBytes(twoPolygons(), 4);
+        out << prmBytes(polygons, 4);
     }
     const bool loaded = mesh.load(meshPath, MeshForm::Prm);
     std::filesystem::remove(meshPath);
@@ -544,7 +555,7 @@ std::vector<Seed> glbSeeds() {
         {"bin-cut", glbOf(json, chunkOf("BIN", bin).substr(0, 8 + bin.size() - 4))},
         {"json-misaligned",
          glbOf(json + std::string(json.size() % 4 == 3 ? 2 : 1, ' '), binChunk, false)},
-        {"bin-misaligned", glbOf(json, chunkOf("BIN", bin + "\0\0"))},
+        {"bin-misaligned", glbOf(json, chunkOf("BIN", bin + std::string(2, '\0')))},
         {"bin-empty", glbOf(json, chunkOf("BIN", ""))},
         {"bin-not-last", glbOf(json, binChunk + chunkOf("XTRA", std::string(4, '\0')))},
         {"two-buffers",
