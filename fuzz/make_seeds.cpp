@@ -498,23 +498,8 @@ std::string chunkOf(const char* type, const std::string& data, std::uint32_t dec
     return std::string(reinterpret_cast<const char*>(&length), 4) + std::string(type, 4) + data;
 }
 
-// A .glb of our export, whole and as the file-based read must tell apart
-// from one laid out exactly: header and file of other lengths, chunks
-// running past the end or ending off a 4-byte boundary, a chunk after the
-// binary one, more buffers than one and buffers named as the import names
-// those it reads from the file.
-std::vector<Seed> glbSeeds() {
-    // A quad and a triangle on each of many sheets, a primitive each, so
-    // that the runs the import sets aside are more than the names it gives
-    // the buffers: it rewrites the JSON in place only where that leaves the
-    // JSON no longer.
-    std::vector<PolygonSpec> polygons;
-    for (std::int16_t sheet = 0; sheet < 24; ++sheet) {
-        for (PolygonSpec polygon : twoPolygons()) {
-            polygon.texture = sheet;
-            polygons.push_back(polygon);
-        }
-    }
+// The .glb our export makes of `polygons`; empty when it cannot.
+std::string exportedGlb(const std::vector<PolygonSpec>& polygons) {
     InstanceMesh mesh;
     const std::string meshPath =
         (std::filesystem::temp_directory_path() / "zoseed-glb.prm").string();
@@ -525,7 +510,13 @@ std::vector<Seed> glbSeeds() {
     const bool loaded = mesh.load(meshPath, MeshForm::Prm);
     std::filesystem::remove(meshPath);
     std::string glb;
-    if (!loaded || !encodeGltf(mesh, "two.prm", GltfForm::Binary, {}, glb)) return {};
+    if (!loaded || !encodeGltf(mesh, "model.prm", GltfForm::Binary, {}, glb)) return {};
+    return glb;
+}
+
+// The export `glb` and its variants, each named `prefix` and what it is.
+void addGlbVariants(const std::string& prefix, const std::string& glb, std::vector<Seed>& seeds) {
+    if (glb.empty()) return;
     std::uint32_t jsonLength;
     std::memcpy(&jsonLength, glb.data() + 12, 4);
     std::string json = glb.substr(20, jsonLength);
@@ -545,7 +536,7 @@ std::vector<Seed> glbSeeds() {
     std::string generator = json;
     if (const std::size_t at = generator.find("zoexport"); at != std::string::npos)
         generator.replace(at, 8, special);
-    return {
+    const Seed variants[] = {
         {"exact", glb},
         {"header-longer", glbOf(json, binChunk, true, size + 4)},
         {"header-shorter", glbOf(json, binChunk, true, size - 4)},
@@ -570,6 +561,30 @@ std::vector<Seed> glbSeeds() {
                                      binChunk)},
         {"special-name-elsewhere", glbOf(generator, binChunk)},
     };
+    for (const Seed& seed : variants) seeds.push_back({prefix + seed.name, seed.bytes});
+}
+
+// A .glb of our export, whole and as the file-based read must tell apart
+// from one laid out exactly: header and file of other lengths, chunks
+// running past the end or ending off a 4-byte boundary, a chunk after the
+// binary one, more buffers than one and buffers named as the import names
+// those it reads from the file. Of a small model, which the fuzzer runs
+// quickly, and of one of a quad and a triangle on each of many sheets, a
+// primitive each, so that the runs the import sets aside are more than the
+// names it gives the buffers: only where that leaves the JSON no longer
+// does it rewrite it in place and read the buffers from the file.
+std::vector<Seed> glbSeeds() {
+    std::vector<Seed> seeds;
+    addGlbVariants("small-", exportedGlb(twoPolygons()), seeds);
+    std::vector<PolygonSpec> polygons;
+    for (std::int16_t sheet = 0; sheet < 24; ++sheet) {
+        for (PolygonSpec polygon : twoPolygons()) {
+            polygon.texture = sheet;
+            polygons.push_back(polygon);
+        }
+    }
+    addGlbVariants("sheets-", exportedGlb(polygons), seeds);
+    return seeds;
 }
 
 // Small images of every kind the sheet-image reader takes, and one it does not.
