@@ -41,9 +41,11 @@ for count in $counts; do
     bench_row cp "scene-$count.glb" "$cp_ms" "$cp_ms" "$cp_kb"
     # shellcheck disable=SC2086
     floor=$(BENCH_FLOOR_WARMUP=1 floor_ms "$WORK/track-$count.fin" $model_files "$WORK/scene-$count.glb")
+    # The last run's output removed first, as the floor's is: replacing it
+    # would add the freeing of its pages to the run.
     cmd="$BIN/zoscene $WORK/track-$count.fin $WORK/out-$count.glb"
-    ms=$(bench_median_ms true "$cmd")
-    kb=$(bench_peak_kb true "$cmd")
+    ms=$(bench_median_ms "rm -f $WORK/out-$count.glb" "$cmd")
+    kb=$(bench_peak_kb "rm -f $WORK/out-$count.glb" "$cmd")
     bench_row zoscene "track-$count.fin>glb (/ cp)" "$ms" "$cp_ms" "$kb"
     notes+=("zoscene track-$count.fin against its floor ($floor ms): $(python3 -c "print('%.2f' % ($ms / $floor))")x (limit 3x): $(verdict "$ms <= 3 * $floor")")
     cmd="$BIN/zoplace $WORK/scene-$count.glb $WORK/place-$count.fin"

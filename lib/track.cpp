@@ -1,6 +1,8 @@
 #include "zo/track.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "zo/ascii.h"
 #include "zo/file_access.h"
@@ -101,8 +103,29 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
     if (!files.open(folder)) return false;
     // Each name is looked up once; names that find the same file share it.
     std::map<std::string, std::uint32_t> byName, byPath;
+    // The last model found for a record's name bytes, by a hash of them: a
+    // track of a few models takes each record's model from here, without
+    // making its name and looking it up.
+    constexpr std::size_t kRecent = 256;
+    struct Recent {
+        char name[sizeof(PlacementRecord::name)];
+        std::uint32_t index = UINT32_MAX;
+    };
+    std::vector<Recent> recent(kRecent);
     out.modelOfRecord.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
+        const char* bytes = records[i].name;
+        std::uint64_t words[3];
+        static_assert(sizeof words == sizeof records[i].name);
+        std::memcpy(words, bytes, sizeof words);
+        const std::uint64_t mixed =
+            (words[0] * 0x9E3779B97F4A7C15u ^ words[1]) * 0xC2B2AE3D27D4EB4Fu ^ words[2];
+        Recent& slot = recent[(mixed * 0x9E3779B97F4A7C15u) >> 56];
+        if (slot.index != UINT32_MAX && std::memcmp(slot.name, bytes, sizeof slot.name) == 0) {
+            out.modelOfRecord[i] = slot.index;
+            ++out.models[slot.index].placements;
+            continue;
+        }
         const std::string name = placementModelName(records[i]);
         auto known = byName.find(name);
         if (known == byName.end()) {
@@ -126,6 +149,8 @@ bool loadTrackModels(const PlacementRecord* records, std::size_t count, const st
         }
         out.modelOfRecord[i] = known->second;
         ++out.models[known->second].placements;
+        std::memcpy(slot.name, bytes, sizeof slot.name);
+        slot.index = known->second;
     }
     reportMissingModels(out, files.shownName());
     return true;

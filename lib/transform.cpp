@@ -123,6 +123,7 @@ inline L land(L x, L y) { return _mm_and_pd(x, y); }
 inline L landnot(L x, L y) { return _mm_andnot_pd(x, y); }
 inline L lor(L x, L y) { return _mm_or_pd(x, y); }
 inline L lcmpge(L x, L y) { return _mm_cmpge_pd(x, y); }
+inline L lcmpgt(L x, L y) { return _mm_cmpgt_pd(x, y); }
 inline L lcmple(L x, L y) { return _mm_cmple_pd(x, y); }
 inline L lcmpneq(L x, L y) { return _mm_cmpneq_pd(x, y); }
 inline int lmask(L x) { return _mm_movemask_pd(x); }
@@ -154,6 +155,7 @@ inline L land(L x, L y) { return _mm256_and_pd(x, y); }
 inline L landnot(L x, L y) { return _mm256_andnot_pd(x, y); }
 inline L lor(L x, L y) { return _mm256_or_pd(x, y); }
 inline L lcmpge(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GE_OQ); }
+inline L lcmpgt(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_GT_OQ); }
 inline L lcmple(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_LE_OQ); }
 inline L lcmpneq(L x, L y) { return _mm256_cmp_pd(x, y, _CMP_NEQ_UQ); }
 inline int lmask(L x) { return _mm256_movemask_pd(x); }
@@ -163,6 +165,10 @@ inline L chosen(L take, L taken, L kept) { return lor(land(take, taken), landnot
 #include "transform_lanes.inc"
 // Eight matrices, two registers at a time.
 void symmetricEigens8(Mat3 (&a)[8], Mat3 (&vectors)[8]) { symmetricEigenLanes<2>(a, vectors); }
+void nearestTurns8(const Mat3 (&parts)[8], const Mat3 (&vectors)[8], const Mat3 (&settled)[8],
+                   SceneTransform (&out)[8], bool (&alone)[8]) {
+    nearestTurnLanes<2>(parts, vectors, settled, out, alone);
+}
 }  // namespace lanes4
 #pragma GCC pop_options
 
@@ -192,7 +198,9 @@ inline L lsqrt(L x) { return _mm512_mask_sqrt_pd(x, 0xFF, x); }
 inline L labs(L x) { return _mm512_abs_pd(x); }
 inline M land(M x, M y) { return static_cast<M>(x & y); }
 inline M landnot(M x, M y) { return static_cast<M>(~x & y); }
+inline M lor(M x, M y) { return static_cast<M>(x | y); }
 inline M lcmpge(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_GE_OQ); }
+inline M lcmpgt(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_GT_OQ); }
 inline M lcmple(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_LE_OQ); }
 inline M lcmpneq(L x, L y) { return _mm512_cmp_pd_mask(x, y, _CMP_NEQ_UQ); }
 inline int lmask(M x) { return x; }
@@ -200,6 +208,10 @@ inline L chosen(M take, L taken, L kept) { return _mm512_mask_blend_pd(take, kep
 #include "transform_lanes.inc"
 // Sixteen matrices, two registers at a time.
 void symmetricEigens16(Mat3 (&a)[16], Mat3 (&vectors)[16]) { symmetricEigenLanes<2>(a, vectors); }
+void nearestTurns16(const Mat3 (&parts)[16], const Mat3 (&vectors)[16], const Mat3 (&settled)[16],
+                    SceneTransform (&out)[16], bool (&alone)[16]) {
+    nearestTurnLanes<2>(parts, vectors, settled, out, alone);
+}
 }  // namespace lanes8
 #pragma GCC pop_options
 
@@ -431,6 +443,13 @@ Mat4 nodeTransform(const double* matrix, const double* translation, const double
 
 namespace {
 
+// A rotation stored in single precision is a hair off unit length; its
+// scale is written as the 1 a modeller shows.
+void roundScale(std::array<double, 3>& scale) {
+    for (double& s : scale)
+        if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
+}
+
 // `part` taken apart about its nearest rotation `q`.
 SceneTransform decomposedAbout(const Mat3& part, const Mat3& q) {
     SceneTransform t;
@@ -442,10 +461,7 @@ SceneTransform decomposedAbout(const Mat3& part, const Mat3& q) {
     // Q^T M, taken against the rotation actually written.
     const Mat3 along = product(transposed(rotationOf(t.rotation)), part);
     t.scale = {along[0][0], along[1][1], along[2][2]};
-    // A rotation stored in single precision is a hair off unit length; its
-    // scale is written as the 1 a modeller shows.
-    for (double& s : t.scale)
-        if (std::fabs(std::fabs(s) - 1) <= 1e-6) s = s < 0 ? -1 : 1;
+    roundScale(t.scale);
     return t;
 }
 
@@ -516,23 +532,44 @@ SceneTransform sceneTransformOf(const PlacementRecord& record) {
 
 namespace {
 
-// The transforms of N records, their eigenvectors by `eigens`; every step
-// after the sweeps inlined, which lets the records' steps overlap.
-template <std::size_t N, class Eigens>
+// The transforms of N records, their eigenvectors by `eigens` and their
+// rotations and scales by `turns`; a record `turns` leaves alone takes the
+// steps one by one.
+template <std::size_t N, class Eigens, class Turns>
 [[gnu::flatten]] void sceneTransformsOfGroup(const PlacementRecord* records, SceneTransform* out,
-                                             Eigens eigens) {
+                                             Eigens eigens, Turns turns) {
     Mat3 parts[N], settled[N], vectors[N];
+    SceneTransform group[N];
+    bool alone[N];
     for (std::size_t l = 0; l < N; ++l) {
-        const Mat4 m = placementMatrix(records[l]);
-        parts[l] = partOf(m);
-        settled[l] = product(transposed(parts[l]), parts[l]);
-        out[l].translation = {m[12], m[13], m[14]};
+        // partOf(placementMatrix(record)) and its M^T M, entry by entry.
+        const PlacementRecord& record = records[l];
+        Mat3& part = parts[l];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                part[r][c] = kTurn[r] * kTurn[c] * static_cast<double>(record.rotation[c * 3 + r]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k) sum += part[k][r] * part[k][c];
+                settled[l][r][c] = sum;
+            }
+        group[l].translation = {kTurn[0] * kTurn[3] * static_cast<double>(record.position.x),
+                                kTurn[1] * kTurn[3] * static_cast<double>(record.position.y),
+                                kTurn[2] * kTurn[3] * static_cast<double>(record.position.z)};
     }
     eigens(settled, vectors);
+    turns(parts, vectors, settled, group, alone);
     for (std::size_t l = 0; l < N; ++l) {
-        const std::array<double, 3> translation = out[l].translation;
-        out[l] = decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
-        out[l].translation = translation;
+        if (alone[l]) {
+            const std::array<double, 3> translation = group[l].translation;
+            group[l] =
+                decomposedAbout(parts[l], nearestRotationFrom(parts[l], vectors[l], settled[l]));
+            group[l].translation = translation;
+        } else {
+            roundScale(group[l].scale);
+        }
+        out[l] = group[l];
     }
 }
 
@@ -546,14 +583,17 @@ void sceneTransformsOf(const PlacementRecord* records, std::size_t count, SceneT
 #if ZO_TRANSFORM_LANES4
     if (hasLanes8())
         for (; i + 16 <= count; i += 16)
-            sceneTransformsOfGroup<16>(records + i, out + i, lanes8::symmetricEigens16);
+            sceneTransformsOfGroup<16>(records + i, out + i, lanes8::symmetricEigens16,
+                                       lanes8::nearestTurns16);
     if (hasLanes4())
         for (; i + 8 <= count; i += 8)
-            sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8);
+            sceneTransformsOfGroup<8>(records + i, out + i, lanes4::symmetricEigens8,
+                                      lanes4::nearestTurns8);
 #endif
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4)
-        sceneTransformsOfGroup<4>(records + i, out + i, lanes2::symmetricEigenLanes<2>);
+        sceneTransformsOfGroup<4>(records + i, out + i, lanes2::symmetricEigenLanes<2>,
+                                  lanes2::nearestTurnLanes<2>);
 #endif
     for (; i < count; ++i) out[i] = sceneTransformOf(records[i]);
 }

@@ -274,16 +274,60 @@ char* putString(char* out, const std::string& text) {
     return out;
 }
 
+// The text a model's nodes share, made again when a record of it spells its
+// name in other bytes: the node's start up to its name's number (the name
+// as placementNodeName gives it, the number at its end), and its mesh.
+struct ModelText {
+    char name[sizeof(PlacementRecord::name)] = {};
+    bool known = false;
+    std::string head;  // {"name":"<model> #
+    std::string mesh;  // ,"mesh":<index>, or nothing
+};
+
+// The shared text of `record`'s model into `text` (`mesh` its mesh, -1:
+// none), found from the name of record `index` (from 0); false, and `text`
+// unknown, for a name that does not end in its number.
+bool learnModelText(ModelText& text, const PlacementRecord& record, std::size_t index, int mesh) {
+    std::memcpy(text.name, record.name, sizeof text.name);
+    char name[kNodeRoom];
+    const std::string_view whole(
+        name,
+        static_cast<std::size_t>(putString(name, placementNodeName(record, index + 1)) - name));
+    char digits[24];
+    const std::string_view number(digits,
+                                  static_cast<std::size_t>(putInteger(digits, index + 1) - digits));
+    text.known = whole.size() > number.size() + 1 && whole.back() == '"' &&
+                 whole.substr(whole.size() - number.size() - 1, number.size()) == number;
+    if (!text.known) return false;
+    text.head = "{\"name\":";
+    text.head += whole.substr(0, whole.size() - number.size() - 1);
+    text.mesh.clear();
+    if (mesh >= 0) {
+        text.mesh = ",\"mesh\":";
+        text.mesh.append(digits, putInteger(digits, static_cast<std::size_t>(mesh)));
+    }
+    return true;
+}
+
 // The node of record `index` (from 0), its mesh `mesh` (-1: none), its
 // transform `t`, written at `out` (kNodeRoom bytes): glTF's defaults left
-// out, a zero written as 0 whatever its sign.
+// out, a zero written as 0 whatever its sign. `text` holds what the nodes of
+// the record's model share.
 char* putPlacementNode(char* out, const PlacementRecord& record, std::size_t index, int mesh,
-                       const SceneTransform& t) {
-    out = putText(out, "{\"name\":");
-    out = putString(out, placementNodeName(record, index + 1));
-    if (mesh >= 0) {
-        out = putText(out, ",\"mesh\":");
-        out = putInteger(out, static_cast<std::size_t>(mesh));
+                       const SceneTransform& t, ModelText& text) {
+    if ((text.known && std::memcmp(text.name, record.name, sizeof text.name) == 0) ||
+        learnModelText(text, record, index, mesh)) {
+        out = putText(out, text.head);
+        out = putInteger(out, index + 1);
+        *out++ = '"';
+        out = putText(out, text.mesh);
+    } else {
+        out = putText(out, "{\"name\":");
+        out = putString(out, placementNodeName(record, index + 1));
+        if (mesh >= 0) {
+            out = putText(out, ",\"mesh\":");
+            out = putInteger(out, static_cast<std::size_t>(mesh));
+        }
     }
     out = putText(out, ",\"translation\":");
     out = putNumbers(out, t.translation);
@@ -339,15 +383,16 @@ public:
         // time a record than one by one.
         constexpr std::size_t kBlock = 256;
         std::vector<SceneTransform> transforms(kBlock);
+        std::vector<ModelText> modelTexts(track_.models->models.size());
         for (std::size_t first = 0; first < track_.recordCount; first += kBlock) {
             const std::size_t count = std::min(kBlock, track_.recordCount - first);
             sceneTransformsOf(track_.records + first, count, transforms.data());
             for (std::size_t j = 0; j < count; ++j) {
                 const std::size_t i = first + j;
                 if (i > 0) *out++ = ',';
-                out =
-                    putPlacementNode(out, track_.records[i], i,
-                                     meshOfModel_[track_.models->modelOfRecord[i]], transforms[j]);
+                const std::uint32_t model = track_.models->modelOfRecord[i];
+                out = putPlacementNode(out, track_.records[i], i, meshOfModel_[model],
+                                       transforms[j], modelTexts[model]);
                 handOn();
             }
         }

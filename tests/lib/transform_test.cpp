@@ -252,6 +252,60 @@ TEST(Transform, ManyRecordsAtOnceGiveEachRecordsOwnBits) {
     }
 }
 
+// The same over many more records, weighted to where the lanes choose: the
+// 48 signed permutations (eigenvalues exactly equal, every branch of the
+// quaternion, parts of exactly 0), half turns about axes near each one,
+// scales from 1e-20 to 1e20 and rows nearly in line; whole and in runs of
+// 15 records, which the 8-, 4- and 1-record paths take.
+TEST(Transform, ManyRandomRecordsAtOnceGiveEachRecordsOwnBits) {
+    std::mt19937 random(29);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::uniform_int_distribution<int> pick(0, 47);
+    std::vector<PlacementRecord> records;
+    for (int i = 0; i < 60000; ++i) {
+        Rows rows{};
+        const int kind = i % 6;
+        if (kind == 0) {
+            // A permutation, each row's one entry +1 or -1.
+            const int p = pick(random);
+            const int order[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                     {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+            for (int r = 0; r < 3; ++r)
+                rows[static_cast<std::size_t>(r * 3 + order[p % 6][r])] =
+                    (p / 6 >> r) & 1 ? -1.0f : 1.0f;
+        } else {
+            double axis[3];
+            for (double& x : axis) x = normal(random);
+            if (kind == 1) axis[i / 6 % 3] += 1e3;  // near an axis
+            const double length =
+                std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+            const double degrees =
+                kind == 1 ? 180 - std::fabs(uniform(random)) : uniform(random) * 180;
+            double s[3] = {1, 1, 1};
+            if (kind == 2)
+                for (double& x : s) x = std::pow(10.0, uniform(random) * 20);
+            if (kind == 3) s[i / 6 % 3] = uniform(random) * 1e-7;  // nearly in line
+            if (kind == 4) s[i / 6 % 3] = -1;                      // mirrored
+            rows = turn(axis[0] / length, axis[1] / length, axis[2] / length, degrees, s[0], s[1],
+                        s[2]);
+        }
+        records.push_back(recordOf(Case{"", rows, true}));
+        records.back().position = {static_cast<float>(uniform(random) * 2000), 0.0f,
+                                   static_cast<float>(uniform(random) * 2000)};
+    }
+    std::vector<SceneTransform> alone(records.size()), whole(records.size()), runs(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) alone[i] = sceneTransformOf(records[i]);
+    sceneTransformsOf(records.data(), records.size(), whole.data());
+    for (std::size_t from = 0; from < records.size(); from += 15)
+        sceneTransformsOf(records.data() + from, std::min<std::size_t>(15, records.size() - from),
+                          runs.data() + from);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&alone[i], &whole[i], sizeof alone[i]), 0) << "record " << i;
+        ASSERT_EQ(std::memcmp(&alone[i], &runs[i], sizeof alone[i]), 0) << "record " << i;
+    }
+}
+
 // The sweeps' last turns are worked out by one division: from |theta| 2^27
 // to 2^500 the full steps give exactly t = sign / 2|theta|, c = 1, s = t.
 TEST(Transform, ATinyTurnsFullStepsGiveOneDivisionsValues) {

@@ -406,10 +406,18 @@ TEST(Scene, ItsTextIsTheJsonLibrarysOwn) {
             text.pop_back();
         }
         EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump()) << scene;
-        const Json nodes = nlohmann::json::parse(text)["nodes"];
+        const Json document = nlohmann::json::parse(text);
+        const Json& nodes = document["nodes"];
         ASSERT_EQ(nodes.size(), records.size());
         EXPECT_EQ(nodes[1]["name"], "q\"uote #2");
         EXPECT_EQ(nodes[4]["name"], "ctl%01 #5");
+        // Every node in the scene, in order, its number and its record's.
+        const Json& inScene = document["scenes"][0]["nodes"];
+        ASSERT_EQ(inScene.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(inScene[i], i) << scene;
+            ASSERT_EQ(nodes[i]["extras"]["record"], i + 1) << scene;
+        }
     }
 }
 
