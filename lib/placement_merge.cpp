@@ -124,7 +124,7 @@ struct WholeNodes {
     const std::string* heldMesh(std::size_t) const { return nullptr; }
     const SceneNode& whole(std::size_t node) const { return nodes[node]; }
     bool moved(std::size_t) const { return false; }
-    const SceneNode& movedNode(std::size_t node, const PlacementRecord*) const {
+    const SceneNode& movedNode(std::size_t node, const PlacementRecord&) const {
         return nodes[node];
     }
 };
@@ -220,12 +220,22 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
         if (!recordsOfBytes) recordsOfBytes.emplace(base, baseCount);
         return *recordsOfBytes;
     };
-    // Each whole node's first record of its extras' bytes, looked up once.
-    std::vector<std::uint32_t> withBytes(nodes.size(), RecordsByBytes::kNone);
+    // Each whole node's first record of its extras' bytes, looked up once;
+    // the array made only when some node has such a record (4 bytes a node
+    // that a scene of held nodes alone does without).
+    std::vector<std::uint32_t> withBytesOf;
+    const auto withBytes = [&](std::size_t i) {
+        return withBytesOf.empty() ? RecordsByBytes::kNone : withBytesOf[i];
+    };
+    const auto setWithBytes = [&](std::size_t i, std::uint32_t record) {
+        if (record == RecordsByBytes::kNone && withBytesOf.empty()) return;
+        if (withBytesOf.empty()) withBytesOf.assign(nodes.size(), RecordsByBytes::kNone);
+        withBytesOf[i] = record;
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes.heldRecord(i) == SceneNodeList::kWhole && nodes.whole(i).extrasPlacement &&
             !isViewNode(nodes.whole(i)))
-            withBytes[i] = table().first(*nodes.whole(i).extrasPlacement);
+            setWithBytes(i, table().first(*nodes.whole(i).extrasPlacement));
     // By the record's own bytes: first where the name or the number agrees
     // too (an original before its duplicate, which carries the same extras),
     // then any record of those bytes still free. A held node agrees with its
@@ -240,9 +250,9 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
                     continue;
                 }
                 if (agreeing) continue;
-                withBytes[i] = table().first(base[held]);
+                setWithBytes(i, table().first(base[held]));
             }
-            for (std::uint32_t r = withBytes[i]; r != RecordsByBytes::kNone;
+            for (std::uint32_t r = withBytes(i); r != RecordsByBytes::kNone;
                  r = recordsOfBytes->after(r)) {
                 if (m.nodeOfRecord[r] != Matching::kUnpaired) continue;
                 if (agreeing && extrasNumber(i) != r + std::size_t{1} &&
@@ -259,7 +269,7 @@ Matching matchNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t
     for (const bool byName : {true, false}) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (m.paired(i) || nodes.heldRecord(i) != SceneNodeList::kWhole ||
-                withBytes[i] != RecordsByBytes::kNone)
+                withBytes(i) != RecordsByBytes::kNone)
                 continue;
             const SceneNode& node = nodes.whole(i);
             if (isViewNode(node)) continue;
@@ -531,21 +541,45 @@ bool placementFromHex(std::string_view hex, PlacementRecord& record) {
 
 namespace {
 
+// The merge written into the base's own records: each record that stays is
+// written where it is (a matched record keeps its name bytes, so the new
+// placements still find their models' spellings there), the new ones into
+// `added`, and the removed records' places closed up at the end.
 template <class Nodes>
-bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount,
-                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers) {
+bool mergeInto(const Nodes& nodes, PlacementRecord* base, std::size_t baseCount, std::size_t& count,
+               std::vector<PlacementRecord>& added, PlacementTotals& totals, bool keepOthers,
+               bool withSources) {
     totals = {};
-    records.clear();
+    count = 0;
+    added.clear();
     const Matching matching = matchNodes(nodes, base, baseCount);
     const std::set<std::string> models = sceneModels(nodes, matching, base, baseCount);
+    // A held node that does not take its own record reads that record's bytes
+    // after it may have been moved: those records (a copy's, a few) as they
+    // were, by number.
+    std::vector<std::pair<std::uint32_t, PlacementRecord>> originals;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (const std::uint32_t held = nodes.heldRecord(i);
+            held != SceneNodeList::kWhole && matching.recordOfNode[i] != held)
+            originals.emplace_back(held, base[held]);
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(originals.begin(), originals.end(), byNumber);
+    const auto originalOf = [&](std::uint32_t record) -> const PlacementRecord& {
+        const auto at =
+            std::lower_bound(originals.begin(), originals.end(),
+                             std::pair<std::uint32_t, PlacementRecord>{record, {}}, byNumber);
+        return at != originals.end() && at->first == record ? at->second : base[record];
+    };
 
-    records.reserve(baseCount);
-    totals.sourceNode.reserve(baseCount);
+    // Each record's node, 8 bytes a record, only where the caller lists them.
+    const auto source = [&](std::size_t node) {
+        if (withSources) totals.sourceNode.push_back(node);
+    };
+    if (withSources) totals.sourceNode.reserve(baseCount);
     for (std::size_t r = 0; r < baseCount; ++r) {
         const std::size_t n = matching.nodeOf(r);
         if (n == kNone && keepOthers) {
-            records.push_back(base[r]);
-            totals.sourceNode.push_back(kNoNode);
+            source(kNoNode);
             ++totals.kept;
             continue;
         }
@@ -558,14 +592,15 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
         // A held node stands where its record's bytes, which are these, put
         // it: the record stays.
         if (nodes.moved(n)) {
-            if (!bringBack(nodes.movedNode(n, base), record, totals)) return false;
+            if (!bringBack(nodes.movedNode(n, originalOf(nodes.heldRecord(n))), record, totals))
+                return false;
         } else if (nodes.heldRecord(n) != SceneNodeList::kWhole) {
             ++totals.kept;
         } else if (!bringBack(nodes.whole(n), record, totals)) {
             return false;
         }
-        records.push_back(record);
-        totals.sourceNode.push_back(n);
+        base[r] = record;
+        source(n);
     }
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -574,36 +609,64 @@ bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t bas
         const std::uint32_t held = nodes.heldRecord(i);
         if (held != SceneNodeList::kWhole && !nodes.moved(i)) {
             // A copy of its record, standing where that record does.
-            record = base[held];
+            record = originalOf(held);
         } else {
             std::optional<SceneNode> madeWhole;
-            const SceneNode& node =
-                nodes.moved(i) ? madeWhole.emplace(nodes.movedNode(i, base)) : nodes.whole(i);
+            const SceneNode& node = nodes.moved(i)
+                                        ? madeWhole.emplace(nodes.movedNode(i, originalOf(held)))
+                                        : nodes.whole(i);
             if (isViewNode(node)) continue;
             if (!node.mesh && !node.extrasModel && !node.extrasPlacement) continue;
             const Outcome outcome = newPlacement(node, models, base, baseCount, record);
             if (outcome == Outcome::Refused) return false;
             if (outcome == Outcome::LeftOut) continue;
         }
-        records.push_back(record);
-        totals.sourceNode.push_back(i);
+        added.push_back(record);
+        source(i);
         ++totals.added;
     }
+
+    // The removed records' places closed up.
+    for (std::size_t r = 0; r < baseCount; ++r)
+        if (keepOthers || matching.nodeOf(r) != kNone) base[count++] = base[r];
     return true;
+}
+
+// The merge into a copy of the base, followed by the new records.
+template <class Nodes>
+bool mergeNodes(const Nodes& nodes, const PlacementRecord* base, std::size_t baseCount,
+                std::vector<PlacementRecord>& records, PlacementTotals& totals, bool keepOthers,
+                bool withSources) {
+    records.assign(base, base + baseCount);
+    std::vector<PlacementRecord> added;
+    std::size_t count = 0;
+    const bool merged =
+        mergeInto(nodes, records.data(), baseCount, count, added, totals, keepOthers, withSources);
+    records.resize(count);
+    records.insert(records.end(), added.begin(), added.end());
+    if (!merged) records.clear();
+    return merged;
 }
 
 }  // namespace
 
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals, bool keepOthers) {
-    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers);
+                     PlacementTotals& totals, bool keepOthers, bool withSources) {
+    return mergeNodes(WholeNodes{nodes}, base, baseCount, records, totals, keepOthers, withSources);
 }
 
 bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
                      std::vector<PlacementRecord>& records, PlacementTotals& totals,
-                     bool keepOthers) {
-    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers);
+                     bool keepOthers, bool withSources) {
+    return mergeNodes(nodes, base, baseCount, records, totals, keepOthers, withSources);
+}
+
+bool mergePlacementsInPlace(const SceneNodeList& nodes, PlacementRecord* base,
+                            std::size_t baseCount, std::size_t& count,
+                            std::vector<PlacementRecord>& added, PlacementTotals& totals,
+                            bool keepOthers, bool withSources) {
+    return mergeInto(nodes, base, baseCount, count, added, totals, keepOthers, withSources);
 }
 
 std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& record) const {
@@ -617,14 +680,14 @@ Mat4 SceneNodeList::movedLocal(const Moved& moved) {
     return nodeTransform(nullptr, translation, moved.rotation, nullptr);
 }
 
-SceneNode SceneNodeList::movedNode(std::size_t node, const PlacementRecord* base) const {
+SceneNode SceneNodeList::movedNode(std::size_t node, const PlacementRecord& bytes) const {
     const std::uint32_t record = heldRecord_[node];
     SceneNode out;
-    out.name = placementNodeName(base[record], record + std::size_t{1});
+    out.name = placementNodeName(bytes, record + std::size_t{1});
     if (const std::string* mesh = heldMesh(node)) out.mesh = *mesh;
     out.world = movedTransform(moved_[wholeAt_[node]]);
     out.extrasRecord = record + std::size_t{1};
-    out.extrasPlacement = base[record];
+    out.extrasPlacement = bytes;
     return out;
 }
 

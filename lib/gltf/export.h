@@ -67,7 +67,6 @@ inline std::uint64_t uvBitsOf(const TexCoord& uv) {
 
 struct Group {
     MaterialKey key;
-    std::vector<std::uint32_t> polygons;
     BigVector<CornerUse> vertices;
     BigVector<std::uint32_t> indices;
     // Runs of quads: the first triangle of a run and how many quads (two

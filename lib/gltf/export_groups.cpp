@@ -73,9 +73,13 @@ private:
 
 std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonRecord>& records) {
     std::vector<Group> groups;
+    // The polygons sorted by group with one count and one placing pass: each
+    // polygon's group found once, kept, then its place in one shared list.
     // Each key packed into one word: the kind, the sheet (0 to 32767), the
     // two flags.
     GroupOfKey groupOf;
+    std::vector<std::uint32_t> groupOfPolygon(mesh.polygonCount);
+    std::vector<std::uint32_t> count;
     for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
         const MaterialKey key = materialKeyOf(mesh.polygons[i]);
         const std::uint32_t packed = static_cast<std::uint32_t>(key.kind) << 20 |
@@ -83,11 +87,39 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonReco
                                      static_cast<std::uint32_t>(key.doubleSided) << 1 |
                                      static_cast<std::uint32_t>(key.transparent);
         const std::size_t group = groupOf.find(packed, groups.size());
-        if (group == groups.size()) groups.push_back(Group{key, {}, {}, {}, {}});
-        groups[group].polygons.push_back(static_cast<std::uint32_t>(i));
+        if (group == groups.size()) {
+            groups.push_back(Group{key, {}, {}, {}});
+            count.push_back(0);
+        }
+        groupOfPolygon[i] = static_cast<std::uint32_t>(group);
+        ++count[group];
     }
-    std::stable_partition(groups.begin(), groups.end(),
-                          [](const Group& g) { return g.key.kind != Kind::Invisible; });
+    // The visible groups first, each side in order of first use.
+    std::vector<std::uint32_t> placeOf(groups.size());
+    {
+        std::vector<Group> ordered;
+        ordered.reserve(groups.size());
+        for (const bool invisible : {false, true}) {
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if ((groups[g].key.kind == Kind::Invisible) != invisible) continue;
+                placeOf[g] = static_cast<std::uint32_t>(ordered.size());
+                ordered.push_back(std::move(groups[g]));
+            }
+        }
+        groups = std::move(ordered);
+    }
+    // Where each group's polygons start in `sorted`, and past its last.
+    std::vector<std::uint32_t> firstOf(groups.size() + 1, 0);
+    for (std::size_t g = 0; g < placeOf.size(); ++g) firstOf[placeOf[g] + 1] = count[g];
+    for (std::size_t g = 0; g < groups.size(); ++g) firstOf[g + 1] += firstOf[g];
+    std::vector<std::uint32_t> sorted(mesh.polygonCount);
+    {
+        std::vector<std::uint32_t> at(firstOf.begin(), firstOf.end() - 1);
+        for (std::size_t i = 0; i < mesh.polygonCount; ++i) {
+            const std::uint32_t g = placeOf[groupOfPolygon[i]];
+            sorted[at[g]++] = static_cast<std::uint32_t>(i);
+        }
+    }
 
     // A group's uses of one game vertex are a chain through `next`, its head
     // in `head` (valid for the group `headGroup` names): few uses each, so a
@@ -98,13 +130,16 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonReco
     BigVector<std::uint32_t> next;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         Group& group = groups[g];
+        const std::uint32_t* const begin = sorted.data() + firstOf[g];
+        const std::uint32_t* const end = sorted.data() + firstOf[g + 1];
+        const auto polygonCount = static_cast<std::size_t>(end - begin);
         next.clear();
         // Room for every corner as a vertex of its own and two triangles per
         // polygon, taken once: memory never touched costs nothing, and the
         // arrays are not copied as they grow.
-        next.reserve(group.polygons.size() * 4);
-        group.vertices.reserve(group.polygons.size() * 4);
-        group.indices.reserve(group.polygons.size() * 6);
+        next.reserve(polygonCount * 4);
+        group.vertices.reserve(polygonCount * 4);
+        group.indices.reserve(polygonCount * 6);
         const auto vertexOf = [&](const CornerUse& use) {
             if (headGroup[use.vertex] != g) {
                 headGroup[use.vertex] = static_cast<std::uint32_t>(g);
@@ -118,7 +153,8 @@ std::vector<Group> groupPolygons(const InstanceMesh& mesh, BigVector<PolygonReco
             head[use.vertex] = at;
             return at;
         };
-        for (const std::uint32_t i : group.polygons) {
+        for (const std::uint32_t* it = begin; it != end; ++it) {
+            const std::uint32_t i = *it;
             const MeshPolygon& p = mesh.polygons[i];
             PolygonRecord& r = records[i];
             r = PolygonRecord{};

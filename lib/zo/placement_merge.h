@@ -111,7 +111,11 @@ public:
     }
     // A moved node whole, as the scene gave it (`base` the base the reader
     // had): its record's name, number and bytes, its mesh and its transform.
-    SceneNode movedNode(std::size_t node, const PlacementRecord* base) const;
+    SceneNode movedNode(std::size_t node, const PlacementRecord* base) const {
+        return movedNode(node, base[heldRecord_[node]]);
+    }
+    // The same with its record's bytes at hand (`record`).
+    SceneNode movedNode(std::size_t node, const PlacementRecord& record) const;
     // The nodes held as SceneNode, in scene order.
     const std::vector<SceneNode>& wholeNodes() const { return whole_; }
     // A node's name: a held one's is its record's node name, which `record`
@@ -144,7 +148,8 @@ static_assert(sizeof(SceneNodeList::Moved) == 48, "a moved node costs its number
 
 // What a merge did: the counts, the base's records that went (as their nodes
 // were named, "<model> #<n>"), and for each record written the node it came
-// from (an index into the nodes), kNoNode for a record kept without one.
+// from (an index into the nodes), kNoNode for a record kept without one (the
+// last only from a merge asked for it).
 inline constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
 struct PlacementTotals {
     std::size_t kept = 0, moved = 0, added = 0, removed = 0;
@@ -185,13 +190,21 @@ struct PlacementTotals {
 // or whose position or rotation single precision cannot hold.
 bool mergePlacements(const std::vector<SceneNode>& nodes, const PlacementRecord* base,
                      std::size_t baseCount, std::vector<PlacementRecord>& records,
-                     PlacementTotals& totals, bool keepOthers = false);
+                     PlacementTotals& totals, bool keepOthers = false, bool withSources = true);
 // The same for a reader's list of nodes, some of them held by their records
 // (`base` the base the reader had): the records and totals the nodes made
 // whole would give.
 bool mergePlacements(const SceneNodeList& nodes, const PlacementRecord* base, std::size_t baseCount,
                      std::vector<PlacementRecord>& records, PlacementTotals& totals,
-                     bool keepOthers = false);
+                     bool keepOthers = false, bool withSources = true);
+// The same, written into the base's own records: those that stay are closed
+// up at its front (`count` of them, in the order `records` would hold them),
+// the new ones go into `added` (to follow them). No second array of the
+// base's size is made. On failure the base's records are spoiled.
+bool mergePlacementsInPlace(const SceneNodeList& nodes, PlacementRecord* base,
+                            std::size_t baseCount, std::size_t& count,
+                            std::vector<PlacementRecord>& added, PlacementTotals& totals,
+                            bool keepOthers = false, bool withSources = true);
 
 // The points of a track's pos nodes or AI nodes as a scene gives them back,
 // one node per point: "pos node #<n>" for pos node n's position, "ai node

@@ -137,6 +137,16 @@ const Row kRows[] = {
          s["nodes"][4] = twin;
      },
      false, 2, 4},
+    // A copy left where its record stood, of a node moved before it, is a
+    // new placement of the record as it was; a record gone between them
+    // closes up.
+    {"CopyInPlaceOfAMovedNode",
+     [](Json& s) {
+         s["nodes"].push_back(s["nodes"][1]);
+         translate(s["nodes"][1], 0, 2);
+         s["scenes"][0]["nodes"] = {0, 1, 3, 4, 5};
+     },
+     false, 4, 1},
     // Records without a node go, or stay with --keep-others.
     {"RemovedAndKept",
      [](Json& s) {

@@ -132,18 +132,32 @@ int place(int argc, char** argv, std::string& trackShown) {
             std::fputs(line.text.c_str(), line.kind == ReportKind::Message ? stdout : stderr);
         return 1;
     }
+    // The merge writes into the base's own records: the track's records are
+    // the base's that stay, then the new ones.
     PlacementTotals totals;
-    std::vector<PlacementRecord> records;
-    if (!mergePlacements(nodes, exists ? base.recordData() : nullptr,
-                         exists ? base.recordCount() : 0, records, totals, options.keepOthers))
+    std::size_t count = 0;
+    std::vector<PlacementRecord> added;
+    if (!mergePlacementsInPlace(nodes, exists ? base.records.get() : nullptr,
+                                exists ? base.recordCount() : 0, count, added, totals,
+                                options.keepOthers, options.nodeRecords.has_value()))
         return 1;
     if (totals.kept + totals.moved + totals.added == 0) {
         std::printf("Error: Scene '%s' holds no placement node.\n", sceneName.c_str());
         return 1;
     }
-    // The base is done with: its memory goes before the new records are
-    // laid out for the save.
-    base.records.reset();
+    PlacementFile track;
+    track.count = static_cast<std::uint32_t>(count + added.size());
+    if (added.empty()) {
+        track.records = std::move(base.records);
+    } else {
+        track.records = makeFileArray<PlacementRecord>(count + added.size());
+        if (count)
+            std::memcpy(track.records.get(), base.records.get(), count * sizeof(PlacementRecord));
+        std::memcpy(track.records.get() + count, added.data(),
+                    added.size() * sizeof(PlacementRecord));
+        base.records.reset();
+        added = {};
+    }
 
     // The node files: their kind checked and loaded (each load reports its
     // own failure), their points moved.
@@ -159,12 +173,6 @@ int place(int argc, char** argv, std::string& trackShown) {
                             !mergeAiNodes(nodes.wholeNodes(), *options.aiNodes, aiNodes, aiMoved)))
         return 1;
 
-    PlacementFile track;
-    track.count = static_cast<std::uint32_t>(records.size());
-    track.records = makeFileArray<PlacementRecord>(records.size());
-    if (!records.empty())
-        std::memcpy(track.records.get(), records.data(), records.size() * sizeof(PlacementRecord));
-    records = {};
     // One save: the placements, the nodes and the list of records change
     // together or not at all, whichever of the files a failure meets. The
     // .fin is put in place last.
