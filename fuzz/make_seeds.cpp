@@ -473,6 +473,120 @@ std::vector<Seed> gltfSeeds() {
     return seeds;
 }
 
+// A container of `json` (padded with blanks to a 4-byte boundary when `pad`)
+// and then the chunks `after`, its header's length `declared` or, when that
+// is 0, the container's own.
+std::string glbOf(std::string json, const std::string& after, bool pad = true,
+                  std::uint32_t declared = 0) {
+    if (pad) json.resize((json.size() + 3) / 4 * 4, ' ');
+    std::string glb = "glTF";
+    const auto put32 = [&glb](std::size_t v) {
+        const auto word = static_cast<std::uint32_t>(v);
+        glb.append(reinterpret_cast<const char*>(&word), 4);
+    };
+    put32(2);
+    put32(declared != 0 ? declared : 20 + json.size() + after.size());
+    put32(json.size());
+    glb += "JSON" + json + after;
+    return glb;
+}
+
+// A chunk of `type` (its four bytes: "BIN" with its terminator) and `data`, its header's length
+// `declared` or, when that is 0, the data's own.
+std::string chunkOf(const char* type, const std::string& data, std::uint32_t declared = 0) {
+    const std::uint32_t length = declared != 0 ? declared : static_cast<std::uint32_t>(data.size());
+    return std::string(reinterpret_cast<const char*>(&length), 4) + std::string(type, 4) + data;
+}
+
+// The .glb our export makes of `polygons`; empty when it cannot.
+std::string exportedGlb(const std::vector<PolygonSpec>& polygons) {
+    InstanceMesh mesh;
+    const std::string meshPath =
+        (std::filesystem::temp_directory_path() / "zoseed-glb.prm").string();
+    {
+        std::ofstream out(meshPath, std::ios::binary);
+        out << prmBytes(polygons, 4);
+    }
+    const bool loaded = mesh.load(meshPath, MeshForm::Prm);
+    std::filesystem::remove(meshPath);
+    std::string glb;
+    if (!loaded || !encodeGltf(mesh, "model.prm", GltfForm::Binary, {}, glb)) return {};
+    return glb;
+}
+
+// The export `glb` and its variants, each named `prefix` and what it is.
+void addGlbVariants(const std::string& prefix, const std::string& glb, std::vector<Seed>& seeds) {
+    if (glb.empty()) return;
+    std::uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    std::string json = glb.substr(20, jsonLength);
+    json.erase(json.find_last_not_of(' ') + 1);
+    const std::string bin = glb.substr(28 + std::size_t{jsonLength});
+    const std::string length = std::to_string(bin.size());
+    const std::string buffers = R"("buffers":[{"byteLength":)" + length + "}]";
+    const auto withBuffers = [&](const std::string& replacement) {
+        std::string changed = json;
+        const std::size_t at = changed.find(buffers);
+        if (at != std::string::npos) changed.replace(at, buffers.size(), replacement);
+        return changed;
+    };
+    const std::string special = "zotools:glb-binary-chunk/" + length;
+    const std::string binChunk = chunkOf("BIN", bin);
+    const auto size = static_cast<std::uint32_t>(glb.size());
+    std::string generator = json;
+    if (const std::size_t at = generator.find("zoexport"); at != std::string::npos)
+        generator.replace(at, 8, special);
+    const Seed variants[] = {
+        {"exact", glb},
+        {"header-longer", glbOf(json, binChunk, true, size + 4)},
+        {"header-shorter", glbOf(json, binChunk, true, size - 4)},
+        {"file-longer", glb + std::string(4, '\0')},
+        {"json-past-end", glbOf(json, binChunk, true, 0).replace(12, 4, "\xF0\xFF\xFF\x7F", 4)},
+        {"bin-past-end", glbOf(json, chunkOf("BIN", bin, size))},
+        {"bin-cut", glbOf(json, chunkOf("BIN", bin).substr(0, 8 + bin.size() - 4))},
+        {"json-misaligned",
+         glbOf(json + std::string(json.size() % 4 == 3 ? 2 : 1, ' '), binChunk, false)},
+        {"bin-misaligned", glbOf(json, chunkOf("BIN", bin + std::string(2, '\0')))},
+        {"bin-empty", glbOf(json, chunkOf("BIN", ""))},
+        {"bin-not-last", glbOf(json, binChunk + chunkOf("XTRA", std::string(4, '\0')))},
+        {"two-buffers",
+         glbOf(withBuffers(R"("buffers":[{"byteLength":)" + length + R"(},{"byteLength":4}])"),
+               binChunk)},
+        {"buffer-too-long",
+         glbOf(withBuffers(R"("buffers":[{"byteLength":)" + std::to_string(bin.size() + 4) + "}]"),
+               binChunk)},
+        {"buffer-empty", glbOf(withBuffers(R"("buffers":[{"byteLength":0}])"), binChunk)},
+        {"buffer-special-uri", glbOf(withBuffers(R"("buffers":[{"byteLength":)" + length +
+                                                 R"(,"uri":")" + special + "\"}]"),
+                                     binChunk)},
+        {"special-name-elsewhere", glbOf(generator, binChunk)},
+    };
+    for (const Seed& seed : variants) seeds.push_back({prefix + seed.name, seed.bytes});
+}
+
+// A .glb of our export, whole and as the file-based read must tell apart
+// from one laid out exactly: header and file of other lengths, chunks
+// running past the end or ending off a 4-byte boundary, a chunk after the
+// binary one, more buffers than one and buffers named as the import names
+// those it reads from the file. Of a small model, which the fuzzer runs
+// quickly, and of one of a quad and a triangle on each of many sheets, a
+// primitive each, so that the runs the import sets aside are more than the
+// names it gives the buffers: only where that leaves the JSON no longer
+// does it rewrite it in place and read the buffers from the file.
+std::vector<Seed> glbSeeds() {
+    std::vector<Seed> seeds;
+    addGlbVariants("small-", exportedGlb(twoPolygons()), seeds);
+    std::vector<PolygonSpec> polygons;
+    for (std::int16_t sheet = 0; sheet < 24; ++sheet) {
+        for (PolygonSpec polygon : twoPolygons()) {
+            polygon.texture = sheet;
+            polygons.push_back(polygon);
+        }
+    }
+    addGlbVariants("sheets-", exportedGlb(polygons), seeds);
+    return seeds;
+}
+
 // Small images of every kind the sheet-image reader takes, and one it does not.
 std::vector<Seed> imageSeeds() {
     std::vector<std::uint8_t> pixels;
@@ -531,8 +645,9 @@ const Corpus kCorpora[] = {
     {"pos_node_load", posNodeSeeds}, {"ai_node_load", aiNodeSeeds},
     {"start_dump", dumpSeeds},       {"start_rotation", rotationSeeds},
     {"remap_spec", specSeeds},       {"skin_remap", skinSeeds},
-    {"gltf_decode", gltfSeeds},      {"sheet_image", imageSeeds},
-    {"scene_nodes", sceneSeeds},     {"check_file", checkSeeds},
+    {"gltf_decode", gltfSeeds},      {"glb_load", glbSeeds},
+    {"sheet_image", imageSeeds},     {"scene_nodes", sceneSeeds},
+    {"check_file", checkSeeds},
 };
 
 }  // namespace

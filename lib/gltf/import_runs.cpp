@@ -64,15 +64,16 @@ std::optional<std::string> setRunsAside(std::string_view json, RunsAside& aside,
         json.begin(), json.end(),
         [&](int depth, Event event, nlohmann::json& parsed) {
             if (depth > kRunsLevel) return true;
+            const auto level = static_cast<std::size_t>(depth);
             switch (event) {
                 case Event::object_start:
                 case Event::array_start:
-                    if (depth < kRunsLevel) isObject[depth] = event == Event::object_start;
+                    if (depth < kRunsLevel) isObject[level] = event == Event::object_start;
                     // A member's own container: the names below it are its own.
-                    for (int d = depth + 1; d <= kRunsLevel; ++d) names[d] = Name::Other;
+                    for (std::size_t d = level + 1; d < names.size(); ++d) names[d] = Name::Other;
                     return true;
                 case Event::key:
-                    names[depth] = nameOf(parsed.get_ref<const std::string&>());
+                    names[level] = nameOf(parsed.get_ref<const std::string&>());
                     return true;
                 case Event::object_end:
                 case Event::array_end:
