@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -77,7 +78,12 @@ bool bufferFileExists(const std::string& path, void*) { return !path.empty(); }
 // A buffer of a .glb's binary chunk, by its URI glbChunkUri(length): its
 // first `length` bytes, straight from the file into the reader's buffer.
 bool readChunkBuffer(std::vector<unsigned char>* out, const std::string& uri, BufferFiles& files) {
-    const std::size_t length = std::stoull(uri.substr(kGlbChunkUri.size()));
+    // The length is the chunk's own, a 32-bit field: it fits a size_t
+    // everywhere, the browser edition's 32 bits included.
+    std::size_t length = 0;
+    const char* const digits = uri.data() + kGlbChunkUri.size();
+    const auto [end, fault] = std::from_chars(digits, uri.data() + uri.size(), length);
+    if (fault != std::errc{} || end != uri.data() + uri.size()) return false;
     // One read into the buffer, whose clearing costs less than a second
     // copy through a smaller one.
     out->resize(length);
