@@ -34,8 +34,8 @@ function(add_tool name)
     # Not where the program loads a shared library built on that runtime (a
     # library that sets ZO_SHARED_CXX_RUNTIME in its interface: the glTF
     # library, where Draco has no static library), since both must share one
-    # copy of it; nor under the
-    # sanitizers, which put their own allocation functions in its place.
+    # copy of it; nor under the sanitizers, which put their own allocation
+    # functions in its place.
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT ZO_SANITIZE)
         target_link_options(${name} PRIVATE
             $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZO_SHARED_CXX_RUNTIME>>>:-static-libstdc++ -static-libgcc>)

@@ -669,6 +669,23 @@ bool mergePlacementsInPlace(const SceneNodeList& nodes, PlacementRecord* base,
     return mergeInto(nodes, base, baseCount, count, added, totals, keepOthers, withSources);
 }
 
+void layOutMergedTrack(PlacementFile& base, std::size_t count, std::vector<PlacementRecord>& added,
+                       PlacementFile& track) {
+    track.count = static_cast<std::uint32_t>(count + added.size());
+    if (added.empty()) {
+        track.records = std::move(base.records);
+    } else {
+        track.records = makeFileArray<PlacementRecord>(count + added.size());
+        if (count)
+            std::memcpy(track.records.get(), base.records.get(), count * sizeof(PlacementRecord));
+        std::memcpy(track.records.get() + count, added.data(),
+                    added.size() * sizeof(PlacementRecord));
+        base.records.reset();
+        added = {};
+    }
+    base.count = 0;
+}
+
 std::string SceneNodeList::nameOf(std::size_t node, const PlacementRecord& record) const {
     if (heldRecord_[node] == kWhole) return whole(node).name;
     return placementNodeName(record, heldRecord_[node] + std::size_t{1});

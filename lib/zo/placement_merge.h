@@ -205,6 +205,12 @@ bool mergePlacementsInPlace(const SceneNodeList& nodes, PlacementRecord* base,
                             std::size_t baseCount, std::size_t& count,
                             std::vector<PlacementRecord>& added, PlacementTotals& totals,
                             bool keepOthers = false, bool withSources = true);
+// Lays out in `track` the records that merge gives: the base's first
+// `count`, then `added`. The base's own array, handed over, where nothing was
+// added; one array of the track's size otherwise, the base's and `added` let
+// go.
+void layOutMergedTrack(PlacementFile& base, std::size_t count, std::vector<PlacementRecord>& added,
+                       PlacementFile& track);
 
 // The points of a track's pos nodes or AI nodes as a scene gives them back,
 // one node per point: "pos node #<n>" for pos node n's position, "ai node

@@ -1,7 +1,6 @@
 // zoplace: brings placements moved, turned, copied or deleted in a modeller
 // back from a glTF scene of zoscene into the track's placement file.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -146,18 +145,7 @@ int place(int argc, char** argv, std::string& trackShown) {
         return 1;
     }
     PlacementFile track;
-    track.count = static_cast<std::uint32_t>(count + added.size());
-    if (added.empty()) {
-        track.records = std::move(base.records);
-    } else {
-        track.records = makeFileArray<PlacementRecord>(count + added.size());
-        if (count)
-            std::memcpy(track.records.get(), base.records.get(), count * sizeof(PlacementRecord));
-        std::memcpy(track.records.get() + count, added.data(),
-                    added.size() * sizeof(PlacementRecord));
-        base.records.reset();
-        added = {};
-    }
+    layOutMergedTrack(base, count, added, track);
 
     // The node files: their kind checked and loaded (each load reports its
     // own failure), their points moved.
